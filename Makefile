@@ -1,0 +1,31 @@
+# Two commands for a fresh Debian 12 machine:
+#   make run   installs what is missing, builds and starts the editor
+#   make test  installs what is missing, builds and runs every test (plain and under ASan+UBSan)
+JOBS ?= $(shell nproc)
+
+.PHONY: run test build deps bench clean
+
+deps:
+	bash tools/deps.sh
+
+build: deps
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build -j $(JOBS)
+
+run: build
+	./build/bin/veltrin-korvi
+
+test: build
+	bash tools/run-tests.sh build
+	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVI_SANITIZE=ON
+	cmake --build build-asan -j $(JOBS)
+	bash tools/run-tests.sh build-asan
+
+bench:
+	bash tools/deps.sh --bench
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVI_BENCH=ON
+	cmake --build build-bench -j $(JOBS)
+	bash bench/run-all.sh build-bench
+
+clean:
+	rm -rf build build-asan build-bench

@@ -1,0 +1,6 @@
+foreach(name pset.txt settei.txt)
+  if(NOT EXISTS "${DST}/${name}")
+    file(MAKE_DIRECTORY "${DST}")
+    file(COPY "${SRC}/${name}" DESTINATION "${DST}")
+  endif()
+endforeach()

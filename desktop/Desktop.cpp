@@ -1,0 +1,139 @@
+#include "desktop/Desktop.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+QString FileDialog::InitialFilter()
+{
+    return QStringLiteral("ﾃｷｽﾄ ﾌｧｲﾙ (*.txt)|*.txt|すべてのﾌｧｲﾙ (*.*)|*.*");
+}
+
+QStringList QtNameFilters(const QString &filter)
+{
+    QStringList out;
+    const QStringList fields = filter.split(QLatin1Char('|'));
+    for (int i = 0; i + 1 < fields.size(); i += 2) {
+        // Qt reads the patterns from the last parentheses of each entry, so add the pattern
+        // there even when the description already shows it.
+        out << QStringLiteral("%1 (%2)").arg(fields[i], QString(fields[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')));
+    }
+    if (out.isEmpty())
+        out << QStringLiteral("(*)");
+    return out;
+}
+
+Desktop::Desktop(QString applicationDirectory)
+    : m_applicationDirectory(std::move(applicationDirectory))
+{
+    if (m_applicationDirectory.isEmpty())
+        m_applicationDirectory = QCoreApplication::applicationDirPath();
+}
+
+Desktop::~Desktop()
+{
+    SetBusyPointer(false);
+}
+
+QString Desktop::ApplicationTitle()
+{
+    return QStringLiteral("Veltrin");
+}
+
+int Desktop::MessageBox(const QString &text, int style, const QString &title)
+{
+    QMessageBox box(m_dialogParent);
+    box.setWindowTitle(title.isEmpty() ? ApplicationTitle() : title);
+    // Line breaks come as CR LF from the callers; Qt lays out LF alone.
+    box.setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    box.setTextFormat(Qt::PlainText);
+    if (style == MsgStyle::YesNoCancelWarning) {
+        box.setIcon(QMessageBox::Warning);
+        QPushButton *yes = box.addButton(QMessageBox::Yes);
+        box.addButton(QMessageBox::No);
+        box.addButton(QMessageBox::Cancel);
+        box.setDefaultButton(yes);
+        box.setEscapeButton(QMessageBox::Cancel);
+    } else {
+        box.setIcon(style == MsgStyle::Warning ? QMessageBox::Warning : QMessageBox::NoIcon);
+        box.addButton(QMessageBox::Ok);
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes: return MsgAnswer::Yes;
+    case QMessageBox::No: return MsgAnswer::No;
+    case QMessageBox::Cancel: return MsgAnswer::Cancel;
+    default: return style == MsgStyle::YesNoCancelWarning ? MsgAnswer::Cancel : MsgAnswer::Ok;
+    }
+}
+
+QString Desktop::AskForText(const QString &prompt, const QString &defaultText)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(m_dialogParent, ApplicationTitle(), prompt,
+                                               QLineEdit::Normal, defaultText, &ok);
+    return ok ? text : QString();
+}
+
+namespace {
+
+DialogResult showFileDialog(QWidget *parent, FileDialog &state, QFileDialog::AcceptMode mode)
+{
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setNameFilters(QtNameFilters(state.Filter));
+    dialog.setDefaultSuffix(state.DefaultExt);
+    if (!state.FileName.isEmpty()) {
+        const QFileInfo info(state.FileName);
+        if (info.dir().exists())
+            dialog.setDirectory(info.absolutePath());
+        dialog.selectFile(info.fileName());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return DialogResult::Cancelled;
+    state.FileName = dialog.selectedFiles().constFirst();
+    return DialogResult::Accepted;
+}
+
+} // namespace
+
+DialogResult Desktop::ShowOpenDialog(FileDialog &dialog)
+{
+    return showFileDialog(m_dialogParent, dialog, QFileDialog::AcceptOpen);
+}
+
+DialogResult Desktop::ShowSaveDialog(FileDialog &dialog)
+{
+    return showFileDialog(m_dialogParent, dialog, QFileDialog::AcceptSave);
+}
+
+QString Desktop::ClipboardGetText() const
+{
+    return QGuiApplication::clipboard()->text();
+}
+
+void Desktop::ClipboardSetText(const QString &text)
+{
+    QGuiApplication::clipboard()->setText(text);
+}
+
+void Desktop::ClipboardClear()
+{
+    QGuiApplication::clipboard()->clear();
+}
+
+void Desktop::SetBusyPointer(bool on)
+{
+    if (on == m_busy)
+        return;
+    m_busy = on;
+    if (on)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}

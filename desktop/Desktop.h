@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// Message box styles the callers pass: button set plus icon.
+namespace MsgStyle {
+constexpr int Plain = 0;               // OK, no icon
+constexpr int Warning = 48;            // OK, exclamation
+constexpr int YesNoCancelWarning = 51; // Yes, No, Cancel, exclamation
+}
+
+// Message box answers the callers test.
+namespace MsgAnswer {
+constexpr int Ok = 1;
+constexpr int Cancel = 2;
+constexpr int Yes = 6;
+constexpr int No = 7;
+}
+
+// The one Open/Save dialog shared by the whole run; its state outlives every showing.
+struct FileDialog {
+    static QString InitialFilter();
+
+    QString FileName;
+    QString Filter = InitialFilter();
+    QString DefaultExt = QStringLiteral("TXT");
+};
+
+enum class DialogResult { Accepted, Cancelled };
+
+// "desc|pattern|desc|pattern" as Qt's name filters, in the same order ("desc (pattern)" each).
+QStringList QtNameFilters(const QString &filter);
+
+// The desktop facilities every other part uses. The modal ones are virtual so that tests can
+// answer them without blocking; the clipboard and the pointer are always the real ones.
+class Desktop {
+public:
+    // applicationDirectory empty: the folder that holds the program.
+    explicit Desktop(QString applicationDirectory = QString());
+    virtual ~Desktop();
+    Desktop(const Desktop &) = delete;
+    Desktop &operator=(const Desktop &) = delete;
+
+    static QString ApplicationTitle();
+    QString ApplicationDirectory() const { return m_applicationDirectory; }
+
+    // Parent for modal dialogs, so that they sit over the frame.
+    void SetDialogParent(QWidget *parent) { m_dialogParent = parent; }
+    QWidget *DialogParent() const { return m_dialogParent; }
+
+    // An empty title stands for the application title.
+    virtual int MessageBox(const QString &text, int style, const QString &title = QString());
+    // The entered text, or empty text when the user cancels.
+    virtual QString AskForText(const QString &prompt, const QString &defaultText);
+    virtual DialogResult ShowOpenDialog(FileDialog &dialog);
+    virtual DialogResult ShowSaveDialog(FileDialog &dialog);
+
+    QString ClipboardGetText() const;
+    void ClipboardSetText(const QString &text);
+    void ClipboardClear();
+
+    // Screen-wide hourglass on, or back to the default pointer. Balanced however often it is called.
+    void SetBusyPointer(bool on);
+    bool BusyPointer() const { return m_busy; }
+
+private:
+    QString m_applicationDirectory;
+    QWidget *m_dialogParent = nullptr;
+    bool m_busy = false;
+};

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QFont>
+
+// The editor's design font: "ＭＳ Ｐゴシック" at the given size, character set 128 (Japanese).
+// Where that family is not installed a metric-compatible Japanese gothic stands in.
+QFont DesignFont(double pointSize = 9.0, bool bold = true);
+
+// Registers the stand-ins once; called at start-up before any window is made.
+void InstallFontSubstitutes();

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+class frmVeltrin;
+class frmNotePad;
+
+// Open, load and save: every file a document is read from or written to passes here.
+
+// The Open command of both menu bars and the toolbar.
+void OpenCommand(frmVeltrin &frame);
+// A new window for the file at path; nullptr when it cannot be opened (the user was told).
+frmNotePad *LoadDocument(frmVeltrin &frame, const QString &path);
+// The save dialog starting on name; empty text when cancelled.
+QString AskSaveFileName(frmVeltrin &frame, const QString &name);
+// Writes the document to path; true when the whole file was written.
+bool WriteDocument(frmVeltrin &frame, frmNotePad &document, const QString &path);
+void SaveCommand(frmVeltrin &frame, frmNotePad &document);
+void SaveAsCommand(frmVeltrin &frame, frmNotePad &document);
+// Yes in the close question: true when the document was saved and may close.
+bool SaveForClose(frmVeltrin &frame, frmNotePad &document);

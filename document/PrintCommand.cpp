@@ -1,0 +1,6 @@
+#include "document/PrintCommand.h"
+
+#include "document/frmNotePad.h"
+#include "frame/frmVeltrin.h"
+
+void PrintCommand(frmVeltrin &, frmNotePad &) {}

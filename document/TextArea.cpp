@@ -1,0 +1,246 @@
+#include "document/TextArea.h"
+
+#include <QKeyEvent>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <algorithm>
+
+namespace {
+
+// Kind of line break ending a block, kept in QTextBlock::userState(). A fresh block (-1) was
+// made by typing or pasting and ends in CR LF.
+enum BreakKind { NoBreak = 0, LineFeed = 1, CarriageReturnLineFeed = 2, CarriageReturn = 3, ParagraphSep = 4 };
+
+int kindOf(const QTextBlock &block)
+{
+    if (!block.next().isValid())
+        return NoBreak;
+    const int state = block.userState();
+    return state > 0 && state <= ParagraphSep ? state : CarriageReturnLineFeed;
+}
+
+void appendBreak(QString &out, int kind)
+{
+    switch (kind) {
+    case LineFeed: out += QLatin1Char('\n'); break;
+    case CarriageReturnLineFeed: out += QLatin1String("\r\n"); break;
+    case CarriageReturn: out += QLatin1Char('\r'); break;
+    case ParagraphSep: out += QChar(QChar::ParagraphSeparator); break;
+    default: break;
+    }
+}
+
+// The breaks of a text in order, as QTextCursor splits it into blocks.
+std::vector<int> breaksOf(const QString &text)
+{
+    std::vector<int> kinds;
+    const int n = static_cast<int>(text.size());
+    const QChar *s = text.constData();
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c == u'\r') {
+            if (i + 1 < n && s[i + 1] == QLatin1Char('\n')) {
+                kinds.push_back(CarriageReturnLineFeed);
+                ++i;
+            } else {
+                kinds.push_back(CarriageReturn);
+            }
+        } else if (c == u'\n') {
+            kinds.push_back(LineFeed);
+        } else if (c == QChar::ParagraphSeparator) {
+            kinds.push_back(ParagraphSep);
+        }
+    }
+    return kinds;
+}
+
+} // namespace
+
+TextArea::TextArea(QWidget *parent)
+    : QPlainTextEdit(parent)
+{
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    connect(document(), &QTextDocument::contentsChange, this, &TextArea::onContentsChange);
+    connect(this, &QPlainTextEdit::textChanged, this, &TextArea::Change);
+}
+
+void TextArea::invalidate()
+{
+    m_cacheValid = false;
+    ++m_revision;
+}
+
+void TextArea::onContentsChange(int position, int removed, int added)
+{
+    Q_UNUSED(removed);
+    invalidate();
+    if (m_settingText)
+        return;
+    // Splitting a block leaves its user state on the first part, but its old break now ends the
+    // last part: move it there and give the new breaks their typed kind.
+    QTextDocument *doc = document();
+    QTextBlock first = doc->findBlock(position);
+    QTextBlock last = doc->findBlock(position + added);
+    if (!first.isValid() || !last.isValid() || first == last || last.userState() != -1)
+        return;
+    last.setUserState(first.userState());
+    for (QTextBlock b = first; b.isValid() && b != last; b = b.next())
+        b.setUserState(CarriageReturnLineFeed);
+}
+
+void TextArea::applyBreakKinds(int firstBlock, const QString &text, bool wholeText)
+{
+    const std::vector<int> kinds = breaksOf(text);
+    QTextBlock block = document()->findBlockByNumber(firstBlock);
+    for (int kind : kinds) {
+        if (!block.isValid())
+            break;
+        block.setUserState(kind);
+        block = block.next();
+    }
+    if (wholeText && block.isValid())
+        block.setUserState(NoBreak);
+    invalidate();
+}
+
+void TextArea::setText(const QString &text)
+{
+    m_settingText = true;
+    setPlainText(text);
+    m_settingText = false;
+    applyBreakKinds(0, text, true);
+}
+
+void TextArea::ensureCache() const
+{
+    if (m_cacheValid)
+        return;
+    const QTextDocument *doc = document();
+    m_blockStart.clear();
+    m_blockStart.reserve(static_cast<size_t>(doc->blockCount()));
+    m_text.clear();
+    m_text.reserve(doc->characterCount() + doc->blockCount());
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        m_blockStart.push_back(static_cast<int>(m_text.size()));
+        m_text += b.text();
+        appendBreak(m_text, kindOf(b));
+    }
+    m_cacheValid = true;
+}
+
+QString TextArea::Text() const
+{
+    ensureCache();
+    return m_text;
+}
+
+int TextArea::TextLength() const
+{
+    ensureCache();
+    return static_cast<int>(m_text.size());
+}
+
+int TextArea::ToModelPosition(int documentPosition) const
+{
+    ensureCache();
+    const QTextBlock block = document()->findBlock(std::max(0, documentPosition));
+    if (!block.isValid())
+        return static_cast<int>(m_text.size());
+    const int offset = std::min(documentPosition - block.position(), block.length() - 1);
+    return m_blockStart[static_cast<size_t>(block.blockNumber())] + offset;
+}
+
+int TextArea::ToDocumentPosition(int modelPosition, bool roundUp) const
+{
+    ensureCache();
+    const int pos = std::clamp(modelPosition, 0, static_cast<int>(m_text.size()));
+    auto it = std::upper_bound(m_blockStart.begin(), m_blockStart.end(), pos);
+    const int index = static_cast<int>(it - m_blockStart.begin()) - 1;
+    const QTextBlock block = document()->findBlockByNumber(index);
+    const int textLength = block.length() - 1;
+    const int offset = pos - m_blockStart[static_cast<size_t>(index)];
+    if (offset <= textLength)
+        return block.position() + offset;
+    // Inside a two-character break: before it, or after it when rounding up.
+    return block.position() + textLength + (roundUp ? 1 : 0);
+}
+
+int TextArea::SelStart() const
+{
+    return ToModelPosition(textCursor().selectionStart());
+}
+
+int TextArea::SelLength() const
+{
+    const QTextCursor c = textCursor();
+    return ToModelPosition(c.selectionEnd()) - ToModelPosition(c.selectionStart());
+}
+
+QString TextArea::SelText() const
+{
+    ensureCache();
+    return m_text.mid(SelStart(), SelLength());
+}
+
+void TextArea::setSelStart(int position)
+{
+    QTextCursor c = textCursor();
+    c.setPosition(ToDocumentPosition(position));
+    setTextCursor(c);
+}
+
+void TextArea::setSelLength(int length)
+{
+    const int start = SelStart();
+    const int end = std::clamp(start + std::max(0, length), start, TextLength());
+    QTextCursor c = textCursor();
+    c.setPosition(ToDocumentPosition(start));
+    c.setPosition(ToDocumentPosition(end, true), QTextCursor::KeepAnchor);
+    setTextCursor(c);
+}
+
+void TextArea::setSelText(const QString &text)
+{
+    const int start = SelStart();
+    const int end = start + SelLength();
+    QTextCursor c = textCursor();
+    c.setPosition(ToDocumentPosition(start));
+    c.setPosition(ToDocumentPosition(end, true), QTextCursor::KeepAnchor);
+    const int firstBlock = document()->findBlock(c.selectionStart()).blockNumber();
+    c.insertText(text);
+    applyBreakKinds(firstBlock, text, false);
+    setTextCursor(c);
+}
+
+bool TextArea::event(QEvent *e)
+{
+    if (e->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(e);
+        const QKeySequence pressed(key->keyCombination());
+        if (m_reserved.contains(pressed)) {
+            // Leave the key to the menu entry that owns it.
+            e->ignore();
+            return true;
+        }
+    }
+    return QPlainTextEdit::event(e);
+}
+
+void TextArea::keyPressEvent(QKeyEvent *e)
+{
+    // Shift+Enter would insert a Unicode line separator; every Enter starts a new line here.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && (e->modifiers() & Qt::ShiftModifier)) {
+        QKeyEvent plain(e->type(), e->key(), e->modifiers() & ~Qt::ShiftModifier, e->text());
+        QPlainTextEdit::keyPressEvent(&plain);
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(e);
+}
+
+void TextArea::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    QPlainTextEdit::mouseDoubleClickEvent(e);
+    emit DoubleClicked();
+}

@@ -1,0 +1,226 @@
+#include "document/frmNotePad.h"
+
+#include "desktop/Desktop.h"
+#include "desktop/Fonts.h"
+#include "desktop/Geometry.h"
+#include "document/EditCommands.h"
+#include "document/FileCommands.h"
+#include "document/PrintCommand.h"
+#include "document/TextArea.h"
+#include "document/ViewCommands.h"
+#include "frame/frmVeltrin.h"
+#include "search/SearchCommands.h"
+
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <algorithm>
+
+frmNotePad::frmNotePad(frmVeltrin &frame)
+    : QMdiSubWindow(nullptr)
+    , m_frame(frame)
+{
+    setObjectName(QStringLiteral("frmNotePad"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("無題"));
+
+    Text1 = new TextArea(this);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setFont(DesignFont());
+    // The selection stays visible while the box does not have the focus.
+    QPalette palette = Text1->palette();
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Active, QPalette::HighlightedText));
+    Text1->setPalette(palette);
+    setWidget(Text1); // the text area fills the client area and follows its size
+
+    createMenus();
+    connect(Text1, &TextArea::Change, this, &frmNotePad::Text1_Change);
+    connect(Text1, &TextArea::DoubleClicked, this, &frmNotePad::Text1_DblClick);
+    Form_Load();
+}
+
+frmNotePad::~frmNotePad()
+{
+    // The menu bar lives in the frame's menu area, not in this window.
+    delete m_menuBar;
+}
+
+bool frmNotePad::IsUntitled() const
+{
+    return windowTitle().startsWith(QStringLiteral("無題"));
+}
+
+void frmNotePad::createMenus()
+{
+    m_menuBar = new QMenuBar;
+    m_menuBar->setObjectName(QStringLiteral("frmNotePadMenuBar"));
+    m_menuBar->setFont(DesignFont());
+
+    auto add = [this](QMenu *menu, const char *name, const QString &caption, const QKeySequence &key, auto handler) {
+        QAction *action = menu->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        if (!key.isEmpty())
+            action->setShortcut(key);
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    frmVeltrin &frame = m_frame;
+
+    mnuFile = m_menuBar->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    mnuFileNew = add(mnuFile, "mnuFileNew", QStringLiteral("新規作成(&N)"), QKeySequence(Qt::CTRL | Qt::Key_N),
+                     [&frame] { frame.NewDocument(); });
+    mnuFileOpen = add(mnuFile, "mnuFileOpen", QStringLiteral("開く(&O)..."), QKeySequence(Qt::CTRL | Qt::Key_O),
+                      [&frame] { OpenCommand(frame); });
+    mnuFileClose = add(mnuFile, "mnuFileClose", QStringLiteral("閉じる"), QKeySequence(), [this] { close(); });
+    mnuFileSave = add(mnuFile, "mnuFileSave", QStringLiteral("上書き保存(&S)"), QKeySequence(Qt::CTRL | Qt::Key_S),
+                      [this] { SaveCommand(m_frame, *this); });
+    mnuFileSaveAs = add(mnuFile, "mnuFileSaveAs", QStringLiteral("名前を付けて保存(&A)..."),
+                        QKeySequence(Qt::CTRL | Qt::Key_A), [this] { SaveAsCommand(m_frame, *this); });
+    pri = add(mnuFile, "pri", QStringLiteral("印刷"), QKeySequence(Qt::CTRL | Qt::Key_P),
+              [this] { PrintCommand(m_frame, *this); });
+    mnuFile->addSeparator()->setObjectName(QStringLiteral("mnuFSep"));
+    mnuFileExit = add(mnuFile, "mnuFileExit", QStringLiteral("終了(&X)"), QKeySequence(), [&frame] { frame.close(); });
+    for (int i = 0; i < static_cast<int>(mnuRecentFile.size()); ++i) {
+        QAction *entry = mnuFile->addAction(i == 0 ? QStringLiteral("-") : QStringLiteral("RecentFile%1").arg(i));
+        entry->setObjectName(QStringLiteral("mnuRecentFile(%1)").arg(i));
+        entry->setSeparator(i == 0);
+        entry->setVisible(false);
+        if (i > 0)
+            connect(entry, &QAction::triggered, this, [this, i] { mnuRecentFile_Click(i); });
+        mnuRecentFile[static_cast<size_t>(i)] = entry;
+    }
+
+    mnuEdit = m_menuBar->addMenu(QStringLiteral("編集(&E)"));
+    mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
+    mnuEditCut = add(mnuEdit, "mnuEditCut", QStringLiteral("切り取り(&x)"), QKeySequence(Qt::CTRL | Qt::Key_X),
+                     [&frame] { EditCut(frame); });
+    mnuEditCopy = add(mnuEdit, "mnuEditCopy", QStringLiteral("ｺﾋﾟｰ(&C)"), QKeySequence(Qt::CTRL | Qt::Key_C),
+                      [&frame] { EditCopy(frame); });
+    mnuEditPaste = add(mnuEdit, "mnuEditPaste", QStringLiteral("貼り付け(&V)"), QKeySequence(Qt::CTRL | Qt::Key_V),
+                       [&frame] { EditPaste(frame); });
+    mnuEditDelete = add(mnuEdit, "mnuEditDelete", QStringLiteral("削除"), QKeySequence(Qt::Key_Delete),
+                        [this] { EditDelete(*this); });
+    mnuEdit->addSeparator()->setObjectName(QStringLiteral("mnuESep1"));
+    mnuEditSelectAll = add(mnuEdit, "mnuEditSelectAll", QStringLiteral("すべての範囲を選択"), QKeySequence(),
+                           [this] { EditSelectAll(*this); });
+    mnuEditTime = add(mnuEdit, "mnuEditTime", QStringLiteral("時刻と日付の挿入"), QKeySequence(),
+                      [this] { EditInsertTime(*this); });
+
+    mnuSearch = m_menuBar->addMenu(QStringLiteral("検索(&S)"));
+    mnuSearch->setObjectName(QStringLiteral("mnuSearch"));
+    mnuSearchFind = add(mnuSearch, "mnuSearchFind", QStringLiteral("検索(&F)"), QKeySequence(Qt::CTRL | Qt::Key_F),
+                        [this] { FindCommand(m_frame, *this); });
+    mnuSearchFindNext = add(mnuSearch, "mnuSearchFindNext", QStringLiteral("次を検索(F3)"), QKeySequence(Qt::Key_F3),
+                            [this] { FindNextCommand(m_frame, *this); });
+
+    mnuOptions = m_menuBar->addMenu(QStringLiteral("ｵﾌﾟｼｮﾝ"));
+    mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
+    connect(mnuOptions, &QMenu::aboutToShow, this, [this] { mnuOptionsToolbar->setChecked(m_frame.ToolbarVisible()); });
+    mnuOptionsToolbar = add(mnuOptions, "mnuOptionsToolbar", QStringLiteral("ﾂｰﾙﾊﾞｰ表示(&T)"), QKeySequence(),
+                            [this] { m_frame.ToggleToolbar(this); });
+    mnuOptionsToolbar->setCheckable(true);
+    mnuFont = mnuOptions->addMenu(QStringLiteral("ﾌｫﾝﾄ(&F)"));
+    mnuFont->setObjectName(QStringLiteral("mnuFont"));
+    zup = add(mnuOptions, "zup", QStringLiteral("ｽﾞｰﾑｱｯﾌﾟ(U)"), QKeySequence(Qt::CTRL | Qt::Key_U),
+              [this] { ZoomUp(*this); });
+    zwide = add(mnuOptions, "zwide", QStringLiteral("ｽﾞｰﾑﾜｲﾄﾞ(W)"), QKeySequence(Qt::CTRL | Qt::Key_W),
+                [this] { ZoomOut(*this); });
+
+    mnuWindow = m_menuBar->addMenu(QStringLiteral("ｳｨﾝﾄﾞｳ(&W)"));
+    mnuWindow->setObjectName(QStringLiteral("mnuWindow"));
+    mnuWindowCascade = add(mnuWindow, "mnuWindowCascade", QStringLiteral("重ねて表示"), QKeySequence(),
+                           [&frame] { ArrangeWindows(frame, 0); });
+    mnuWindowTile = add(mnuWindow, "mnuWindowTile", QStringLiteral("並べて表示"), QKeySequence(),
+                        [&frame] { ArrangeWindows(frame, 1); });
+    mnuWindowArrange = add(mnuWindow, "mnuWindowArrange", QStringLiteral("ｱｲｺﾝの整列"), QKeySequence(),
+                           [&frame] { ArrangeWindows(frame, 3); });
+    connect(mnuWindow, &QMenu::aboutToShow, this, [this] { FillWindowList(m_frame, *this); });
+
+    // The menu's shortcuts win over the text box's own use of the same keys.
+    QList<QKeySequence> keys;
+    const QList<QAction *> actions = findChildren<QAction *>();
+    for (QAction *action : actions) {
+        if (!action->shortcut().isEmpty())
+            keys << action->shortcut();
+    }
+    for (QMenu *menu : m_menuBar->findChildren<QMenu *>()) {
+        for (QAction *action : menu->actions()) {
+            if (!action->shortcut().isEmpty() && !keys.contains(action->shortcut()))
+                keys << action->shortcut();
+        }
+    }
+    Text1->setReservedShortcuts(keys);
+}
+
+void frmNotePad::Form_Load()
+{
+    // Every new window opens at the frame's top-left corner, over the others.
+    const int width = std::max(TwipsToPixelsX(1000), TwipsToPixelsX(m_frame.OuterWidthTwips() - 300));
+    const int height = std::max(TwipsToPixelsY(1000), TwipsToPixelsY(m_frame.OuterHeightTwips() - 1200));
+    resize(width, height);
+    FillFontMenu(*this);
+}
+
+void frmNotePad::Text1_Change()
+{
+    RunState &state = m_frame.State();
+    if (state.Registry.IsValidSlot(Slot()))
+        state.Registry.DocumentStates(Slot()).Changed = kTrue;
+}
+
+void frmNotePad::Text1_DblClick()
+{
+    DoubleClickPaste(*this);
+}
+
+void frmNotePad::mnuRecentFile_Click(int index)
+{
+    const QString path = mnuRecentFile[static_cast<size_t>(index)]->text();
+    m_frame.OpenRecentFile(path, false);
+}
+
+bool frmNotePad::Form_QueryUnload()
+{
+    RunState &state = m_frame.State();
+    if (!state.Registry.IsValidSlot(Slot()) || !state.Registry.DocumentStates(Slot()).Changed)
+        return false;
+    const QString question = QStringLiteral("[") + Title() + QStringLiteral("] 内のﾃｷｽﾄは変更されています。")
+        + QStringLiteral("\r\n") + QStringLiteral("変更を保存しますか ?");
+    switch (m_frame.Services().MessageBox(question, MsgStyle::YesNoCancelWarning, QStringLiteral("Veltrin Korvi"))) {
+    case MsgAnswer::Yes:
+        // A save that did not happen keeps the window, so that nothing is lost.
+        return !SaveForClose(m_frame, *this);
+    case MsgAnswer::No:
+        return false;
+    default:
+        return true;
+    }
+}
+
+void frmNotePad::CloseWithoutAsking()
+{
+    m_skipQuestion = true;
+    close();
+    m_skipQuestion = false;
+}
+
+void frmNotePad::closeEvent(QCloseEvent *event)
+{
+    if (!m_skipQuestion && Form_QueryUnload()) {
+        event->ignore();
+        return;
+    }
+    QMdiSubWindow::closeEvent(event);
+    if (event->isAccepted())
+        Form_Unload();
+}
+
+void frmNotePad::Form_Unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    m_frame.DocumentUnloaded(*this);
+}

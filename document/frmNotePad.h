@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QMdiSubWindow>
+#include <array>
+
+class frmVeltrin;
+class QAction;
+class QMenu;
+class QMenuBar;
+class TextArea;
+
+// A document window: one text area and a full menu bar, which the frame shows in place of its
+// own while this window is active.
+class frmNotePad : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    explicit frmNotePad(frmVeltrin &frame);
+    ~frmNotePad() override;
+
+    frmVeltrin &Frame() const { return m_frame; }
+    TextArea *Text1 = nullptr;
+    QMenuBar *MenuBar() const { return m_menuBar; }
+
+    // The window's tag: its slot number as decimal text.
+    QString Tag() const { return m_tag; }
+    void SetTag(const QString &tag) { m_tag = tag; }
+    int Slot() const { return m_tag.toInt(); }
+
+    QString Title() const { return windowTitle(); }
+    void SetTitle(const QString &title) { setWindowTitle(title); }
+    // Untitled while the title begins with "無題".
+    bool IsUntitled() const;
+
+    // The path Save writes to. The title shows it upper-cased, but on a case-sensitive file
+    // system only the path as opened or saved names the file.
+    QString FilePath() const { return m_filePath; }
+    void SetFilePath(const QString &path) { m_filePath = path; }
+
+    // The close question; true when the close is refused.
+    bool Form_QueryUnload();
+    // Closes without asking: the frame has asked already.
+    void CloseWithoutAsking();
+
+    QMenu *mnuFile = nullptr;
+    QMenu *mnuEdit = nullptr;
+    QMenu *mnuSearch = nullptr;
+    QMenu *mnuOptions = nullptr;
+    QMenu *mnuFont = nullptr;
+    QMenu *mnuWindow = nullptr;
+    QAction *mnuFileNew = nullptr;
+    QAction *mnuFileOpen = nullptr;
+    QAction *mnuFileClose = nullptr;
+    QAction *mnuFileSave = nullptr;
+    QAction *mnuFileSaveAs = nullptr;
+    QAction *pri = nullptr;
+    QAction *mnuFileExit = nullptr;
+    std::array<QAction *, 11> mnuRecentFile{};
+    QAction *mnuEditCut = nullptr;
+    QAction *mnuEditCopy = nullptr;
+    QAction *mnuEditPaste = nullptr;
+    QAction *mnuEditDelete = nullptr;
+    QAction *mnuEditSelectAll = nullptr;
+    QAction *mnuEditTime = nullptr;
+    QAction *mnuSearchFind = nullptr;
+    QAction *mnuSearchFindNext = nullptr;
+    QAction *mnuOptionsToolbar = nullptr;
+    QAction *zup = nullptr;
+    QAction *zwide = nullptr;
+    QAction *mnuWindowCascade = nullptr;
+    QAction *mnuWindowTile = nullptr;
+    QAction *mnuWindowArrange = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createMenus();
+    void Form_Load();
+    void Form_Unload();
+    void Text1_Change();
+    void Text1_DblClick();
+    void mnuRecentFile_Click(int index);
+
+    frmVeltrin &m_frame;
+    QMenuBar *m_menuBar = nullptr;
+    QString m_tag;
+    QString m_filePath;
+    bool m_skipQuestion = false;
+    bool m_unloaded = false;
+};

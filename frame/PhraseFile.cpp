@@ -1,0 +1,32 @@
+#include "frame/PhraseFile.h"
+
+#include "desktop/AnsiCodec.h"
+
+#include <QFile>
+
+QStringList ParsePhrases(const QByteArray &content)
+{
+    QStringList phrases;
+    const QString text = DecodeAnsi(content);
+    // Lines end in CR LF; a bare LF or CR ends a line too.
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i < n && text[i] != QLatin1Char('\r') && text[i] != QLatin1Char('\n'))
+            continue;
+        if (i > start)
+            phrases << text.mid(start, i - start);
+        if (i + 1 < n && text[i] == QLatin1Char('\r') && text[i + 1] == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    return phrases;
+}
+
+QStringList ReadPhraseFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return ParsePhrases(file.readAll());
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QLabel>
+#include <QPixmap>
+
+// A picture that acts as a button: it shows its pressed picture while the left button is held
+// over it, its released picture otherwise, and reports a click when released over it.
+class ToolbarButton : public QLabel {
+    Q_OBJECT
+public:
+    ToolbarButton(const QString &name, const QString &toolTip, QWidget *parent);
+
+    void SetPictures(const QPixmap &pressed, const QPixmap &released);
+    bool ShowsPressed() const { return m_showsPressed; }
+
+    // Mouse handlers with the button state and the position in the button's own coordinates.
+    void MouseDown(Qt::MouseButtons buttons, int x, int y);
+    void MouseMove(Qt::MouseButtons buttons, int x, int y);
+    void MouseUp(Qt::MouseButtons buttons, int x, int y);
+
+signals:
+    // Released over the button after pressing it there.
+    void Click();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void showPicture(bool pressed);
+
+    QPixmap m_pressed;
+    QPixmap m_released;
+    bool m_showsPressed = false;
+    bool m_armed = false;
+};

@@ -1,0 +1,326 @@
+#include "frame/frmVeltrin.h"
+
+#include "desktop/Fonts.h"
+#include "desktop/Geometry.h"
+#include "document/FileCommands.h"
+#include "document/TextArea.h"
+#include "document/frmNotePad.h"
+#include "frame/LayoutFile.h"
+#include "frame/PhraseFile.h"
+#include "frame/listform.h"
+#include "frame/picToolbar.h"
+#include "recent/RecentFiles.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+frmVeltrin::frmVeltrin(Desktop &desktop)
+    : QMainWindow(nullptr)
+    , m_desktop(desktop)
+    , m_appPath(desktop.ApplicationDirectory())
+    , m_documentWindows(1)
+{
+    setObjectName(QStringLiteral("frmVeltrin"));
+    setWindowTitle(QStringLiteral("Veltrin Korvi"));
+    setFont(DesignFont());
+    m_desktop.SetDialogParent(this);
+
+    auto *central = new QWidget(this);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_toolbar = new picToolbar(central);
+    m_mdiArea = new QMdiArea(central);
+    m_mdiArea->setObjectName(QStringLiteral("MdiArea"));
+    m_mdiArea->setBackground(palette().brush(QPalette::Dark));
+    column->addWidget(m_toolbar);
+    column->addWidget(m_mdiArea, 1);
+    setCentralWidget(central);
+
+    m_menuArea = new QStackedWidget(this);
+    createMenus();
+    setMenuWidget(m_menuArea);
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *) { updateMenuBar(); });
+
+    m_palette = new listform(m_desktop);
+    resize(TwipsToPixelsX(12195), TwipsToPixelsY(8520));
+    move(TwipsToPixelsX(45), TwipsToPixelsY(630));
+}
+
+frmVeltrin::~frmVeltrin()
+{
+    // Document windows go first: each takes its menu bar out of the menu area.
+    for (auto &window : m_documentWindows)
+        delete window.data();
+    delete m_palette;
+    m_desktop.SetDialogParent(nullptr);
+}
+
+QString frmVeltrin::LayoutPath() const
+{
+    return QDir(m_appPath).filePath(QStringLiteral("pset.txt"));
+}
+
+QString frmVeltrin::PhrasePath() const
+{
+    return QDir(m_appPath).filePath(QStringLiteral("settei.txt"));
+}
+
+void frmVeltrin::createMenus()
+{
+    m_frameMenuBar = new QMenuBar;
+    m_frameMenuBar->setObjectName(QStringLiteral("frmVeltrinMenuBar"));
+    m_frameMenuBar->setFont(DesignFont());
+
+    mnuFile = m_frameMenuBar->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    mnuFileNew = mnuFile->addAction(QStringLiteral("新規作成(&N)"), this, &frmVeltrin::NewDocument);
+    mnuFileNew->setObjectName(QStringLiteral("mnuFileNew"));
+    mnuFileOpen = mnuFile->addAction(QStringLiteral("開く(&O)"), this, [this] { OpenCommand(*this); });
+    mnuFileOpen->setObjectName(QStringLiteral("mnuFileOpen"));
+    mnuFileExit = mnuFile->addAction(QStringLiteral("終了(&X)"), this, &frmVeltrin::mnuFileExit_Click);
+    mnuFileExit->setObjectName(QStringLiteral("mnuFileExit"));
+    mnuFile->addSeparator()->setObjectName(QStringLiteral("mnuSeparator"));
+    for (int i = 0; i < static_cast<int>(mnuRecentFile.size()); ++i) {
+        QAction *entry = mnuFile->addAction(i == 0 ? QStringLiteral("-") : QStringLiteral("RecentFile%1").arg(i));
+        entry->setObjectName(QStringLiteral("mnuRecentFile(%1)").arg(i));
+        entry->setVisible(false);
+        connect(entry, &QAction::triggered, this, [this, entry] { OpenRecentFile(entry->text(), true); });
+        mnuRecentFile[static_cast<size_t>(i)] = entry;
+    }
+
+    mnuOptions = m_frameMenuBar->addMenu(QStringLiteral("ｵﾌﾟｼｮﾝ(&O)"));
+    mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
+    connect(mnuOptions, &QMenu::aboutToShow, this, [this] { mnuOptionsToolbar->setChecked(ToolbarVisible()); });
+    mnuOptionsToolbar = mnuOptions->addAction(QStringLiteral("ﾂｰﾙﾊﾞｰ表示(&T)"), this, [this] { ToggleToolbar(nullptr); });
+    mnuOptionsToolbar->setObjectName(QStringLiteral("mnuOptionsToolbar"));
+    mnuOptionsToolbar->setCheckable(true);
+
+    m_menuArea->addWidget(m_frameMenuBar);
+}
+
+void frmVeltrin::Form_Load()
+{
+    m_palette->show();
+    applyLayout();
+    m_palette->SetPhrases(ReadPhraseFile(PhrasePath()));
+    show();
+    QDir::setCurrent(m_appPath);
+
+    // Slot 1 is open from the start; its window is made and shown now.
+    frmNotePad *first = DocumentWindows(1);
+    first->SetTag(QStringLiteral("1"));
+    ShowDocument(first);
+    m_state.Registry.DocumentStates(1).Changed = kFalse;
+    RefreshRecentFileMenus(*this);
+    m_state.Search.FindDirection = 1;
+}
+
+void frmVeltrin::applyLayout()
+{
+    // A missing or damaged layout file must not stop the editor: the design places stand in.
+    const Layout layout = ReadLayoutFile(LayoutPath()).value_or(Layout::Design());
+    auto place = [](QWidget *window, const WindowPlace &p) {
+        const int extraW = window->frameGeometry().width() - window->width();
+        const int extraH = window->frameGeometry().height() - window->height();
+        window->move(TwipsToPixelsX(p.left), window->frameGeometry().top());
+        window->resize(std::max(1, TwipsToPixelsX(p.width) - extraW), std::max(1, TwipsToPixelsY(p.height) - extraH));
+    };
+    place(this, layout.frame);
+    place(m_palette, layout.palette);
+    m_palette->SizeList(layout.palette.width, layout.palette.height);
+}
+
+int frmVeltrin::OuterWidthTwips() const
+{
+    return RoundHalfEven(PixelsToTwipsX(frameGeometry().width()));
+}
+
+int frmVeltrin::OuterHeightTwips() const
+{
+    return RoundHalfEven(PixelsToTwipsY(frameGeometry().height()));
+}
+
+frmNotePad *frmVeltrin::DocumentWindows(int slot)
+{
+    if (slot < 1 || slot > m_state.Registry.UpperBound())
+        return nullptr;
+    if (static_cast<int>(m_documentWindows.size()) <= slot)
+        m_documentWindows.resize(static_cast<size_t>(slot) + 1);
+    QPointer<frmNotePad> &window = m_documentWindows[static_cast<size_t>(slot)];
+    if (!window) {
+        window = new frmNotePad(*this);
+        m_menuArea->addWidget(window->MenuBar());
+    }
+    return window;
+}
+
+QList<frmNotePad *> frmVeltrin::OpenDocuments() const
+{
+    QList<frmNotePad *> open;
+    for (int slot = 1; slot <= m_state.Registry.UpperBound(); ++slot) {
+        if (!m_state.Registry.DocumentStates(slot).Closed && slot < static_cast<int>(m_documentWindows.size())
+            && m_documentWindows[static_cast<size_t>(slot)])
+            open << m_documentWindows[static_cast<size_t>(slot)].data();
+    }
+    return open;
+}
+
+frmNotePad *frmVeltrin::ActiveDocument() const
+{
+    // The current window stays current while another top-level window (the palette, a
+    // dialog) has the focus.
+    return qobject_cast<frmNotePad *>(m_mdiArea->currentSubWindow());
+}
+
+void frmVeltrin::ShowDocument(frmNotePad *document)
+{
+    if (document->mdiArea() != m_mdiArea)
+        m_mdiArea->addSubWindow(document);
+    document->move(0, 0);
+    document->show();
+    m_mdiArea->setActiveSubWindow(document);
+    document->Text1->setFocus();
+    updateMenuBar();
+}
+
+void frmVeltrin::NewDocument()
+{
+    const int slot = m_state.Registry.AllocateDocumentSlot();
+    frmNotePad *window = DocumentWindows(slot);
+    window->SetTag(QString::number(slot));
+    window->SetTitle(QStringLiteral("無題:") + QString::number(slot));
+    m_state.Registry.DocumentStates(slot).Changed = kFalse;
+    ShowDocument(window);
+    ShowDocumentButtons();
+}
+
+void frmVeltrin::ShowDocumentButtons()
+{
+    m_toolbar->SetDocumentButtonsVisible(true);
+}
+
+void frmVeltrin::HideDocumentButtons()
+{
+    m_toolbar->SetDocumentButtonsVisible(false);
+}
+
+bool frmVeltrin::ToolbarVisible() const
+{
+    return !m_toolbar->isHidden();
+}
+
+void frmVeltrin::ToggleToolbar(frmNotePad *window)
+{
+    QAction *entry = window ? window->mnuOptionsToolbar : mnuOptionsToolbar;
+    entry->setChecked(!entry->isChecked());
+    if (window)
+        mnuOptionsToolbar->setChecked(entry->isChecked());
+    m_toolbar->setVisible(entry->isChecked());
+}
+
+void frmVeltrin::OpenRecentFile(const QString &path, bool fromFrame)
+{
+    LoadDocument(*this, path);
+    RefreshRecentFileMenus(*this);
+    if (fromFrame && m_state.DocumentButtonsHidden) {
+        ShowDocumentButtons();
+        m_state.DocumentButtonsHidden = kFalse;
+    }
+}
+
+void frmVeltrin::DocumentUnloaded(frmNotePad &document)
+{
+    const int slot = document.Slot();
+    if (m_state.Registry.IsValidSlot(slot)) {
+        m_state.Registry.DocumentStates(slot).Closed = kTrue;
+        // The window is on its way out; a reuse of the slot gets a fresh one.
+        if (slot < static_cast<int>(m_documentWindows.size()) && m_documentWindows[static_cast<size_t>(slot)] == &document)
+            m_documentWindows[static_cast<size_t>(slot)] = nullptr;
+    }
+    m_menuArea->removeWidget(document.MenuBar());
+    if (!m_state.Registry.AnyDocumentOpen()) {
+        HideDocumentButtons();
+        m_state.DocumentButtonsHidden = kTrue;
+        RefreshRecentFileMenus(*this);
+    }
+    updateMenuBar();
+}
+
+QMenuBar *frmVeltrin::ShownMenuBar() const
+{
+    return qobject_cast<QMenuBar *>(m_menuArea->currentWidget());
+}
+
+void frmVeltrin::updateMenuBar()
+{
+    frmNotePad *active = ActiveDocument();
+    if (active && m_menuArea->indexOf(active->MenuBar()) >= 0)
+        m_menuArea->setCurrentWidget(active->MenuBar());
+    else
+        m_menuArea->setCurrentWidget(m_frameMenuBar);
+}
+
+void frmVeltrin::closeEvent(QCloseEvent *event)
+{
+    if (m_endAtOnce) {
+        event->accept();
+        return;
+    }
+    // Every changed document is asked first; a Cancel anywhere keeps everything open.
+    const QList<frmNotePad *> documents = OpenDocuments();
+    for (frmNotePad *document : documents) {
+        if (document->Form_QueryUnload()) {
+            event->ignore();
+            return;
+        }
+    }
+    for (frmNotePad *document : documents)
+        document->CloseWithoutAsking();
+    event->accept();
+    Form_Unload();
+}
+
+void frmVeltrin::Form_Unload()
+{
+    Layout layout;
+    auto placeOf = [](const QWidget *window) {
+        const QRect outer = window->frameGeometry();
+        return WindowPlace{RoundToInt16(PixelsToTwipsX(outer.left())), RoundToInt16(PixelsToTwipsX(outer.width())),
+                           RoundToInt16(PixelsToTwipsY(outer.height()))};
+    };
+    layout.frame = placeOf(this);
+    if (m_palette->WasClosed()) {
+        // A closed palette comes back at its design place for the record.
+        layout.palette = Layout::Design().palette;
+    } else {
+        layout.palette = placeOf(m_palette);
+    }
+    if (const auto failure = WriteLayoutFile(LayoutPath(), layout))
+        m_desktop.MessageBox(*failure, MsgStyle::Warning);
+    EndProgram();
+}
+
+void frmVeltrin::mnuFileExit_Click()
+{
+    m_endAtOnce = true;
+    close();
+    EndProgram();
+}
+
+void frmVeltrin::EndProgram()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_palette->hide();
+    hide();
+    emit programEnded();
+    QCoreApplication::quit();
+}

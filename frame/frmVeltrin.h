@@ -1,0 +1,106 @@
+#pragma once
+
+#include "desktop/Desktop.h"
+#include "state/RunState.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <vector>
+
+class frmNotePad;
+class listform;
+class picToolbar;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QMenuBar;
+class QStackedWidget;
+
+// The frame: container of the document windows, owner of the toolbar strip, the shared file
+// dialog and the phrase palette, and the place where start-up and shut-down happen.
+class frmVeltrin : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit frmVeltrin(Desktop &desktop);
+    ~frmVeltrin() override;
+
+    // The start-up sequence: layout, palette, phrases, the frame and the first document.
+    void Form_Load();
+
+    Desktop &Services() const { return m_desktop; }
+    RunState &State() { return m_state; }
+    FileDialog &SharedFileDialog() { return m_fileDialog; }
+    QString AppPath() const { return m_appPath; }
+    QString LayoutPath() const;
+    QString PhrasePath() const;
+
+    QMdiArea *MdiArea() const { return m_mdiArea; }
+    listform *Palette() const { return m_palette; }
+    picToolbar *Toolbar() const { return m_toolbar; }
+    QMenuBar *FrameMenuBar() const { return m_frameMenuBar; }
+    // The menu bar on screen now: the active document's or the frame's own.
+    QMenuBar *ShownMenuBar() const;
+
+    // The slot's window, created (or re-created for a reused slot) when it has none.
+    frmNotePad *DocumentWindows(int slot);
+    // The open documents in slot order.
+    QList<frmNotePad *> OpenDocuments() const;
+    // The frame's active document window, or nullptr.
+    frmNotePad *ActiveDocument() const;
+    // Shows a document window inside the frame and makes it the active one.
+    void ShowDocument(frmNotePad *document);
+
+    void NewDocument();
+    void ShowDocumentButtons();
+    void HideDocumentButtons();
+    bool ToolbarVisible() const;
+    // The Toolbar entry of the frame (window nullptr) or of a document window.
+    void ToggleToolbar(frmNotePad *window);
+    // A recent-file entry chosen in the frame's menu (fromFrame) or in a document's.
+    void OpenRecentFile(const QString &path, bool fromFrame);
+
+    // Outer size of the frame, in twips.
+    int OuterWidthTwips() const;
+    int OuterHeightTwips() const;
+
+    // Called by a document window as it really closes.
+    void DocumentUnloaded(frmNotePad &document);
+
+    bool ProgramEnded() const { return m_ended; }
+
+    QMenu *mnuFile = nullptr;
+    QMenu *mnuOptions = nullptr;
+    QAction *mnuFileNew = nullptr;
+    QAction *mnuFileOpen = nullptr;
+    QAction *mnuFileExit = nullptr;
+    QAction *mnuOptionsToolbar = nullptr;
+    std::array<QAction *, 11> mnuRecentFile{};
+
+signals:
+    void programEnded();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createMenus();
+    void applyLayout();
+    void Form_Unload();
+    void EndProgram();
+    void mnuFileExit_Click();
+    void updateMenuBar();
+
+    Desktop &m_desktop;
+    RunState m_state;
+    FileDialog m_fileDialog;
+    QString m_appPath;
+    std::vector<QPointer<frmNotePad>> m_documentWindows; // index 0 unused, like the slots
+    QMdiArea *m_mdiArea = nullptr;
+    picToolbar *m_toolbar = nullptr;
+    listform *m_palette = nullptr;
+    QStackedWidget *m_menuArea = nullptr;
+    QMenuBar *m_frameMenuBar = nullptr;
+    bool m_endAtOnce = false;
+    bool m_ended = false;
+};

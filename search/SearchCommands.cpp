@@ -1,0 +1,7 @@
+#include "search/SearchCommands.h"
+
+#include "document/frmNotePad.h"
+#include "frame/frmVeltrin.h"
+
+void FindCommand(frmVeltrin &, frmNotePad &) {}
+void FindNextCommand(frmVeltrin &, frmNotePad &) {}

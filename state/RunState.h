@@ -1,0 +1,21 @@
+#pragma once
+
+#include "state/DocumentRegistry.h"
+
+#include <QString>
+
+// Search settings shared by every document for the whole run.
+struct SearchSettings {
+    QString FindText;
+    qint16 FindMatchCase = 0;  // nonzero: match case
+    qint16 FindDirection = 1;  // 1 down, anything else up
+    int LastFoundStart = 0;    // selection start after the previous search step
+    bool FindRestart = false;  // next step starts at the caret even on the previous find
+};
+
+// The run-wide variables. One instance per frame, so every test can start from a clean start-up.
+struct RunState {
+    DocumentRegistry Registry;
+    SearchSettings Search;
+    qint16 DocumentButtonsHidden = kFalse;
+};

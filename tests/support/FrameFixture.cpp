@@ -1,0 +1,63 @@
+#include "FrameFixture.h"
+
+#include "desktop/Fonts.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSettings>
+#include <QTest>
+
+FrameFixture::FrameFixture(const QByteArray &layout, const QByteArray &phrases, bool writeLayout, bool writePhrases)
+{
+    if (writeLayout)
+        writeFile(QStringLiteral("pset.txt"), layout);
+    if (writePhrases)
+        writeFile(QStringLiteral("settei.txt"), phrases);
+}
+
+FrameFixture::~FrameFixture()
+{
+    frame.reset();
+    desktop.reset();
+}
+
+QString FrameFixture::writeFile(const QString &name, const QByteArray &bytes) const
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+    return path;
+}
+
+QByteArray FrameFixture::readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+frmVeltrin &FrameFixture::start()
+{
+    InstallFontSubstitutes();
+    if (!desktop)
+        desktop = std::make_unique<ScriptedDesktop>(dir.path());
+    frame = std::make_unique<frmVeltrin>(*desktop);
+    frame->Form_Load();
+    return *frame;
+}
+
+frmVeltrin &FrameFixture::restart()
+{
+    frame.reset();
+    desktop.reset();
+    return start();
+}
+
+void UseSettingsFolder(const QString &folder)
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Veltrin"));
+    QCoreApplication::setApplicationName(QStringLiteral("Veltrin"));
+    qputenv("XDG_CONFIG_HOME", folder.toLocal8Bit());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
+}

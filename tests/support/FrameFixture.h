@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ScriptedDesktop.h"
+#include "frame/frmVeltrin.h"
+
+#include <QByteArray>
+#include <QTemporaryDir>
+#include <memory>
+
+// A clean start-up in a temporary application folder: its own pset.txt and settei.txt, the
+// per-user settings store in the same temporary folder, a scripted desktop and a fresh frame.
+class FrameFixture {
+public:
+    // Default files: the design layout and two phrases. Pass std::nullopt-like empty
+    // QByteArray with writeLayout=false to start without a layout file.
+    explicit FrameFixture(const QByteArray &layout = QByteArray("100,9000,7000\r\n9500,2000,6000\r\n"),
+                          const QByteArray &phrases = QByteArray("abc\r\ndef\r\n"), bool writeLayout = true,
+                          bool writePhrases = true);
+    ~FrameFixture();
+
+    QString dirPath() const { return dir.path(); }
+    QString filePath(const QString &name) const { return dir.filePath(name); }
+    // Writes a file in the temporary folder and returns its path.
+    QString writeFile(const QString &name, const QByteArray &bytes) const;
+    static QByteArray readFile(const QString &path);
+
+    // Makes the frame and runs the start-up sequence.
+    frmVeltrin &start();
+    // Throws the frame away and starts a new one over the same folder and settings store.
+    frmVeltrin &restart();
+
+    QTemporaryDir dir;
+    std::unique_ptr<ScriptedDesktop> desktop;
+    std::unique_ptr<frmVeltrin> frame;
+};
+
+// Points the real QSettings at a folder for the whole test process; call once in initTestCase.
+void UseSettingsFolder(const QString &folder);

@@ -1,0 +1,53 @@
+#include "ScriptedDesktop.h"
+
+ScriptedDesktop::ScriptedDesktop(const QString &applicationDirectory)
+    : Desktop(applicationDirectory)
+{
+}
+
+int ScriptedDesktop::MessageBox(const QString &text, int style, const QString &title)
+{
+    messages.append({text, style, title.isEmpty() ? ApplicationTitle() : title});
+    if (messageAnswers.isEmpty()) {
+        if (style == MsgStyle::YesNoCancelWarning) {
+            unexpected << QStringLiteral("message box: ") + text;
+            return MsgAnswer::Cancel;
+        }
+        return MsgAnswer::Ok;
+    }
+    return messageAnswers.dequeue();
+}
+
+QString ScriptedDesktop::AskForText(const QString &prompt, const QString &defaultText)
+{
+    inputs.append({prompt, defaultText});
+    if (inputAnswers.isEmpty()) {
+        unexpected << QStringLiteral("input box: ") + prompt;
+        return QString();
+    }
+    return inputAnswers.dequeue().value_or(QString());
+}
+
+DialogResult ScriptedDesktop::ShowOpenDialog(FileDialog &dialog)
+{
+    return fileDialog(dialog, false);
+}
+
+DialogResult ScriptedDesktop::ShowSaveDialog(FileDialog &dialog)
+{
+    return fileDialog(dialog, true);
+}
+
+DialogResult ScriptedDesktop::fileDialog(FileDialog &dialog, bool save)
+{
+    fileDialogs.append({save, dialog.FileName, dialog.Filter});
+    if (fileAnswers.isEmpty()) {
+        unexpected << (save ? QStringLiteral("save dialog") : QStringLiteral("open dialog"));
+        return DialogResult::Cancelled;
+    }
+    const std::optional<QString> answer = fileAnswers.dequeue();
+    if (!answer)
+        return DialogResult::Cancelled;
+    dialog.FileName = *answer;
+    return DialogResult::Accepted;
+}

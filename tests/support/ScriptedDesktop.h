@@ -1,0 +1,50 @@
+#pragma once
+
+#include "desktop/Desktop.h"
+
+#include <QQueue>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The desktop with its modal dialogs answered from queues instead of a person. Every question
+// is recorded; a question with no queued answer is recorded as unexpected and cancelled.
+class ScriptedDesktop : public Desktop {
+public:
+    explicit ScriptedDesktop(const QString &applicationDirectory);
+
+    struct MessageCall {
+        QString text;
+        int style = 0;
+        QString title;
+    };
+    struct FileDialogCall {
+        bool save = false;
+        QString fileName; // FileName when the dialog was shown
+        QString filter;   // Filter when the dialog was shown
+    };
+    struct InputCall {
+        QString prompt;
+        QString defaultText;
+    };
+
+    // Answers, taken in order.
+    QQueue<int> messageAnswers;
+    // A path accepts the dialog with that path; std::nullopt cancels it.
+    QQueue<std::optional<QString>> fileAnswers;
+    // Text entered in the input box; std::nullopt cancels it.
+    QQueue<std::optional<QString>> inputAnswers;
+
+    QList<MessageCall> messages;
+    QList<FileDialogCall> fileDialogs;
+    QList<InputCall> inputs;
+    QStringList unexpected;
+
+    int MessageBox(const QString &text, int style, const QString &title = QString()) override;
+    QString AskForText(const QString &prompt, const QString &defaultText) override;
+    DialogResult ShowOpenDialog(FileDialog &dialog) override;
+    DialogResult ShowSaveDialog(FileDialog &dialog) override;
+
+private:
+    DialogResult fileDialog(FileDialog &dialog, bool save);
+};
