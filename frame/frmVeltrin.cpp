@@ -108,9 +108,11 @@ void frmVeltrin::createMenus()
 void frmVeltrin::Form_Load()
 {
     m_palette->show();
-    applyLayout();
+    const Layout layout = applyLayout();
     m_palette->SetPhrases(ReadPhraseFile(PhrasePath()));
     show();
+    // The window frame's size is known only once shown: the outer size is what the file holds.
+    placeWindow(this, layout.frame);
     QDir::setCurrent(m_appPath);
 
     // Slot 1 is open from the start; its window is made and shown now.
@@ -122,19 +124,23 @@ void frmVeltrin::Form_Load()
     m_state.Search.FindDirection = 1;
 }
 
-void frmVeltrin::applyLayout()
+void frmVeltrin::placeWindow(QWidget *window, const WindowPlace &place)
+{
+    // Left, width and height are the outer ones; the top stays where it is.
+    const int extraW = window->frameGeometry().width() - window->width();
+    const int extraH = window->frameGeometry().height() - window->height();
+    window->move(TwipsToPixelsX(place.left), window->frameGeometry().top());
+    window->resize(std::max(1, TwipsToPixelsX(place.width) - extraW), std::max(1, TwipsToPixelsY(place.height) - extraH));
+}
+
+Layout frmVeltrin::applyLayout()
 {
     // A missing or damaged layout file must not stop the editor: the design places stand in.
     const Layout layout = ReadLayoutFile(LayoutPath()).value_or(Layout::Design());
-    auto place = [](QWidget *window, const WindowPlace &p) {
-        const int extraW = window->frameGeometry().width() - window->width();
-        const int extraH = window->frameGeometry().height() - window->height();
-        window->move(TwipsToPixelsX(p.left), window->frameGeometry().top());
-        window->resize(std::max(1, TwipsToPixelsX(p.width) - extraW), std::max(1, TwipsToPixelsY(p.height) - extraH));
-    };
-    place(this, layout.frame);
-    place(m_palette, layout.palette);
+    placeWindow(this, layout.frame);
+    placeWindow(m_palette, layout.palette);
     m_palette->SizeList(layout.palette.width, layout.palette.height);
+    return layout;
 }
 
 int frmVeltrin::OuterWidthTwips() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/Desktop.h"
+#include "frame/LayoutFile.h"
 #include "state/RunState.h"
 
 #include <QMainWindow>
@@ -85,7 +86,8 @@ protected:
 
 private:
     void createMenus();
-    void applyLayout();
+    Layout applyLayout();
+    static void placeWindow(QWidget *window, const WindowPlace &place);
     void Form_Unload();
     void EndProgram();
     void mnuFileExit_Click();

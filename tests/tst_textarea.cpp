@@ -1,0 +1,180 @@
+#include "document/TextArea.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+// The text-area model over QPlainTextEdit: texts come back exactly as set, positions count a
+// CR LF as two, and every change is reported once.
+class TestTextArea : public QObject {
+    Q_OBJECT
+private slots:
+    void roundTrip_data();
+    void roundTrip();
+    void positionsMapBothWays_data();
+    void positionsMapBothWays();
+    void selectionAcrossBreaks();
+    void editsKeepOtherBreaks_data();
+    void editsKeepOtherBreaks();
+    void typedEnterInsertsCrLf();
+    void changeRunsOncePerChange();
+    void selTextPastEndIsClamped();
+};
+
+void TestTextArea::roundTrip_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("crlf") << QStringLiteral("abc\r\ndef\r\n");
+    QTest::newRow("bare lf") << QStringLiteral("abc\ndef\n");
+    QTest::newRow("bare cr") << QStringLiteral("abc\rdef");
+    QTest::newRow("mixed") << QStringLiteral("a\r\nb\nc\rd\r\n\r\n\n");
+    QTest::newRow("only breaks") << QStringLiteral("\r\n\r\n");
+    QTest::newRow("surrogate pair") << QStringLiteral("x\U0001F600y\r\n日本");
+    QTest::newRow("ends in cr") << QStringLiteral("abc\r");
+}
+
+void TestTextArea::roundTrip()
+{
+    QFETCH(QString, text);
+    TextArea area;
+    area.setText(text);
+    QCOMPARE(area.Text(), text);
+    QCOMPARE(area.TextLength(), text.size());
+}
+
+void TestTextArea::positionsMapBothWays_data()
+{
+    roundTrip_data();
+}
+
+void TestTextArea::positionsMapBothWays()
+{
+    QFETCH(QString, text);
+    TextArea area;
+    area.setText(text);
+    // Every position that is not inside a CR LF survives the trip to the widget and back, and
+    // the character after it is the same in both.
+    for (int pos = 0; pos <= text.size(); ++pos) {
+        const bool insideCrLf = pos > 0 && pos < text.size() && text[pos - 1] == QLatin1Char('\r') && text[pos] == QLatin1Char('\n');
+        const int doc = area.ToDocumentPosition(pos);
+        if (insideCrLf) {
+            QCOMPARE(area.ToModelPosition(doc), pos - 1);
+            QCOMPARE(area.ToModelPosition(area.ToDocumentPosition(pos, true)), pos + 1);
+            continue;
+        }
+        QCOMPARE(area.ToModelPosition(doc), pos);
+        area.setSelStart(pos);
+        QCOMPARE(area.SelStart(), pos);
+        QCOMPARE(area.SelLength(), 0);
+    }
+}
+
+void TestTextArea::selectionAcrossBreaks()
+{
+    TextArea area;
+    area.setText(QStringLiteral("ab\r\ncd\nef"));
+    area.setSelStart(1);
+    area.setSelLength(5);
+    QCOMPARE(area.SelText(), QStringLiteral("b\r\ncd"));
+    QCOMPARE(area.SelLength(), 5);
+
+    // A selection that ends between CR and LF takes the whole break.
+    area.setSelStart(2);
+    area.setSelLength(1);
+    QCOMPARE(area.SelText(), QStringLiteral("\r\n"));
+
+    // Past the end: up to the end.
+    area.setSelStart(7);
+    area.setSelLength(100);
+    QCOMPARE(area.SelText(), QStringLiteral("ef"));
+    area.setSelStart(100);
+    QCOMPARE(area.SelStart(), area.TextLength());
+}
+
+void TestTextArea::editsKeepOtherBreaks_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("insert");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("insert lf inside a crlf line") << QStringLiteral("abc\r\ndef\nghi") << 1 << 0 << QStringLiteral("X\nY")
+                                                  << QStringLiteral("aX\nYbc\r\ndef\nghi");
+    QTest::newRow("insert crlf into an lf line") << QStringLiteral("abc\ndef") << 1 << 0 << QStringLiteral("\r\n")
+                                                 << QStringLiteral("a\r\nbc\ndef");
+    QTest::newRow("join lines removes their break") << QStringLiteral("a\nb\r\nc") << 1 << 1 << QString()
+                                                    << QStringLiteral("ab\r\nc");
+    QTest::newRow("remove crlf whole") << QStringLiteral("a\r\nb\nc") << 1 << 2 << QString() << QStringLiteral("ab\nc");
+    QTest::newRow("replace across breaks") << QStringLiteral("a\nb\rc\r\nd") << 1 << 4 << QStringLiteral("-\r-")
+                                           << QStringLiteral("a-\r-\r\nd");
+    QTest::newRow("insert at end") << QStringLiteral("a\n") << 2 << 0 << QStringLiteral("b\r\nc") << QStringLiteral("a\nb\r\nc");
+    QTest::newRow("insert at start of a line") << QStringLiteral("a\nb\rc") << 2 << 0 << QStringLiteral("\n")
+                                               << QStringLiteral("a\n\nb\rc");
+}
+
+void TestTextArea::editsKeepOtherBreaks()
+{
+    QFETCH(QString, text);
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(QString, insert);
+    QFETCH(QString, expected);
+    TextArea area;
+    area.setText(text);
+    area.setSelStart(start);
+    area.setSelLength(length);
+    area.setSelText(insert);
+    QCOMPARE(area.Text(), expected);
+    // The caret stands after the inserted text.
+    QCOMPARE(area.SelStart(), start + insert.size());
+    QCOMPARE(area.SelLength(), 0);
+}
+
+void TestTextArea::typedEnterInsertsCrLf()
+{
+    TextArea area;
+    area.setText(QStringLiteral("abc\ndef"));
+    area.setSelStart(5); // between d and e
+    QTest::keyClick(&area, Qt::Key_Return);
+    QCOMPARE(area.Text(), QStringLiteral("abc\nd\r\nef"));
+    QTest::keyClick(&area, Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(area.Text(), QStringLiteral("abc\nd\r\n\r\nef"));
+    area.setSelStart(3); // before the LF
+    QTest::keyClicks(&area, QStringLiteral("x"));
+    QCOMPARE(area.Text(), QStringLiteral("abcx\nd\r\n\r\nef"));
+    // Backspace over a CR LF removes both characters.
+    area.setSelStart(8);
+    QTest::keyClick(&area, Qt::Key_Backspace);
+    QCOMPARE(area.Text(), QStringLiteral("abcx\nd\r\nef"));
+}
+
+void TestTextArea::changeRunsOncePerChange()
+{
+    TextArea area;
+    QSignalSpy spy(&area, &TextArea::Change);
+    area.setText(QStringLiteral("one\r\ntwo\r\nthree"));
+    QCOMPARE(spy.count(), 1);
+    area.setSelStart(4);
+    area.setSelLength(3);
+    area.setSelText(QStringLiteral("2\r\n2"));
+    QCOMPARE(spy.count(), 2);
+    QTest::keyClicks(&area, QStringLiteral("ab"));
+    QCOMPARE(spy.count(), 4);
+    // Moving the caret is no change.
+    area.setSelStart(0);
+    area.setSelLength(2);
+    QCOMPARE(spy.count(), 4);
+}
+
+void TestTextArea::selTextPastEndIsClamped()
+{
+    TextArea area;
+    area.setText(QStringLiteral("abc"));
+    area.setSelStart(-5);
+    QCOMPARE(area.SelStart(), 0);
+    area.setSelLength(-1);
+    QCOMPARE(area.SelLength(), 0);
+}
+
+QTEST_MAIN(TestTextArea)
+#include "tst_textarea.moc"
