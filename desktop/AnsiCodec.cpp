@@ -12,8 +12,11 @@ namespace {
 // by piece and every SUB that comes out of a piece marks an invalid byte.
 QString decodePiece(const QByteArray &bytes, bool *hadError)
 {
+    // The converter keeps back a lead byte cut off at the end, waiting for more input. A line
+    // feed is never a trail byte, so one added after the text turns such a byte into an error.
     QStringDecoder decoder(kAnsiCodePage);
-    QString text = decoder.decode(bytes);
+    QString text = decoder.decode(bytes + '\n');
+    text.chop(1);
     if (decoder.hasError())
         *hadError = true;
     return text;

@@ -1,0 +1,140 @@
+#include "desktop/AnsiCodec.h"
+#include "desktop/Desktop.h"
+#include "desktop/Geometry.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+
+class TestDesktop : public QObject {
+    Q_OBJECT
+private slots:
+    void nameFiltersKeepOrder_data();
+    void nameFiltersKeepOrder();
+    void busyPointerStaysBalanced();
+    void clipboardIsPlainText();
+    void roundHalfEven_data();
+    void roundHalfEven();
+    void decodeMarksInvalidBytes_data();
+    void decodeMarksInvalidBytes();
+    void encodeNamesFirstLostCharacter_data();
+    void encodeNamesFirstLostCharacter();
+};
+
+void TestDesktop::nameFiltersKeepOrder_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("initial") << FileDialog::InitialFilter()
+                             << QStringList{QStringLiteral("ﾃｷｽﾄ ﾌｧｲﾙ (*.txt) (*.txt)"), QStringLiteral("すべてのﾌｧｲﾙ (*.*) (*.*)")};
+    QTest::newRow("open") << QStringLiteral("全てのﾌｧｲﾙ (*.*)|*.*|ﾃｷｽﾄﾌｧｲﾙ (*.txt)|*.txt")
+                          << QStringList{QStringLiteral("全てのﾌｧｲﾙ (*.*) (*.*)"), QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ (*.txt) (*.txt)")};
+    QTest::newRow("several patterns") << QStringLiteral("Text|*.txt;*.log")
+                                      << QStringList{QStringLiteral("Text (*.txt *.log)")};
+    QTest::newRow("empty") << QString() << QStringList{QStringLiteral("(*)")};
+}
+
+void TestDesktop::nameFiltersKeepOrder()
+{
+    QFETCH(QString, filter);
+    QFETCH(QStringList, expected);
+    QCOMPARE(QtNameFilters(filter), expected);
+}
+
+void TestDesktop::busyPointerStaysBalanced()
+{
+    {
+        Desktop desktop(QStringLiteral("/tmp"));
+        desktop.SetBusyPointer(true);
+        desktop.SetBusyPointer(true);
+        QVERIFY(QGuiApplication::overrideCursor());
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        desktop.SetBusyPointer(false);
+        QVERIFY(!QGuiApplication::overrideCursor());
+        desktop.SetBusyPointer(false);
+        desktop.SetBusyPointer(true);
+    }
+    // A desktop that goes away gives the pointer back.
+    QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+void TestDesktop::clipboardIsPlainText()
+{
+    Desktop desktop(QStringLiteral("/tmp"));
+    desktop.ClipboardSetText(QStringLiteral("定型文"));
+    QCOMPARE(desktop.ClipboardGetText(), QStringLiteral("定型文"));
+    desktop.ClipboardClear();
+    QCOMPARE(desktop.ClipboardGetText(), QString());
+    QCOMPARE(Desktop::ApplicationTitle(), QStringLiteral("Veltrin"));
+    QCOMPARE(desktop.ApplicationDirectory(), QStringLiteral("/tmp"));
+}
+
+void TestDesktop::roundHalfEven_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<int>("clamped");
+    QTest::newRow("half down to even") << 2.5 << 2 << 2;
+    QTest::newRow("half up to even") << 3.5 << 4 << 4;
+    QTest::newRow("negative half") << -2.5 << -2 << -2;
+    QTest::newRow("above 16 bits") << 40000.4 << 40000 << 32767;
+    QTest::newRow("below 16 bits") << -40000.0 << -40000 << -32768;
+}
+
+void TestDesktop::roundHalfEven()
+{
+    QFETCH(double, value);
+    QFETCH(int, expected);
+    QFETCH(int, clamped);
+    QCOMPARE(RoundHalfEven(value), expected);
+    QCOMPARE(int(RoundToInt16(value)), clamped);
+}
+
+void TestDesktop::decodeMarksInvalidBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("valid") << QByteArray("\x82\xa0\x81\x60\x87\x40", 6) << QStringLiteral("あ～①");
+    QTest::newRow("invalid byte") << QByteArray("a\xff" "b", 3) << QStringLiteral("a\uFFFDb");
+    QTest::newRow("real SUB kept, invalid marked") << QByteArray("\x1a" "a\xff\x1a", 4) << QStringLiteral("\x1a" "a\uFFFD\x1a");
+    QTest::newRow("truncated lead byte") << QByteArray("a\x82", 2) << QStringLiteral("a\uFFFD");
+}
+
+void TestDesktop::decodeMarksInvalidBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, expected);
+    QCOMPARE(DecodeAnsi(bytes), expected);
+}
+
+void TestDesktop::encodeNamesFirstLostCharacter_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<int>("line");
+    QTest::newRow("all savable") << QStringLiteral("日本語ｶﾅ①\r\n") << QString() << 0;
+    QTest::newRow("emoji on line 2") << QStringLiteral("a\r\nb\U0001F600c") << QStringLiteral("\U0001F600") << 2;
+    QTest::newRow("replacement char") << QStringLiteral("x\nx\ny\uFFFD") << QStringLiteral("\uFFFD") << 3;
+    QTest::newRow("yen sign is not a backslash") << QStringLiteral("\u00a5100") << QStringLiteral("\u00a5") << 1;
+    QTest::newRow("CJK extension B") << QStringLiteral("\r\r\U00020B9F") << QStringLiteral("\U00020B9F") << 3;
+}
+
+void TestDesktop::encodeNamesFirstLostCharacter()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, character);
+    QFETCH(int, line);
+    const EncodeResult result = EncodeAnsi(text);
+    if (character.isEmpty()) {
+        QVERIFY(!result.lost);
+        QCOMPARE(DecodeAnsi(result.bytes), text);
+        return;
+    }
+    QVERIFY(result.lost);
+    QCOMPARE(result.lost->character, character);
+    QCOMPARE(result.lost->line, line);
+    QVERIFY(result.bytes.isEmpty());
+}
+
+QTEST_MAIN(TestDesktop)
+#include "tst_desktop.moc"
