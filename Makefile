@@ -1,9 +1,10 @@
 # Two commands for a fresh Debian 12 machine:
 #   make run   installs what is missing, builds and starts the editor
-#   make test  installs what is missing, builds and runs every test (plain and under ASan+UBSan)
+#   make test  installs what is missing, builds and runs every test (plain and under ASan+UBSan),
+#              then a short run of each fuzz target over its seed corpus
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps bench clean
+.PHONY: run test build deps bench fuzz clean
 
 deps:
 	bash tools/deps.sh
@@ -20,6 +21,7 @@ test: build
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVI_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
 	bash tools/run-tests.sh build-asan
+	bash tools/fuzz.sh 15
 
 bench:
 	bash tools/deps.sh --bench
@@ -27,5 +29,8 @@ bench:
 	cmake --build build-bench -j $(JOBS)
 	bash bench/run-all.sh build-bench
 
+fuzz: deps
+	bash tools/fuzz.sh 60
+
 clean:
-	rm -rf build build-asan build-bench
+	rm -rf build build-asan build-bench build-fuzz
