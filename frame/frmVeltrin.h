@@ -85,6 +85,7 @@ protected:
 
 private:
     void createMenus();
+    void connectToolbarButtons();
     void applyLayout();
     void Form_Unload();
     void EndProgram();
