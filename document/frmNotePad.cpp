@@ -123,6 +123,8 @@ void frmNotePad::createMenus()
     mnuOptionsToolbar->setCheckable(true);
     mnuFont = mnuOptions->addMenu(QStringLiteral("ﾌｫﾝﾄ(&F)"));
     mnuFont->setObjectName(QStringLiteral("mnuFont"));
+    mnuFontName << mnuFont->addAction(QStringLiteral("ﾌｫﾝﾄ名"));
+    mnuFontName.first()->setObjectName(QStringLiteral("mnuFontName(0)"));
     zup = add(mnuOptions, "zup", QStringLiteral("ｽﾞｰﾑｱｯﾌﾟ(U)"), QKeySequence(Qt::CTRL | Qt::Key_U),
               [this] { ZoomUp(*this); });
     zwide = add(mnuOptions, "zwide", QStringLiteral("ｽﾞｰﾑﾜｲﾄﾞ(W)"), QKeySequence(Qt::CTRL | Qt::Key_W),
