@@ -119,7 +119,11 @@ void frmNotePad::createMenus()
     mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
     connect(mnuOptions, &QMenu::aboutToShow, this, [this] { mnuOptionsToolbar->setChecked(m_frame.ToolbarVisible()); });
     mnuOptionsToolbar = add(mnuOptions, "mnuOptionsToolbar", QStringLiteral("ﾂｰﾙﾊﾞｰ表示(&T)"), QKeySequence(),
-                            [this] { m_frame.ToggleToolbar(this); });
+                            [this] {
+                                // Qt has flipped the check mark already; ToggleToolbar flips it itself.
+                                mnuOptionsToolbar->setChecked(!mnuOptionsToolbar->isChecked());
+                                m_frame.ToggleToolbar(this);
+                            });
     mnuOptionsToolbar->setCheckable(true);
     mnuFont = mnuOptions->addMenu(QStringLiteral("ﾌｫﾝﾄ(&F)"));
     mnuFont->setObjectName(QStringLiteral("mnuFont"));

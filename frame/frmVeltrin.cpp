@@ -129,7 +129,12 @@ void frmVeltrin::createMenus()
     mnuOptions = m_frameMenuBar->addMenu(QStringLiteral("ｵﾌﾟｼｮﾝ(&O)"));
     mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
     connect(mnuOptions, &QMenu::aboutToShow, this, [this] { mnuOptionsToolbar->setChecked(ToolbarVisible()); });
-    mnuOptionsToolbar = mnuOptions->addAction(QStringLiteral("ﾂｰﾙﾊﾞｰ表示(&T)"), this, [this] { ToggleToolbar(nullptr); });
+    mnuOptionsToolbar = mnuOptions->addAction(QStringLiteral("ﾂｰﾙﾊﾞｰ表示(&T)"));
+    connect(mnuOptionsToolbar, &QAction::triggered, this, [this] {
+        // Qt has flipped the check mark already; ToggleToolbar flips it itself.
+        mnuOptionsToolbar->setChecked(!mnuOptionsToolbar->isChecked());
+        ToggleToolbar(nullptr);
+    });
     mnuOptionsToolbar->setObjectName(QStringLiteral("mnuOptionsToolbar"));
     mnuOptionsToolbar->setCheckable(true);
 
