@@ -1,10 +1,220 @@
 #include "document/ViewCommands.h"
 
+#include "desktop/Geometry.h"
+#include "document/TextArea.h"
 #include "document/frmNotePad.h"
 #include "frame/frmVeltrin.h"
 
-void FillFontMenu(frmNotePad &) {}
-void ZoomUp(frmNotePad &) {}
-void ZoomOut(frmNotePad &) {}
-void ArrangeWindows(frmVeltrin &, int) {}
-void FillWindowList(frmVeltrin &, frmNotePad &) {}
+#include <QAction>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QMdiArea>
+#include <QMenu>
+#include <QPointer>
+#include <algorithm>
+
+namespace {
+
+// A font or window name shown as a menu caption: "&" would turn into a mnemonic.
+QString captionFor(const QString &name)
+{
+    QString caption = name;
+    return caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+const char *const kFontNameIndex = "fontNameIndex";
+const char *const kWindowListEntry = "windowListEntry";
+
+double fontSize(const TextArea &text)
+{
+    const QFont font = text.font();
+    return font.pointSizeF() > 0 ? font.pointSizeF() : QFontInfo(font).pointSizeF();
+}
+
+void setFontSize(TextArea &text, int points)
+{
+    QFont font = text.font();
+    font.setPointSize(points);
+    text.setFont(font);
+}
+
+QList<QMdiSubWindow *> shownWindows(QMdiArea &area)
+{
+    QList<QMdiSubWindow *> windows = area.subWindowList(QMdiArea::CreationOrder);
+    windows.erase(std::remove_if(windows.begin(), windows.end(), [](QMdiSubWindow *w) { return w->isHidden(); }),
+                  windows.end());
+    return windows;
+}
+
+// Full-width windows stacked top to bottom, sharing the height; a row at the bottom stays
+// free for the minimised windows.
+void tileHorizontally(QMdiArea &area)
+{
+    QList<QMdiSubWindow *> tiled;
+    int iconRow = 0;
+    for (QMdiSubWindow *window : shownWindows(area)) {
+        if (window->isMinimized())
+            iconRow = std::max(iconRow, window->height());
+        else
+            tiled << window;
+    }
+    if (tiled.isEmpty())
+        return;
+    const QRect space = area.viewport()->rect();
+    const int height = std::max(1, space.height() - iconRow);
+    const int count = static_cast<int>(tiled.size());
+    int top = 0;
+    for (int i = 0; i < count; ++i) {
+        QMdiSubWindow *window = tiled[i];
+        if (window->isMaximized())
+            window->showNormal();
+        const int bottom = static_cast<int>(static_cast<qint64>(height) * (i + 1) / count);
+        window->setGeometry(0, top, space.width(), bottom - top);
+        top = bottom;
+    }
+}
+
+// The minimised windows in a row along the bottom, from the left, starting a new row above
+// when one is full.
+void lineUpMinimised(QMdiArea &area)
+{
+    const QRect space = area.viewport()->rect();
+    int left = 0;
+    int rowBottom = space.height();
+    int rowHeight = 0;
+    for (QMdiSubWindow *window : shownWindows(area)) {
+        if (!window->isMinimized())
+            continue;
+        const QSize size = window->size();
+        if (left > 0 && left + size.width() > space.width()) {
+            left = 0;
+            rowBottom -= rowHeight;
+            rowHeight = 0;
+        }
+        window->move(left, rowBottom - size.height());
+        left += size.width();
+        rowHeight = std::max(rowHeight, size.height());
+    }
+}
+
+QStringList &overriddenFonts()
+{
+    static QStringList families;
+    return families;
+}
+
+} // namespace
+
+QStringList ScreenFonts()
+{
+    return overriddenFonts().isEmpty() ? QFontDatabase::families() : overriddenFonts();
+}
+
+void OverrideScreenFonts(const QStringList &families)
+{
+    overriddenFonts() = families;
+}
+
+void FillFontMenu(frmNotePad &document)
+{
+    QMenu *menu = document.mnuFont;
+    QList<QAction *> &entries = document.mnuFontName;
+    const QStringList families = ScreenFonts();
+    // Filled once, when the window loads.
+    if (entries.size() != 1 || families.isEmpty())
+        return;
+    QAction *first = entries.first();
+    first->setText(captionFor(families.first()));
+    first->setData(families.first());
+    first->setProperty(kFontNameIndex, 0);
+    // One connection on the menu serves every entry; hundreds of fonts stay cheap.
+    QObject::connect(menu, &QMenu::triggered, &document, [&document](QAction *entry) {
+        const QVariant index = entry->property(kFontNameIndex);
+        if (index.isValid())
+            mnuFontName_Click(document, index.toInt());
+    });
+    QList<QAction *> created;
+    created.reserve(families.size() - 1);
+    for (int i = 1; i < families.size(); ++i) {
+        auto *entry = new QAction(captionFor(families[i]), menu);
+        entry->setObjectName(QStringLiteral("mnuFontName(%1)").arg(i));
+        entry->setData(families[i]);
+        entry->setProperty(kFontNameIndex, i);
+        created << entry;
+    }
+    menu->addActions(created);
+    entries << created;
+}
+
+void mnuFontName_Click(frmNotePad &document, int index)
+{
+    if (index < 0 || index >= document.mnuFontName.size())
+        return;
+    QFont font = document.Text1->font();
+    font.setFamily(document.mnuFontName[index]->data().toString());
+    document.Text1->setFont(font);
+}
+
+void ZoomUp(frmNotePad &document)
+{
+    const int a = RoundHalfEven(fontSize(*document.Text1) / 2);
+    if (a < 16)
+        setFontSize(*document.Text1, (a + 1) * 2);
+}
+
+void ZoomOut(frmNotePad &document)
+{
+    const int a = RoundHalfEven(fontSize(*document.Text1) / 2);
+    if (a > 6)
+        setFontSize(*document.Text1, (a - 1) * 2);
+}
+
+void ArrangeWindows(frmVeltrin &frame, int mode)
+{
+    QMdiArea &area = *frame.MdiArea();
+    switch (mode) {
+    case 0:
+        area.cascadeSubWindows();
+        break;
+    case 1:
+        tileHorizontally(area);
+        break;
+    case 3:
+        lineUpMinimised(area);
+        break;
+    default:
+        break;
+    }
+}
+
+void FillWindowList(frmVeltrin &frame, frmNotePad &document)
+{
+    QMenu *menu = document.mnuWindow;
+    for (QAction *old : menu->actions()) {
+        if (old->property(kWindowListEntry).toBool())
+            delete old;
+    }
+    const QList<frmNotePad *> open = frame.OpenDocuments();
+    if (open.isEmpty())
+        return;
+    menu->addSeparator()->setProperty(kWindowListEntry, true);
+    frmNotePad *active = frame.ActiveDocument();
+    int number = 0;
+    for (frmNotePad *window : open) {
+        ++number;
+        QAction *entry = menu->addAction(captionFor(window->Title()));
+        entry->setObjectName(QStringLiteral("mnuWindowList(%1)").arg(number));
+        entry->setProperty(kWindowListEntry, true);
+        entry->setCheckable(true);
+        entry->setChecked(window == active);
+        QPointer<frmNotePad> target = window;
+        QObject::connect(entry, &QAction::triggered, &frame, [&frame, target] {
+            if (!target)
+                return;
+            if (target->isMinimized())
+                target->showNormal();
+            frame.MdiArea()->setActiveSubWindow(target);
+            target->Text1->setFocus();
+        });
+    }
+}

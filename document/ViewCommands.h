@@ -1,13 +1,23 @@
 #pragma once
 
+#include <QStringList>
+
 class frmVeltrin;
 class frmNotePad;
 
-// Fills the window's Font submenu with every screen font.
+// The screen fonts in the platform's order, or the list given to OverrideScreenFonts.
+QStringList ScreenFonts();
+// Makes every later window list these names instead of the platform's (an empty list restores
+// the platform's); for measuring with a given number of fonts.
+void OverrideScreenFonts(const QStringList &families);
+// Fills the window's Font submenu with every screen font, the first one in entry 0.
 void FillFontMenu(frmNotePad &document);
+// Font name click on entry index: the text area takes that font name and keeps its size.
+void mnuFontName_Click(frmNotePad &document, int index);
+// Font size in steps of two points, up to 32 and down to 12.
 void ZoomUp(frmNotePad &document);
 void ZoomOut(frmNotePad &document);
 // Window arrangements: 0 cascade, 1 tile horizontally, 3 line up the minimised windows.
 void ArrangeWindows(frmVeltrin &frame, int mode);
-// Lists the open documents at the end of the Window menu.
+// Lists the open documents at the end of the Window menu, the active one checked.
 void FillWindowList(frmVeltrin &frame, frmNotePad &document);

@@ -119,10 +119,16 @@ void frmNotePad::createMenus()
     mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
     connect(mnuOptions, &QMenu::aboutToShow, this, [this] { mnuOptionsToolbar->setChecked(m_frame.ToolbarVisible()); });
     mnuOptionsToolbar = add(mnuOptions, "mnuOptionsToolbar", QStringLiteral("ﾂｰﾙﾊﾞｰ表示(&T)"), QKeySequence(),
-                            [this] { m_frame.ToggleToolbar(this); });
+                            [this] {
+                                // Qt has flipped the check mark already; ToggleToolbar flips it itself.
+                                mnuOptionsToolbar->setChecked(!mnuOptionsToolbar->isChecked());
+                                m_frame.ToggleToolbar(this);
+                            });
     mnuOptionsToolbar->setCheckable(true);
     mnuFont = mnuOptions->addMenu(QStringLiteral("ﾌｫﾝﾄ(&F)"));
     mnuFont->setObjectName(QStringLiteral("mnuFont"));
+    mnuFontName << mnuFont->addAction(QStringLiteral("ﾌｫﾝﾄ名"));
+    mnuFontName.first()->setObjectName(QStringLiteral("mnuFontName(0)"));
     zup = add(mnuOptions, "zup", QStringLiteral("ｽﾞｰﾑｱｯﾌﾟ(U)"), QKeySequence(Qt::CTRL | Qt::Key_U),
               [this] { ZoomUp(*this); });
     zwide = add(mnuOptions, "zwide", QStringLiteral("ｽﾞｰﾑﾜｲﾄﾞ(W)"), QKeySequence(Qt::CTRL | Qt::Key_W),

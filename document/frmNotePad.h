@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMdiSubWindow>
 #include <array>
 
@@ -64,6 +65,8 @@ public:
     QAction *mnuSearchFind = nullptr;
     QAction *mnuSearchFindNext = nullptr;
     QAction *mnuOptionsToolbar = nullptr;
+    // The Font submenu's entries; entry 0 is there from the start, the rest come with the fonts.
+    QList<QAction *> mnuFontName;
     QAction *zup = nullptr;
     QAction *zwide = nullptr;
     QAction *mnuWindowCascade = nullptr;

@@ -62,8 +62,7 @@ void ToolbarButton::mouseReleaseEvent(QMouseEvent *event)
     MouseUp(event->buttons(), p.x(), p.y());
     const bool click = m_armed && event->button() == Qt::LeftButton && rect().contains(p);
     m_armed = false;
-    if (click) {
-        repaint();
+    // The click handlers repaint: Save after its command, the others before theirs.
+    if (click)
         emit Click();
-    }
 }

@@ -2,11 +2,13 @@
 
 #include "desktop/Fonts.h"
 #include "desktop/Geometry.h"
+#include "document/EditCommands.h"
 #include "document/FileCommands.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
 #include "frame/LayoutFile.h"
 #include "frame/PhraseFile.h"
+#include "frame/ToolbarButton.h"
 #include "frame/listform.h"
 #include "frame/picToolbar.h"
 #include "recent/RecentFiles.h"
@@ -48,6 +50,8 @@ frmVeltrin::frmVeltrin(Desktop &desktop)
     setMenuWidget(m_menuArea);
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *) { updateMenuBar(); });
 
+    connectToolbarButtons();
+
     m_palette = new listform(m_desktop);
     resize(TwipsToPixelsX(12195), TwipsToPixelsY(8520));
     move(TwipsToPixelsX(45), TwipsToPixelsY(630));
@@ -70,6 +74,33 @@ QString frmVeltrin::LayoutPath() const
 QString frmVeltrin::PhrasePath() const
 {
     return QDir(m_appPath).filePath(QStringLiteral("settei.txt"));
+}
+
+void frmVeltrin::connectToolbarButtons()
+{
+    // The document buttons can be on show with no document open (a failed open brings them
+    // back); they then do nothing.
+    auto onDocument = [this](ToolbarButton *button, void (*command)(frmVeltrin &)) {
+        connect(button, &ToolbarButton::Click, this, [this, button, command] {
+            button->repaint();
+            if (ActiveDocument())
+                command(*this);
+        });
+    };
+    ToolbarButton *save = m_toolbar->imgFileNewButton;
+    connect(save, &ToolbarButton::Click, this, [this, save] {
+        if (frmNotePad *document = ActiveDocument())
+            SaveCommand(*this, *document);
+        save->repaint();
+    });
+    ToolbarButton *open = m_toolbar->imgFileOpenButton;
+    connect(open, &ToolbarButton::Click, this, [this, open] {
+        open->repaint();
+        OpenCommand(*this);
+    });
+    onDocument(m_toolbar->imgCutButton, &EditCut);
+    onDocument(m_toolbar->imgCopyButton, &EditCopy);
+    onDocument(m_toolbar->imgPasteButton, &EditPaste);
 }
 
 void frmVeltrin::createMenus()
@@ -98,7 +129,12 @@ void frmVeltrin::createMenus()
     mnuOptions = m_frameMenuBar->addMenu(QStringLiteral("ｵﾌﾟｼｮﾝ(&O)"));
     mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
     connect(mnuOptions, &QMenu::aboutToShow, this, [this] { mnuOptionsToolbar->setChecked(ToolbarVisible()); });
-    mnuOptionsToolbar = mnuOptions->addAction(QStringLiteral("ﾂｰﾙﾊﾞｰ表示(&T)"), this, [this] { ToggleToolbar(nullptr); });
+    mnuOptionsToolbar = mnuOptions->addAction(QStringLiteral("ﾂｰﾙﾊﾞｰ表示(&T)"));
+    connect(mnuOptionsToolbar, &QAction::triggered, this, [this] {
+        // Qt has flipped the check mark already; ToggleToolbar flips it itself.
+        mnuOptionsToolbar->setChecked(!mnuOptionsToolbar->isChecked());
+        ToggleToolbar(nullptr);
+    });
     mnuOptionsToolbar->setObjectName(QStringLiteral("mnuOptionsToolbar"));
     mnuOptionsToolbar->setCheckable(true);
 

@@ -86,6 +86,7 @@ protected:
 
 private:
     void createMenus();
+    void connectToolbarButtons();
     Layout applyLayout();
     static void placeWindow(QWidget *window, const WindowPlace &place);
     void Form_Unload();

@@ -7,6 +7,13 @@
 #include <QFile>
 #include <QPainter>
 
+// The pictures are compiled into the static core library; nothing else refers to them, so the
+// linker would leave them out unless they are registered by name.
+static void registerPictures()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
 namespace {
 
 // The committed pictures; a plain stand-in keeps the button usable if one is missing.
@@ -35,6 +42,7 @@ ToolbarButton *makeButton(QWidget *strip, const QString &name, const QString &ti
 picToolbar::picToolbar(QWidget *parent)
     : QWidget(parent)
 {
+    registerPictures();
     setObjectName(QStringLiteral("picToolbar"));
     setFont(DesignFont());
     setFixedHeight(TwipsToPixelsY(375));

@@ -1,0 +1,250 @@
+// Font submenu, zoom steps and the Window menu: arrangements and the list of documents.
+#include "support/FrameFixture.h"
+#include "document/TextArea.h"
+#include "document/ViewCommands.h"
+#include "document/frmNotePad.h"
+#include "frame/frmVeltrin.h"
+
+#include <QFontDatabase>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTest>
+#include <algorithm>
+
+class TestViewCommands : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void zoomStep_data();
+    void zoomStep();
+    void zoomWalks();
+    void zoomAndFontStayInTheirWindow();
+
+    void fontMenuListsScreenFonts();
+    void fontNamesAreNotMnemonics();
+
+    void tileStacksFullWidthWindows();
+    void lineUpMinimised();
+    void windowListActivatesChosenDocument();
+
+private:
+    QList<frmNotePad *> openThree();
+    static int pointSize(frmNotePad *document) { return document->Text1->font().pointSize(); }
+    static void setPointSize(frmNotePad *document, int size);
+
+    QTemporaryDir m_settings;
+    std::unique_ptr<FrameFixture> m_fixture;
+    frmVeltrin *m_frame = nullptr;
+};
+
+void TestViewCommands::initTestCase()
+{
+    UseSettingsFolder(m_settings.path());
+}
+
+void TestViewCommands::init()
+{
+    m_fixture = std::make_unique<FrameFixture>();
+    m_frame = &m_fixture->start();
+}
+
+void TestViewCommands::cleanup()
+{
+    OverrideScreenFonts({});
+    m_fixture.reset();
+    m_frame = nullptr;
+}
+
+void TestViewCommands::setPointSize(frmNotePad *document, int size)
+{
+    QFont font = document->Text1->font();
+    font.setPointSize(size);
+    document->Text1->setFont(font);
+}
+
+QList<frmNotePad *> TestViewCommands::openThree()
+{
+    m_frame->NewDocument();
+    m_frame->NewDocument();
+    return m_frame->OpenDocuments();
+}
+
+void TestViewCommands::zoomStep_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<bool>("up");
+    QTest::addColumn<int>("to");
+    QTest::newRow("9 up") << 9 << true << 10;
+    QTest::newRow("10 up") << 10 << true << 12;
+    QTest::newRow("11 up, half to even") << 11 << true << 14;
+    QTest::newRow("30 up") << 30 << true << 32;
+    QTest::newRow("31 up stays") << 31 << true << 31;
+    QTest::newRow("32 up stays") << 32 << true << 32;
+    QTest::newRow("32 out") << 32 << false << 30;
+    QTest::newRow("14 out") << 14 << false << 12;
+    QTest::newRow("13 out stays") << 13 << false << 13;
+    QTest::newRow("12 out stays") << 12 << false << 12;
+    QTest::newRow("9 out stays") << 9 << false << 9;
+}
+
+void TestViewCommands::zoomStep()
+{
+    QFETCH(int, from);
+    QFETCH(bool, up);
+    QFETCH(int, to);
+    frmNotePad *document = m_frame->ActiveDocument();
+    setPointSize(document, from);
+    (up ? document->zup : document->zwide)->trigger();
+    QCOMPARE(pointSize(document), to);
+}
+
+void TestViewCommands::zoomWalks()
+{
+    frmNotePad *document = m_frame->ActiveDocument();
+    QCOMPARE(pointSize(document), 9);
+    QList<int> seen;
+    for (int i = 0; i < 14; ++i) {
+        document->zup->trigger();
+        seen << pointSize(document);
+    }
+    QCOMPARE(seen, (QList<int>{10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32, 32, 32}));
+    seen.clear();
+    for (int i = 0; i < 12; ++i) {
+        document->zwide->trigger();
+        seen << pointSize(document);
+    }
+    QCOMPARE(seen, (QList<int>{30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 12, 12}));
+}
+
+void TestViewCommands::zoomAndFontStayInTheirWindow()
+{
+    const QList<frmNotePad *> documents = openThree();
+    const QString designFamily = documents[1]->Text1->font().family();
+    documents[0]->zup->trigger();
+    QVERIFY(documents[0]->mnuFontName.size() > 1);
+    documents[0]->mnuFontName.last()->trigger();
+    QCOMPARE(pointSize(documents[0]), 10);
+    QCOMPARE(documents[0]->Text1->font().family(), QFontDatabase::families().last());
+    for (frmNotePad *other : {documents[1], documents[2]}) {
+        QCOMPARE(pointSize(other), 9);
+        QCOMPARE(other->Text1->font().family(), designFamily);
+    }
+    m_frame->NewDocument();
+    QCOMPARE(pointSize(m_frame->ActiveDocument()), 9);
+    QCOMPARE(m_frame->ActiveDocument()->Text1->font().family(), designFamily);
+}
+
+void TestViewCommands::fontMenuListsScreenFonts()
+{
+    const QStringList families = QFontDatabase::families();
+    QVERIFY(!families.isEmpty());
+    m_frame->NewDocument();
+    for (frmNotePad *document : m_frame->OpenDocuments()) {
+        QStringList listed;
+        for (QAction *entry : document->mnuFont->actions())
+            listed << entry->text().replace(QLatin1String("&&"), QLatin1String("&"));
+        QCOMPARE(listed, families);
+        QCOMPARE(document->mnuFontName.size(), families.size());
+    }
+    // A choice keeps the size and sets the name of that entry.
+    frmNotePad *document = m_frame->ActiveDocument();
+    document->zup->trigger();
+    document->mnuFontName.first()->trigger();
+    QCOMPARE(document->Text1->font().family(), families.first());
+    QCOMPARE(pointSize(document), 10);
+}
+
+void TestViewCommands::fontNamesAreNotMnemonics()
+{
+    OverrideScreenFonts({QStringLiteral("Alpha"), QStringLiteral("B&W Mono"), QStringLiteral("Gamma")});
+    m_frame->NewDocument();
+    frmNotePad *document = m_frame->ActiveDocument();
+    QCOMPARE(document->mnuFontName.size(), 3);
+    QCOMPARE(document->mnuFontName[1]->text(), QStringLiteral("B&&W Mono"));
+    document->mnuFontName[1]->trigger();
+    QCOMPARE(document->Text1->font().family(), QStringLiteral("B&W Mono"));
+}
+
+void TestViewCommands::tileStacksFullWidthWindows()
+{
+    const QList<frmNotePad *> documents = openThree();
+    documents[2]->showMaximized();
+    documents[0]->mnuWindowTile->trigger();
+    const QRect space = m_frame->MdiArea()->viewport()->rect();
+    QList<QRect> places;
+    for (frmNotePad *document : documents) {
+        QVERIFY(!document->isMaximized());
+        places << document->geometry();
+    }
+    std::sort(places.begin(), places.end(), [](const QRect &a, const QRect &b) { return a.top() < b.top(); });
+    QCOMPARE(places.first().top(), 0);
+    QCOMPARE(places.last().bottom(), space.bottom());
+    for (int i = 0; i < places.size(); ++i) {
+        QCOMPARE(places[i].left(), 0);
+        QCOMPARE(places[i].width(), space.width());
+        if (i > 0)
+            QCOMPARE(places[i].top(), places[i - 1].bottom() + 1);
+    }
+}
+
+void TestViewCommands::lineUpMinimised()
+{
+    const QList<frmNotePad *> documents = openThree();
+    documents[0]->showMinimized();
+    documents[1]->showMinimized();
+    documents[0]->move(200, 40);
+    documents[1]->move(30, 90);
+    documents[2]->mnuWindowArrange->trigger();
+    const QRect space = m_frame->MdiArea()->viewport()->rect();
+    QCOMPARE(documents[0]->geometry().left(), 0);
+    QCOMPARE(documents[0]->geometry().bottom(), space.bottom());
+    QCOMPARE(documents[1]->geometry().left(), documents[0]->geometry().right() + 1);
+    QCOMPARE(documents[1]->geometry().bottom(), space.bottom());
+    QVERIFY(documents[0]->isMinimized() && documents[1]->isMinimized());
+
+    // Tiling leaves the row of minimised windows free.
+    documents[2]->mnuWindowTile->trigger();
+    QCOMPARE(documents[2]->geometry().top(), 0);
+    QCOMPARE(documents[2]->width(), space.width());
+    QVERIFY(!documents[2]->geometry().intersects(documents[0]->geometry()));
+}
+
+void TestViewCommands::windowListActivatesChosenDocument()
+{
+    const QList<frmNotePad *> documents = openThree();
+    frmNotePad *active = m_frame->ActiveDocument();
+    QCOMPARE(active, documents[2]);
+    auto listed = [](frmNotePad *document) {
+        QList<QAction *> entries = document->mnuWindow->actions().mid(3);
+        entries.erase(std::remove_if(entries.begin(), entries.end(), [](QAction *a) { return a->isSeparator(); }),
+                      entries.end());
+        return entries;
+    };
+    // Opening the menu twice lists each document once.
+    emit active->mnuWindow->aboutToShow();
+    emit active->mnuWindow->aboutToShow();
+    QList<QAction *> entries = listed(active);
+    QCOMPARE(entries.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(entries[i]->text(), documents[i]->Title());
+        QCOMPARE(entries[i]->isChecked(), i == 2);
+    }
+
+    documents[0]->showMinimized();
+    entries[0]->trigger();
+    QCOMPARE(m_frame->ActiveDocument(), documents[0]);
+    QVERIFY(!documents[0]->isMinimized());
+    QCOMPARE(m_frame->ShownMenuBar(), documents[0]->MenuBar());
+
+    emit documents[0]->mnuWindow->aboutToShow();
+    entries = listed(documents[0]);
+    QVERIFY(entries[0]->isChecked());
+    QVERIFY(!entries[2]->isChecked());
+}
+
+QTEST_MAIN(TestViewCommands)
+#include "tst_viewcommands.moc"
