@@ -137,7 +137,9 @@ bool WriteDocument(frmVeltrin &frame, frmNotePad &document, const QString &path)
         BusyPointer busy(desktop);
         // The old file stays whole until the new one is complete.
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        // The last buffered bytes go out at commit, where a failure would pass unnoticed and the
+        // short file replace the old one: flush first, and leave without committing if it fails.
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
             failure = file.errorString();
     }
     if (!failure.isNull()) {

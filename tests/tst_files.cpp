@@ -15,6 +15,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -417,6 +419,8 @@ private slots:
         QTest::newRow("target is a folder") << "folder";
         QTest::newRow("read-only file") << "read-only";
         QTest::newRow("folder without write permission") << "locked folder";
+        // A write that fails midway, like a full disk: the process may not write past 1000 bytes.
+        QTest::newRow("fails midway") << "size limit";
     }
     void failedWriteKeepsEverything()
     {
@@ -437,6 +441,9 @@ private slots:
             before = "old\r\n";
             target = f.writeFile(QStringLiteral("ro.txt"), before);
             QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadUser);
+        } else if (kind == QLatin1String("size limit")) {
+            before = "old\r\n";
+            target = f.writeFile(QStringLiteral("big.txt"), before);
         } else {
             dir.mkdir(QStringLiteral("locked"));
             before = "old\r\n";
@@ -444,9 +451,20 @@ private slots:
             QFile::setPermissions(f.filePath(QStringLiteral("locked")), QFile::ReadOwner | QFile::ExeOwner);
         }
         frmNotePad *document = frame.ActiveDocument();
-        document->Text1->setText(QStringLiteral("new"));
+        document->Text1->setText(QString(5000, QLatin1Char('n')));
 
+        rlimit oldLimit{};
+        const bool limitSize = kind == QLatin1String("size limit");
+        if (limitSize) {
+            ::getrlimit(RLIMIT_FSIZE, &oldLimit);
+            rlimit small = oldLimit;
+            small.rlim_cur = 1000;
+            std::signal(SIGXFSZ, SIG_IGN);
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
         const bool written = WriteDocument(frame, *document, target);
+        if (limitSize)
+            ::setrlimit(RLIMIT_FSIZE, &oldLimit);
 
         QFile::setPermissions(f.filePath(QStringLiteral("locked")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(!written);
