@@ -80,7 +80,11 @@ std::optional<QString> PrintText(QPrinter &printer, const QString &text, const Q
         const QRectF view(0, page * body.height(), body.width(), body.height());
         painter.save();
         painter.translate(0, -view.top());
-        document.drawContents(&painter, view);
+        painter.setClipRect(view);
+        // The layout draws every line that touches the rectangle, so a line that begins right at
+        // a page break would also come out at the foot of the page before; half a pixel in from
+        // each edge leaves it to its own page.
+        document.drawContents(&painter, view.adjusted(0, 0.5, 0, -0.5));
         painter.restore();
     }
     if (!painter.end() || printer.printerState() == QPrinter::Error)
