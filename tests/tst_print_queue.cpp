@@ -1,0 +1,281 @@
+// Printing through a real CUPS queue: a cups-pdf printer is added and made the default, the
+// Print command sends its job there, and the PDF the queue writes is read back. Needs root (to
+// run cupsd and add a queue) and the packages cups, printer-driver-cups-pdf and poppler-utils;
+// without them the test is skipped and says why.
+
+#include "PdfTools.h"
+#include "support/FrameFixture.h"
+
+#include "document/PrintCommand.h"
+#include "document/TextArea.h"
+#include "document/frmNotePad.h"
+#include "frame/frmVeltrin.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPrinterInfo>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kQueue = QStringLiteral("KorviPDF");
+
+struct ToolResult {
+    bool ok = false;
+    QString output;
+};
+
+ToolResult run(const QString &program, const QStringList &arguments, int timeoutMs = 30000)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return {false, QStringLiteral("%1 did not finish in time").arg(program)};
+    }
+    const QString output = QString::fromLocal8Bit(process.readAll());
+    return {process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, output};
+}
+
+bool schedulerRunning()
+{
+    return run(QStringLiteral("lpstat"), {QStringLiteral("-r")}, 10000).output.contains(QStringLiteral("is running"));
+}
+
+// Where cups-pdf puts a job of this user: its "Out" setting with ${HOME} and ${USER} filled in.
+QString cupsPdfOutputFolder()
+{
+    const passwd *user = getpwuid(geteuid());
+    const QString home = user ? QString::fromLocal8Bit(user->pw_dir) : QDir::homePath();
+    const QString name = user ? QString::fromLocal8Bit(user->pw_name) : QString();
+    QString out = QStringLiteral("/var/spool/cups-pdf/${USER}");
+    QFile conf(QStringLiteral("/etc/cups/cups-pdf.conf"));
+    if (conf.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &raw : conf.readAll().split('\n')) {
+            const QString line = QString::fromLocal8Bit(raw).trimmed();
+            if (line.startsWith(QStringLiteral("Out ")) || line.startsWith(QStringLiteral("Out\t")))
+                out = line.mid(4).trimmed();
+        }
+    }
+    return out.replace(QStringLiteral("${HOME}"), home).replace(QStringLiteral("${USER}"), name);
+}
+
+QSet<QString> pdfsIn(const QString &folder)
+{
+    const QStringList names = QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    return QSet<QString>(names.begin(), names.end());
+}
+
+} // namespace
+
+class tst_print_queue : public QObject {
+    Q_OBJECT
+public:
+    ~tst_print_queue() override { tearDown(); }
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase() { tearDown(); }
+    void wholeDocumentComesOutOnB5Portrait();
+    void selectionIsPrintedAndStaysOnTheClipboard();
+    void longTextComesOutOnSeveralPages();
+
+private:
+    // Runs Print with the given answer on a document holding text, selection as given, and
+    // returns the PDF the queue wrote (empty when none came within the time allowed).
+    QString printThroughQueue(const QString &text, const QString &answer, int selStart = 0, int selLength = 0);
+    void tearDown();
+
+    QTemporaryDir m_settings;
+    std::unique_ptr<QProcess> m_cupsd; // only when this test started the scheduler
+    bool m_queueAdded = false;
+    QString m_previousDefault;
+    QString m_outputFolder;
+    QStringList m_written;
+    QString m_clipboardAfterPrint;
+};
+
+void tst_print_queue::initTestCase()
+{
+    UseSettingsFolder(m_settings.path());
+    if (geteuid() != 0)
+        QSKIP("needs root: it starts cupsd and adds a print queue");
+    for (const char *tool : {"cupsd", "lpadmin", "lpinfo", "lpstat", "pdfinfo", "pdftotext"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"),
+                                                                       QStringLiteral("/sbin"), QStringLiteral("/bin")}).isEmpty())
+            QSKIP(qPrintable(QStringLiteral("%1 is not installed (packages cups, poppler-utils)").arg(QLatin1String(tool))));
+    }
+    if (!QFile::exists(QStringLiteral("/usr/lib/cups/backend/cups-pdf")))
+        QSKIP("the cups-pdf backend is not installed (package printer-driver-cups-pdf)");
+    // The job must go to the queue this test sets as the default, not one named for the user.
+    qunsetenv("PRINTER");
+    qunsetenv("LPDEST");
+    qunsetenv("CUPS_SERVER");
+
+    if (!schedulerRunning()) {
+        // No service manager in CI: the scheduler runs in the foreground as our own child.
+        m_cupsd = std::make_unique<QProcess>();
+        m_cupsd->setProcessChannelMode(QProcess::MergedChannels);
+        m_cupsd->start(QStringLiteral("cupsd"), {QStringLiteral("-f")});
+        const QDeadlineTimer deadline(20000);
+        while (!schedulerRunning() && !deadline.hasExpired() && m_cupsd->state() == QProcess::Running)
+            QTest::qWait(200);
+        if (!schedulerRunning()) {
+            const QString why = QString::fromLocal8Bit(m_cupsd->readAll()).trimmed();
+            QSKIP(qPrintable(QStringLiteral("cupsd could not be started: %1").arg(why.isEmpty() ? QStringLiteral("no answer") : why)));
+        }
+    }
+
+    const ToolResult models = run(QStringLiteral("lpinfo"), {QStringLiteral("-m")}, 90000);
+    QVERIFY2(models.ok, qPrintable(models.output));
+    QString model;
+    for (const QString &line : models.output.split(QLatin1Char('\n'))) {
+        const QString first = line.section(QLatin1Char(' '), 0, 0);
+        if (first.endsWith(QStringLiteral("CUPS-PDF_opt.ppd")) || (model.isEmpty() && first.endsWith(QStringLiteral("CUPS-PDF_noopt.ppd"))))
+            model = first;
+    }
+    QVERIFY2(!model.isEmpty(), "lpinfo -m lists no cups-pdf driver");
+
+    const ToolResult current = run(QStringLiteral("lpstat"), {QStringLiteral("-d")});
+    if (current.output.contains(QStringLiteral("destination:")))
+        m_previousDefault = current.output.section(QStringLiteral("destination:"), 1).trimmed();
+
+    m_queueAdded = true;
+    // cups-pdf rebuilds the PDF from PostScript. The default renderers turn the fonts into
+    // outlines with no character codes, so pdftotext would read nothing; cairo's PostScript
+    // keeps them, and the printed text can be read back.
+    const ToolResult added = run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), kQueue, QStringLiteral("-E"), QStringLiteral("-v"),
+                                                             QStringLiteral("cups-pdf:/"), QStringLiteral("-m"), model,
+                                                             QStringLiteral("-o"), QStringLiteral("pdftops-renderer-default=pdftocairo")});
+    QVERIFY2(added.ok, qPrintable(added.output));
+    const ToolResult madeDefault = run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), kQueue});
+    QVERIFY2(madeDefault.ok, qPrintable(madeDefault.output));
+    QVERIFY2(QPrinterInfo::defaultPrinterName() == kQueue,
+             qPrintable(QStringLiteral("default printer is \"%1\", not %2 (does an lpoptions file name another?)")
+                            .arg(QPrinterInfo::defaultPrinterName(), kQueue)));
+    m_outputFolder = cupsPdfOutputFolder();
+}
+
+void tst_print_queue::tearDown()
+{
+    for (const QString &path : std::as_const(m_written))
+        QFile::remove(path);
+    m_written.clear();
+    if (m_queueAdded) {
+        run(QStringLiteral("cancel"), {QStringLiteral("-a"), kQueue});
+        run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), kQueue});
+        if (!m_previousDefault.isEmpty() && m_previousDefault != kQueue)
+            run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), m_previousDefault});
+        m_queueAdded = false;
+    }
+    if (m_cupsd) {
+        m_cupsd->terminate();
+        if (!m_cupsd->waitForFinished(15000)) {
+            m_cupsd->kill();
+            m_cupsd->waitForFinished(5000);
+        }
+        m_cupsd.reset();
+    }
+}
+
+QString tst_print_queue::printThroughQueue(const QString &text, const QString &answer, int selStart, int selLength)
+{
+    const QSet<QString> before = pdfsIn(m_outputFolder);
+    FrameFixture fixture;
+    frmVeltrin &frame = fixture.start();
+    frmNotePad *document = frame.ActiveDocument();
+    if (!document)
+        return QString();
+    document->Text1->setText(text);
+    document->Text1->setSelStart(selStart);
+    document->Text1->setSelLength(selLength);
+    fixture.desktop->inputAnswers.enqueue(answer);
+    document->pri->trigger();
+    // Read at once: later events may hand the focus to the phrase palette, which then puts a
+    // phrase on the clipboard.
+    m_clipboardAfterPrint = QGuiApplication::clipboard()->text();
+    if (!fixture.desktop->messages.isEmpty()) {
+        qWarning("Print reported: %s", qPrintable(fixture.desktop->messages.first().text));
+        return QString();
+    }
+
+    // The job is queued when Print returns; cups-pdf writes the file when it is done.
+    const QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired()) {
+        const QSet<QString> now = pdfsIn(m_outputFolder);
+        const bool pending = !run(QStringLiteral("lpstat"), {QStringLiteral("-o"), kQueue}).output.trimmed().isEmpty();
+        if (!pending) {
+            for (const QString &name : now) {
+                if (!before.contains(name)) {
+                    const QString path = QDir(m_outputFolder).filePath(name);
+                    m_written << path;
+                    return path;
+                }
+            }
+        }
+        QTest::qWait(250);
+    }
+    qWarning("no PDF appeared in %s within 60 s", qPrintable(m_outputFolder));
+    return QString();
+}
+
+void tst_print_queue::wholeDocumentComesOutOnB5Portrait()
+{
+    // cups-pdf's PostScript round trip draws some runs of text twice, a fraction of a point
+    // apart, and pdftotext then splits a line at its spaces: lines without spaces read back whole.
+    const QString text = QStringLiteral("印刷の試験です。\r\n二行目：半角ｶﾀｶﾅも。\r\nLast_line.");
+    const QString pdf = printThroughQueue(text, QStringLiteral("1"));
+    QVERIFY(!pdf.isEmpty());
+    const std::optional<PdfFacts> facts = ReadPdfFacts(pdf);
+    QVERIFY(facts);
+    QCOMPARE(facts->pages, 1);
+    // 515.9 x 728.5 pt; the cups-pdf driver rounds its JIS B5 to 518 x 727 pt. ISO B5 (498.9 x
+    // 708.7), A4 and Letter all lie far outside.
+    QVERIFY2(qAbs(facts->widthPt - kJisB5WidthPt) <= 3.0 && qAbs(facts->heightPt - kJisB5HeightPt) <= 3.0,
+             qPrintable(QStringLiteral("page is %1 x %2 pt").arg(facts->widthPt).arg(facts->heightPt)));
+    const QString printed = ReadPdfText(pdf);
+    for (const QString &line : text.split(QStringLiteral("\r\n")))
+        QVERIFY2(printed.contains(line), qPrintable(printed));
+}
+
+void tst_print_queue::selectionIsPrintedAndStaysOnTheClipboard()
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    // "選択した部分" is selected.
+    const QString pdf = printThroughQueue(QStringLiteral("前の部分。選択した部分。後の部分。"), QStringLiteral("2"), 5, 6);
+    QVERIFY(!pdf.isEmpty());
+    const QString printed = ReadPdfText(pdf);
+    QVERIFY2(printed.contains(QStringLiteral("選択した部分")), qPrintable(printed));
+    QVERIFY2(!printed.contains(QStringLiteral("前の部分")), qPrintable(printed));
+    QVERIFY2(!printed.contains(QStringLiteral("後の部分")), qPrintable(printed));
+    QCOMPARE(m_clipboardAfterPrint, QStringLiteral("選択した部分"));
+}
+
+void tst_print_queue::longTextComesOutOnSeveralPages()
+{
+    QStringList lines;
+    for (int i = 1; i <= 200; ++i)
+        lines << QStringLiteral("第%1行ページ送りの確認").arg(i);
+    const QString pdf = printThroughQueue(lines.join(QStringLiteral("\r\n")), QStringLiteral("1"));
+    QVERIFY(!pdf.isEmpty());
+    const std::optional<PdfFacts> facts = ReadPdfFacts(pdf);
+    QVERIFY(facts);
+    QVERIFY2(facts->pages >= 3, qPrintable(QString::number(facts->pages)));
+    const QString printed = ReadPdfText(pdf);
+    QVERIFY2(printed.contains(QStringLiteral("第1行")), qPrintable(printed.left(400)));
+    QVERIFY2(printed.contains(QStringLiteral("第200行")), qPrintable(printed.right(400)));
+}
+
+QTEST_MAIN(tst_print_queue)
+#include "tst_print_queue.moc"
