@@ -19,7 +19,10 @@ public:
         : QObject(area)
         , m_area(area)
     {
+        setObjectName(Name());
     }
+
+    static QString Name() { return QStringLiteral("korviFoldedText"); }
 
     const QString &Folded()
     {
@@ -40,7 +43,9 @@ private:
 
 const QString &FoldedText(TextArea *area)
 {
-    auto *cache = area->findChild<FoldedTextCache *>(QString(), Qt::FindDirectChildrenOnly);
+    // Found by name: a class without its own meta-object cannot be looked up by type.
+    auto *cache = dynamic_cast<FoldedTextCache *>(
+        area->findChild<QObject *>(FoldedTextCache::Name(), Qt::FindDirectChildrenOnly));
     if (!cache)
         cache = new FoldedTextCache(area);
     return cache->Folded();
