@@ -431,13 +431,14 @@ void tst_search::findNextCommandOpensDialogFirst()
         dialog.cmdFind->click();
         dialog.cmdcancel->click();
     });
+    m_frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_frame));
+    doc.Text1->setFocus();
     QTest::keyClick(doc.Text1, Qt::Key_F3); // through the menu shortcut
-    if (m_fixture->desktop->dialogsShown.isEmpty())
-        doc.mnuSearchFindNext->trigger(); // no active window on this platform: the entry itself
     QCOMPARE(m_fixture->desktop->dialogsShown.size(), 1);
     QCOMPARE(doc.Text1->SelStart(), 0);
 
-    doc.mnuSearchFindNext->trigger();
+    QTest::keyClick(doc.Text1, Qt::Key_F3);
     QCOMPARE(doc.Text1->SelStart(), 2);
     QCOMPARE(m_fixture->desktop->dialogsShown.size(), 1);
 }
