@@ -41,6 +41,8 @@ private slots:
     void findNextSteps_data();
     void findNextSteps();
     void foldKeepsPositions();
+    void scans_data();
+    void scans();
     void newSearchTextRestartsAtCaret();
     void lastFoundStartSharedByWindows();
     void caseCacheFollowsEdits();
@@ -176,6 +178,45 @@ void tst_search::foldKeepsPositions()
     const QString folded = FoldCase(text);
     QCOMPARE(folded.size(), text.size());
     QCOMPARE(folded, QStringLiteral("straße ß ａ ﬀ \U00010428 é"));
+}
+
+// 1-based results of the raw scans, with start as FindNext computes it.
+void tst_search::scans_data()
+{
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<bool>("down");
+    QTest::addColumn<int>("found");
+
+    QTest::newRow("down") << "abcabc" << "bc" << 0 << true << 2;
+    QTest::newRow("down from the match") << "abcabc" << "bc" << 1 << true << 2;
+    QTest::newRow("down after it") << "abcabc" << "bc" << 2 << true << 5;
+    QTest::newRow("down past the last") << "abcabc" << "bc" << 5 << true << 0;
+    QTest::newRow("down beyond the end") << "abc" << "c" << 7 << true << 0;
+    QTest::newRow("up") << "abcabc" << "bc" << 6 << false << 5;
+    QTest::newRow("up, tail too short") << "abcab" << "bc" << 6 << false << 2;
+    QTest::newRow("up, first candidate") << "abcabc" << "bc" << 3 << false << 2;
+    QTest::newRow("up, nothing left") << "abcabc" << "bc" << 2 << false << 0;
+    QTest::newRow("up from 1") << "abc" << "a" << 1 << false << 0;
+    QTest::newRow("pattern longer than text") << "ab" << "abc" << 3 << false << 0;
+
+    // The character searched for first is common past the sample: the general search takes over.
+    const QString run = QString(3000, QLatin1Char('a')).replace(QLatin1String("a"), QLatin1String("ab"));
+    const QString xs(5000, QLatin1Char('x'));
+    QTest::newRow("down, many misses") << xs + run + "aab" << "aab" << 0 << true << 11001;
+    QTest::newRow("up, many misses") << "aab" + run + xs << "aab" << 11003 << false << 1;
+    QTest::newRow("surrogates") << QStringLiteral("x\U0001F600y\U0001F600") << QStringLiteral("\U0001F600") << 2 << true << 5;
+}
+
+void tst_search::scans()
+{
+    QFETCH(QString, subject);
+    QFETCH(QString, pattern);
+    QFETCH(int, start);
+    QFETCH(bool, down);
+    QFETCH(int, found);
+    QCOMPARE(down ? ScanDown(subject, pattern, start) : ScanUp(subject, pattern, start), qsizetype(found));
 }
 
 void tst_search::newSearchTextRestartsAtCaret()
