@@ -363,6 +363,8 @@ void tst_search::dialogPrefill()
         frmFind &dialog = asFind(d);
         ran = true;
         QVERIFY(dialog.isModal());
+        QCOMPARE(dialog.geometry().topLeft(), QPoint(TwipsToPixelsX(7830), TwipsToPixelsY(5070)));
+        QCOMPARE(dialog.focusWidget(), dialog.Text1); // has the focus once the dialog is active
         QCOMPARE(dialog.Text1->text(), shown);
         QCOMPARE(dialog.cmdFind->isEnabled(), !shown.isEmpty());
         QVERIFY(m_frame->State().Search.FindRestart);
