@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -110,6 +111,11 @@ DialogResult Desktop::ShowOpenDialog(FileDialog &dialog)
 DialogResult Desktop::ShowSaveDialog(FileDialog &dialog)
 {
     return showFileDialog(m_dialogParent, dialog, QFileDialog::AcceptSave);
+}
+
+int Desktop::ShowModal(QDialog &dialog)
+{
+    return dialog.exec();
 }
 
 QString Desktop::ClipboardGetText() const

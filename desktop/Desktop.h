@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class QDialog;
 class QWidget;
 
 // Message box styles the callers pass: button set plus icon.
@@ -57,6 +58,8 @@ public:
     virtual QString AskForText(const QString &prompt, const QString &defaultText);
     virtual DialogResult ShowOpenDialog(FileDialog &dialog);
     virtual DialogResult ShowSaveDialog(FileDialog &dialog);
+    // Shows one of the editor's own dialogs modally until it closes; returns its result code.
+    virtual int ShowModal(QDialog &dialog);
 
     QString ClipboardGetText() const;
     void ClipboardSetText(const QString &text);

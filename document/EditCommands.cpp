@@ -1,12 +1,76 @@
 #include "document/EditCommands.h"
 
+#include "document/TextArea.h"
 #include "document/frmNotePad.h"
 #include "frame/frmVeltrin.h"
 
-void EditCut(frmVeltrin &) {}
-void EditCopy(frmVeltrin &) {}
-void EditPaste(frmVeltrin &) {}
-void EditDelete(frmNotePad &) {}
-void EditSelectAll(frmNotePad &) {}
-void EditInsertTime(frmNotePad &) {}
-void DoubleClickPaste(frmNotePad &) {}
+void EditCut(frmVeltrin &frame)
+{
+    frmNotePad *document = frame.ActiveDocument();
+    if (!document)
+        return;
+    frame.Services().ClipboardSetText(document->Text1->SelText());
+    document->Text1->setSelText(QString());
+}
+
+void EditCopy(frmVeltrin &frame)
+{
+    frmNotePad *document = frame.ActiveDocument();
+    if (!document)
+        return;
+    frame.Services().ClipboardSetText(document->Text1->SelText());
+}
+
+void EditPaste(frmVeltrin &frame)
+{
+    frmNotePad *document = frame.ActiveDocument();
+    if (!document)
+        return;
+    document->Text1->setSelText(frame.Services().ClipboardGetText());
+}
+
+void EditDelete(frmNotePad &document)
+{
+    TextArea *area = document.Text1;
+    const QString text = area->Text();
+    const int start = area->SelStart();
+    if (text.size() == start)
+        return; // the caret is at the end and nothing is selected
+    if (area->SelLength() == 0) {
+        int length = 1;
+        const QChar first = text.at(start);
+        const QChar next = start + 1 < text.size() ? text.at(start + 1) : QChar();
+        // A line break goes as a whole. A carriage return alone is one character, so is only
+        // itself: taking the character after it too would delete text the user did not ask for.
+        // Neither is half of a character made of a surrogate pair left behind.
+        if ((first == QLatin1Char('\r') && next == QLatin1Char('\n'))
+            || (first.isHighSurrogate() && next.isLowSurrogate()))
+            length = 2;
+        area->setSelLength(length);
+    }
+    area->setSelText(QString());
+}
+
+void EditSelectAll(frmNotePad &document)
+{
+    document.Text1->setSelStart(0);
+    document.Text1->setSelLength(document.Text1->TextLength());
+}
+
+QString GeneralDateTime(const QDateTime &moment)
+{
+    // Numeric fields only: QDateTime::toString does not localise them.
+    return moment.toString(QStringLiteral("yyyy/MM/dd H:mm:ss"));
+}
+
+void EditInsertTime(frmNotePad &document, const QDateTime &now)
+{
+    document.Text1->setSelText(GeneralDateTime(now));
+}
+
+void DoubleClickPaste(frmNotePad &document)
+{
+    // Collapse the word the double-click selected to its start, then insert in front of it.
+    document.Text1->setSelLength(0);
+    document.Text1->setSelText(document.Frame().Services().ClipboardGetText());
+}

@@ -111,9 +111,9 @@ void frmNotePad::createMenus()
     mnuSearch = m_menuBar->addMenu(QStringLiteral("検索(&S)"));
     mnuSearch->setObjectName(QStringLiteral("mnuSearch"));
     mnuSearchFind = add(mnuSearch, "mnuSearchFind", QStringLiteral("検索(&F)"), QKeySequence(Qt::CTRL | Qt::Key_F),
-                        [this] { FindCommand(m_frame, *this); });
+                        [&frame] { FindCommand(frame); });
     mnuSearchFindNext = add(mnuSearch, "mnuSearchFindNext", QStringLiteral("次を検索(F3)"), QKeySequence(Qt::Key_F3),
-                            [this] { FindNextCommand(m_frame, *this); });
+                            [&frame] { FindNextCommand(frame); });
 
     mnuOptions = m_menuBar->addMenu(QStringLiteral("ｵﾌﾟｼｮﾝ"));
     mnuOptions->setObjectName(QStringLiteral("mnuOptions"));

@@ -1,7 +1,102 @@
 #include "search/SearchCommands.h"
 
+#include "document/TextArea.h"
 #include "document/frmNotePad.h"
 #include "frame/frmVeltrin.h"
+#include "search/FindStep.h"
+#include "search/frmFind.h"
 
-void FindCommand(frmVeltrin &, frmNotePad &) {}
-void FindNextCommand(frmVeltrin &, frmNotePad &) {}
+#include <QCheckBox>
+#include <QLineEdit>
+
+namespace {
+
+// The case-folded text of one text area, kept on the text area itself so that it goes away
+// with it, and rebuilt only when the text has changed since.
+class FoldedTextCache : public QObject {
+public:
+    explicit FoldedTextCache(TextArea *area)
+        : QObject(area)
+        , m_area(area)
+    {
+        setObjectName(Name());
+    }
+
+    static QString Name() { return QStringLiteral("korviFoldedText"); }
+
+    const QString &Folded()
+    {
+        if (!m_valid || m_revision != m_area->Revision()) {
+            m_folded = FoldCase(m_area->Text());
+            m_revision = m_area->Revision();
+            m_valid = true;
+        }
+        return m_folded;
+    }
+
+private:
+    TextArea *m_area;
+    QString m_folded;
+    quint64 m_revision = 0;
+    bool m_valid = false;
+};
+
+const QString &FoldedText(TextArea *area)
+{
+    // Found by name: a class without its own meta-object cannot be looked up by type.
+    auto *cache = dynamic_cast<FoldedTextCache *>(
+        area->findChild<QObject *>(FoldedTextCache::Name(), Qt::FindDirectChildrenOnly));
+    if (!cache)
+        cache = new FoldedTextCache(area);
+    return cache->Folded();
+}
+
+} // namespace
+
+void FindNext(frmVeltrin &frame)
+{
+    frmNotePad *document = frame.ActiveDocument();
+    if (!document)
+        return;
+    TextArea *area = document->Text1;
+    SearchSettings &search = frame.State().Search;
+
+    const QString subject = area->Text();
+    const QString *folded = search.FindMatchCase != 0 ? nullptr : &FoldedText(area);
+    const std::optional<qsizetype> found = FindStep(subject, area->SelStart(), search, folded);
+    if (found) {
+        area->setSelStart(static_cast<int>(*found));
+        area->setSelLength(static_cast<int>(search.FindText.size()));
+    } else {
+        frame.Services().MessageBox(QStringLiteral("文字列 \"") + search.FindText + QStringLiteral("\" が見つかりません。"),
+                                    MsgStyle::Plain, Desktop::ApplicationTitle());
+    }
+    search.LastFoundStart = area->SelStart();
+    search.FindRestart = false;
+}
+
+void FindCommand(frmVeltrin &frame)
+{
+    frmNotePad *document = frame.ActiveDocument();
+    if (!document)
+        return;
+    SearchSettings &search = frame.State().Search;
+
+    frmFind dialog(frame); // its load handler runs here
+    const QString selected = document->Text1->SelText();
+    dialog.Text1->setText(selected.isEmpty() ? search.FindText : selected);
+    search.FindRestart = true;
+    if (search.FindMatchCase != 0)
+        dialog.chkCase->setChecked(true);
+    frame.Services().ShowModal(dialog);
+}
+
+void FindNextCommand(frmVeltrin &frame)
+{
+    if (!frame.ActiveDocument())
+        return;
+    if (frame.State().Search.FindText.isEmpty())
+        FindCommand(frame);
+    else
+        FindNext(frame);
+}

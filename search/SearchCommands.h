@@ -1,9 +1,10 @@
 #pragma once
 
 class frmVeltrin;
-class frmNotePad;
 
-// Ctrl+F: the Find dialog over the active document.
-void FindCommand(frmVeltrin &frame, frmNotePad &document);
+// Ctrl+F: the Find dialog over the frame's active document.
+void FindCommand(frmVeltrin &frame);
 // F3: the next step of the last search, or the dialog when nothing was searched yet.
-void FindNextCommand(frmVeltrin &frame, frmNotePad &document);
+void FindNextCommand(frmVeltrin &frame);
+// One search step on the frame's active document, with the run-wide search settings.
+void FindNext(frmVeltrin &frame);

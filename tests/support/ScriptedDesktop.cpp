@@ -1,5 +1,7 @@
 #include "ScriptedDesktop.h"
 
+#include <QDialog>
+
 ScriptedDesktop::ScriptedDesktop(const QString &applicationDirectory)
     : Desktop(applicationDirectory)
 {
@@ -50,4 +52,18 @@ DialogResult ScriptedDesktop::fileDialog(FileDialog &dialog, bool save)
         return DialogResult::Cancelled;
     dialog.FileName = *answer;
     return DialogResult::Accepted;
+}
+
+int ScriptedDesktop::ShowModal(QDialog &dialog)
+{
+    dialogsShown << dialog.windowTitle();
+    dialog.setResult(QDialog::Rejected);
+    dialog.show();
+    if (dialogScripts.isEmpty())
+        unexpected << QStringLiteral("dialog: ") + dialog.windowTitle();
+    else
+        dialogScripts.dequeue()(dialog);
+    if (dialog.isVisible())
+        dialog.close();
+    return dialog.result();
 }

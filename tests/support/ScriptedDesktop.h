@@ -3,6 +3,7 @@
 #include "desktop/Desktop.h"
 
 #include <QQueue>
+#include <functional>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -35,7 +36,12 @@ public:
     // Text entered in the input box; std::nullopt cancels it.
     QQueue<std::optional<QString>> inputAnswers;
 
+    // Each runs in place of a modal dialog's event loop, with the dialog shown: it may work the
+    // dialog's controls and close it. A dialog still open afterwards is closed as by its close box.
+    QQueue<std::function<void(QDialog &)>> dialogScripts;
+
     QList<MessageCall> messages;
+    QStringList dialogsShown; // window titles
     QList<FileDialogCall> fileDialogs;
     QList<InputCall> inputs;
     QStringList unexpected;
@@ -44,6 +50,7 @@ public:
     QString AskForText(const QString &prompt, const QString &defaultText) override;
     DialogResult ShowOpenDialog(FileDialog &dialog) override;
     DialogResult ShowSaveDialog(FileDialog &dialog) override;
+    int ShowModal(QDialog &dialog) override;
 
 private:
     DialogResult fileDialog(FileDialog &dialog, bool save);

@@ -1,0 +1,167 @@
+#include "search/FindStep.h"
+
+#include <QChar>
+
+#include <algorithm>
+#include <limits>
+
+QString FoldCase(QStringView text)
+{
+    QString out(text.size(), Qt::Uninitialized);
+    const char16_t *in = text.utf16();
+    char16_t *dst = reinterpret_cast<char16_t *>(out.data());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = in[i];
+        if (c < 0x80) {
+            dst[i] = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+        } else if (c >= 0x3000 && c < 0xA000) {
+            dst[i] = c; // kana, CJK symbols and ideographs have no case
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(in[i + 1])) {
+            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, in[i + 1]));
+            // A fold that left the supplementary planes would change the length: keep the original.
+            if (QChar::requiresSurrogates(folded)) {
+                dst[i] = QChar::highSurrogate(folded);
+                dst[i + 1] = QChar::lowSurrogate(folded);
+            } else {
+                dst[i] = c;
+                dst[i + 1] = in[i + 1];
+            }
+            ++i;
+        } else {
+            const char32_t folded = QChar::toCaseFolded(char32_t(c));
+            dst[i] = QChar::requiresSurrogates(folded) ? c : char16_t(folded);
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// After this many candidates that fail, the anchor character is too common in this text to pay
+// its way, and the general search takes over.
+constexpr qsizetype kMaxMisses = 256;
+
+// The scans look for one character of the pattern with a fast single-character search and
+// compare the whole pattern only where it occurs. The character chosen is the one of the
+// pattern seen least often in a sample of the text where the scan begins.
+qsizetype anchorIndex(QStringView subject, QStringView pattern, qsizetype scanFrom, bool backwards)
+{
+    constexpr qsizetype kSample = 4096;
+    constexpr qsizetype kCandidates = 16;
+    if (pattern.size() == 1)
+        return 0;
+    const qsizetype first = backwards ? std::max<qsizetype>(0, scanFrom - kSample) : scanFrom;
+    const QStringView sample = subject.mid(first, std::min(kSample, subject.size() - first));
+    qsizetype best = 0;
+    qsizetype bestCount = std::numeric_limits<qsizetype>::max();
+    for (qsizetype k = 0; k < std::min(pattern.size(), kCandidates); ++k) {
+        const qsizetype count = sample.count(pattern[k]);
+        if (count < bestCount) {
+            best = k;
+            bestCount = count;
+            if (count == 0)
+                break;
+        }
+    }
+    return best;
+}
+
+// Index of the last c at or before from, or -1. Qt's own backward search goes one character at a
+// time; this one tests blocks of characters at once.
+qsizetype lastIndexOfChar(QStringView subject, QChar c, qsizetype from)
+{
+    constexpr qsizetype kBlock = 16;
+    const char16_t *p = subject.utf16();
+    const char16_t wanted = c.unicode();
+    qsizetype i = from;
+    while (i >= kBlock - 1) {
+        bool any = false;
+        for (qsizetype j = 0; j < kBlock; ++j)
+            any |= p[i - j] == wanted;
+        if (any)
+            break;
+        i -= kBlock;
+    }
+    for (; i >= 0; --i) {
+        if (p[i] == wanted)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+qsizetype ScanDown(QStringView subject, QStringView pattern, qsizetype start)
+{
+    const qsizetype n = subject.size();
+    const qsizetype m = pattern.size();
+    if (m == 0 || start < 0 || start + m > n)
+        return 0;
+    const qsizetype k = anchorIndex(subject, pattern, start, false);
+    const QChar anchor = pattern[k];
+    qsizetype from = start + k;
+    for (qsizetype misses = 0;; ++misses) {
+        const qsizetype i = subject.indexOf(anchor, from);
+        if (i < 0 || i - k + m > n)
+            return 0;
+        const qsizetype candidate = i - k;
+        if (subject.mid(candidate, m) == pattern)
+            return candidate + 1;
+        if (misses == kMaxMisses)
+            return subject.indexOf(pattern, candidate + 1, Qt::CaseSensitive) + 1;
+        from = i + 1;
+    }
+}
+
+qsizetype ScanUp(QStringView subject, QStringView pattern, qsizetype start)
+{
+    const qsizetype n = subject.size();
+    const qsizetype m = pattern.size();
+    // The first candidate is the 1-based position start - 1, the 0-based index start - 2; a
+    // candidate too near the end to hold the whole pattern cannot match.
+    const qsizetype top = std::min(start - 2, n - m);
+    if (m == 0 || top < 0)
+        return 0;
+    const qsizetype k = anchorIndex(subject, pattern, top, true);
+    const QChar anchor = pattern[k];
+    qsizetype from = top + k;
+    for (qsizetype misses = 0;; ++misses) {
+        const qsizetype i = lastIndexOfChar(subject, anchor, from);
+        const qsizetype candidate = i - k;
+        if (i < 0 || candidate < 0)
+            return 0;
+        if (subject.mid(candidate, m) == pattern)
+            return candidate + 1;
+        if (misses == kMaxMisses)
+            return candidate == 0 ? 0 : subject.lastIndexOf(pattern, candidate - 1, Qt::CaseSensitive) + 1;
+        from = i - 1;
+    }
+}
+
+std::optional<qsizetype> FindStep(QStringView subject, qsizetype selStart, const SearchSettings &settings,
+                                  const QString *foldedSubject)
+{
+    // Right after a find the selection starts at the match: move on by one, so that an
+    // occurrence overlapping the previous one is found next.
+    const qsizetype step = (selStart == settings.LastFoundStart && !settings.FindRestart) ? 1 : 0;
+    const qsizetype start = selStart + step;
+
+    qsizetype found = 0;
+    if (settings.FindMatchCase != 0) {
+        found = settings.FindDirection == 1 ? ScanDown(subject, settings.FindText, start)
+                                            : ScanUp(subject, settings.FindText, start);
+    } else {
+        const QString pattern = FoldCase(settings.FindText);
+        QString ownFold;
+        if (!foldedSubject) {
+            ownFold = FoldCase(subject);
+            foldedSubject = &ownFold;
+        }
+        found = settings.FindDirection == 1 ? ScanDown(*foldedSubject, pattern, start)
+                                            : ScanUp(*foldedSubject, pattern, start);
+    }
+    if (found == 0)
+        return std::nullopt;
+    return found - 1;
+}

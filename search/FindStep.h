@@ -1,0 +1,33 @@
+#pragma once
+
+#include "state/RunState.h"
+
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+// One search step, without any window: where the next match of settings.FindText lies in a
+// subject, seen from a selection start, in the direction and case mode of the settings.
+//
+// Ignoring case compares characters after a simple (one character to one character) Unicode
+// case fold, not after full upper-casing. Full upper-casing can change a string's length
+// (ß becomes SS), and then the positions found in the upper-cased subject no longer point at
+// the same characters of the text. Folding each character on its own keeps every position
+// where it was, so the match found is exactly the text that gets selected; the price is that
+// ß does not match SS.
+
+// The subject or pattern folded for case-insensitive comparison; always as long as text.
+QString FoldCase(QStringView text);
+
+// 1-based position of the first occurrence of pattern at or after the 1-based position
+// start + 1; 0 when there is none.
+qsizetype ScanDown(QStringView subject, QStringView pattern, qsizetype start);
+// Tries the 1-based positions start - 1, start - 2, ... 1 and gives the first where pattern
+// occurs in full; 0 when none does.
+qsizetype ScanUp(QStringView subject, QStringView pattern, qsizetype start);
+
+// The new selection start after a successful step (the selection then spans FindText), or
+// nothing when there is no further match. foldedSubject, when given, must be FoldCase(subject):
+// callers that search the same text again keep it to save folding it each time.
+std::optional<qsizetype> FindStep(QStringView subject, qsizetype selStart, const SearchSettings &settings,
+                                  const QString *foldedSubject = nullptr);
