@@ -5,8 +5,31 @@
 #include "desktop/Geometry.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QListWidget>
+#include <functional>
 #include <algorithm>
+
+namespace {
+
+// A phrase is chosen by a click or by moving through the list with the keys; the list taking
+// the focus, or the program setting its current row, chooses nothing.
+class PhraseList : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+    std::function<void()> chosen;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const int before = currentRow();
+        QListWidget::keyPressEvent(event);
+        if (currentRow() != before && currentRow() >= 0 && chosen)
+            chosen();
+    }
+};
+
+} // namespace
 
 listform::listform(Desktop &desktop)
     : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
@@ -18,16 +41,14 @@ listform::listform(Desktop &desktop)
     setAutoFillBackground(true);
     setGeometry(TwipsToPixelsX(13470), TwipsToPixelsY(330), TwipsToPixelsX(1620), TwipsToPixelsY(8040));
 
-    List1 = new QListWidget(this);
+    auto *list = new PhraseList(this);
+    list->chosen = [this] { List1_Click(); };
+    List1 = list;
     List1->setObjectName(QStringLiteral("List1"));
     List1->setFont(DesignFont(14.25, false));
     List1->setGeometry(0, 0, TwipsToPixelsX(1695), TwipsToPixelsY(7755));
-    // A click chooses the phrase even when it is chosen already; arrow keys choose as they move.
+    // A click chooses the phrase even when it is chosen already.
     connect(List1, &QListWidget::itemClicked, this, &listform::List1_Click);
-    connect(List1, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0)
-            List1_Click();
-    });
 }
 
 void listform::SetPhrases(const QStringList &phrases)

@@ -221,8 +221,12 @@ void tst_edit::menuKeysWinOverTextArea()
     QSignalSpy saveAs(doc.mnuFileSaveAs, &QAction::triggered);
     QSignalSpy del(doc.mnuEditDelete, &QAction::triggered);
 
+    // Save As shows its dialog, which is cancelled.
+    m_fixture->desktop->fileAnswers.enqueue(std::nullopt);
     QTest::keyClick(doc.Text1, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(saveAs.size(), 1);
+    QCOMPARE(m_fixture->desktop->fileDialogs.size(), 1);
+    QVERIFY(m_fixture->desktop->fileDialogs.first().save);
     QCOMPARE(doc.Text1->SelLength(), 0); // not select all
 
     QTest::keyClick(doc.Text1, Qt::Key_Delete);

@@ -126,6 +126,12 @@ void TestFrame::paletteChoicePutsPhraseOnClipboard()
     frmVeltrin &frame = fx.start();
     QListWidget *list = frame.Palette()->List1;
     QGuiApplication::clipboard()->clear();
+    // Taking the focus chooses nothing.
+    frame.Palette()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame.Palette()));
+    list->setFocus();
+    QApplication::processEvents();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString());
 
     // By mouse.
     const QRect second = list->visualItemRect(list->item(1));
