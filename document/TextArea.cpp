@@ -120,12 +120,25 @@ void TextArea::ensureCache() const
     const QTextDocument *doc = document();
     m_blockStart.clear();
     m_blockStart.reserve(static_cast<size_t>(doc->blockCount()));
+    // The raw text has one paragraph separator between blocks; copying it in runs between the
+    // separators is far cheaper than asking every block for its text.
+    const QString raw = doc->toRawText();
     m_text.clear();
-    m_text.reserve(doc->characterCount() + doc->blockCount());
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+    m_text.reserve(raw.size() + doc->blockCount());
+    QTextBlock block = doc->begin();
+    qsizetype from = 0;
+    m_blockStart.push_back(0);
+    while (true) {
+        const qsizetype sep = raw.indexOf(QChar(QChar::ParagraphSeparator), from);
+        if (sep < 0 || !block.next().isValid()) {
+            m_text += QStringView(raw).mid(from, (sep < 0 ? raw.size() : sep) - from);
+            break;
+        }
+        m_text += QStringView(raw).mid(from, sep - from);
+        appendBreak(m_text, kindOf(block));
+        block = block.next();
         m_blockStart.push_back(static_cast<int>(m_text.size()));
-        m_text += b.text();
-        appendBreak(m_text, kindOf(b));
+        from = sep + 1;
     }
     m_cacheValid = true;
 }
