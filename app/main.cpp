@@ -3,6 +3,9 @@
 #include "frame/frmVeltrin.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 int main(int argc, char *argv[])
 {
@@ -12,6 +15,11 @@ int main(int argc, char *argv[])
     // The frame ends the program itself, also while the palette is still open.
     QApplication::setQuitOnLastWindowClosed(false);
     InstallFontSubstitutes();
+    // The user interface is Japanese whatever the machine's locale, Qt's own dialogs included.
+    QTranslator qtStrings;
+    if (qtStrings.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtStrings);
 
     Desktop desktop;
     frmVeltrin frame(desktop);
