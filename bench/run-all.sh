@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
-# Runs every benchmark built in the given build folder (default: build-bench) and prints its results.
+# Runs every benchmark of one build folder headless and prints its results.
+# Usage: bench/run-all.sh [build folder] [QtTest options...]
 set -uo pipefail
-build="${1:-build-bench}"
-export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
-status=0
-found=0
-for bench in "$build"/bin/bench_*; do
-  [ -x "$bench" ] || continue
-  found=1
-  echo "== $(basename "$bench")"
-  "$bench" || status=1
+build=${1:-build-bench}
+shift || true
+export QT_QPA_PLATFORM=offscreen
+# The per-user settings store must never be the developer's own.
+export XDG_CONFIG_HOME=$(mktemp -d)
+export XDG_RUNTIME_DIR=$(mktemp -d)
+chmod 700 "$XDG_RUNTIME_DIR"
+rc=0
+shopt -s nullglob
+for exe in "$build"/bin/bench_*; do
+  [ -x "$exe" ] || continue
+  echo "== $(basename "$exe")"
+  "$exe" "$@" > "$XDG_RUNTIME_DIR/out" 2>&1 || rc=1
+  grep -v -e '^QWARN' -e 'does not support' "$XDG_RUNTIME_DIR/out"
 done
-if [ "$found" -eq 0 ]; then
-  echo "No benchmarks in $build/bin; build with -DKORVI_BENCH=ON" >&2
-  exit 1
-fi
-exit $status
+rm -rf "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+exit $rc

@@ -1,18 +1,182 @@
 #include "document/FileCommands.h"
 
+#include "desktop/AnsiCodec.h"
+#include "desktop/Desktop.h"
+#include "document/TextArea.h"
 #include "document/frmNotePad.h"
 #include "frame/frmVeltrin.h"
+#include "recent/RecentFiles.h"
 
-void OpenCommand(frmVeltrin &) {}
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 
-frmNotePad *LoadDocument(frmVeltrin &, const QString &) { return nullptr; }
+namespace {
 
-QString AskSaveFileName(frmVeltrin &, const QString &) { return {}; }
+// Larger files are refused by the Open command (not by LoadDocument: a recent entry loads any size).
+constexpr qint64 kOpenSizeLimit = 65000;
 
-bool WriteDocument(frmVeltrin &, frmNotePad &, const QString &) { return false; }
+// Keeps the hourglass up for exactly as long as the guard lives, whichever way the routine ends.
+class BusyPointer {
+public:
+    explicit BusyPointer(Desktop &desktop)
+        : m_desktop(desktop)
+    {
+        m_desktop.SetBusyPointer(true);
+    }
+    ~BusyPointer() { m_desktop.SetBusyPointer(false); }
+    BusyPointer(const BusyPointer &) = delete;
+    BusyPointer &operator=(const BusyPointer &) = delete;
 
-void SaveCommand(frmVeltrin &, frmNotePad &) {}
+private:
+    Desktop &m_desktop;
+};
 
-void SaveAsCommand(frmVeltrin &, frmNotePad &) {}
+QString OpenFilter()
+{
+    return QStringLiteral("全てのﾌｧｲﾙ (*.*)|*.*|ﾃｷｽﾄﾌｧｲﾙ (*.txt)|*.txt");
+}
 
-bool SaveForClose(frmVeltrin &, frmNotePad &) { return true; }
+// Where Save writes a titled document: the path as it was opened or saved, not the upper-cased title.
+QString SavePathOf(const frmNotePad &document)
+{
+    return document.FilePath().isEmpty() ? document.Title() : document.FilePath();
+}
+
+QString UnsavableMessage(const Unencodable &lost)
+{
+    QString code;
+    for (const char32_t c : lost.character.toUcs4())
+        code += QStringLiteral("U+%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("%1 行目の文字「%2」(%3) はｼﾌﾄJIS (ｺｰﾄﾞﾍﾟｰｼﾞ 932) で保存できません。\r\n"
+                          "ﾌｧｲﾙは保存されていません。")
+        .arg(lost.line)
+        .arg(lost.character, code);
+}
+
+} // namespace
+
+void OpenCommand(frmVeltrin &frame)
+{
+    FileDialog &dialog = frame.SharedFileDialog();
+    Desktop &desktop = frame.Services();
+    // The first Open of a run starts on the most recent file ("-" while none is listed).
+    if (dialog.FileName.isEmpty())
+        dialog.FileName = frame.mnuRecentFile[0]->text();
+    dialog.Filter = OpenFilter();
+    if (desktop.ShowOpenDialog(dialog) == DialogResult::Cancelled)
+        return;
+    const QString path = dialog.FileName;
+
+    const QFileInfo info(path);
+    if (!info.exists() || info.size() > kOpenSizeLimit) {
+        desktop.MessageBox(QStringLiteral("ﾌｧｲﾙが大きすぎるため、開くことができません。"), MsgStyle::Plain);
+        return;
+    }
+    LoadDocument(frame, path);
+    // Offered even when the file could not be read: the list records what the user asked for.
+    AddRecentFile(frame, path);
+    RunState &state = frame.State();
+    if (state.DocumentButtonsHidden) {
+        frame.ShowDocumentButtons();
+        state.DocumentButtonsHidden = kFalse;
+    }
+}
+
+frmNotePad *LoadDocument(frmVeltrin &frame, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        frame.Services().MessageBox(path + QStringLiteral(" ﾌｧｲﾙを開けません。"), MsgStyle::Plain);
+        return nullptr;
+    }
+    BusyPointer busy(frame.Services());
+    RunState &state = frame.State();
+    const int slot = state.Registry.AllocateDocumentSlot();
+    frmNotePad *window = frame.DocumentWindows(slot);
+    window->SetTag(QString::number(slot));
+    window->SetFilePath(path);
+    window->SetTitle(path.toUpper());
+    // A read that fails midway still gives a window with whatever could be read.
+    window->Text1->setText(DecodeAnsi(file.readAll()));
+    state.Registry.DocumentStates(slot).Changed = kFalse;
+    frame.ShowDocument(window);
+    file.close();
+    return window;
+}
+
+QString AskSaveFileName(frmVeltrin &frame, const QString &name)
+{
+    FileDialog &dialog = frame.SharedFileDialog();
+    dialog.FileName = name;
+    if (frame.Services().ShowSaveDialog(dialog) == DialogResult::Cancelled)
+        return QString();
+    return dialog.FileName;
+}
+
+bool WriteDocument(frmVeltrin &frame, frmNotePad &document, const QString &path)
+{
+    Desktop &desktop = frame.Services();
+    const QString text = document.Text1->Text();
+
+    // Nothing is written unless every character survives: a "?" in place of a character the
+    // code page cannot hold would silently damage the user's file.
+    EncodeResult encoded = EncodeAnsi(text);
+    if (encoded.lost) {
+        desktop.MessageBox(UnsavableMessage(*encoded.lost), MsgStyle::Warning, Desktop::ApplicationTitle());
+        return false;
+    }
+    QByteArray bytes = std::move(encoded.bytes);
+    // The file ends with a line break, but one already there is not doubled: a file opened and
+    // saved again must not grow.
+    if (!text.endsWith(QStringLiteral("\r\n")))
+        bytes += "\r\n";
+
+    QString failure;
+    {
+        BusyPointer busy(desktop);
+        // The old file stays whole until the new one is complete.
+        QSaveFile file(path);
+        // The last buffered bytes go out at commit, where a failure would pass unnoticed and the
+        // short file replace the old one: flush first, and leave without committing if it fails.
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
+            failure = file.errorString();
+    }
+    if (!failure.isNull()) {
+        if (failure.isEmpty())
+            failure = QStringLiteral("%1 に書き込めません。").arg(path);
+        desktop.MessageBox(failure, MsgStyle::Warning, Desktop::ApplicationTitle());
+        return false;
+    }
+
+    document.SetFilePath(path);
+    document.SetTitle(path.toUpper());
+    RunState &state = frame.State();
+    if (state.Registry.IsValidSlot(document.Slot()))
+        state.Registry.DocumentStates(document.Slot()).Changed = kFalse;
+    return true;
+}
+
+void SaveCommand(frmVeltrin &frame, frmNotePad &document)
+{
+    const QString path = document.IsUntitled() ? AskSaveFileName(frame, QString()) : SavePathOf(document);
+    if (!path.isEmpty())
+        WriteDocument(frame, document, path);
+}
+
+void SaveAsCommand(frmVeltrin &frame, frmNotePad &document)
+{
+    const QString path = AskSaveFileName(frame, document.IsUntitled() ? QStringLiteral("Untitled.txt") : SavePathOf(document));
+    if (path.isEmpty())
+        return;
+    WriteDocument(frame, document, path);
+    AddRecentFile(frame, path);
+}
+
+bool SaveForClose(frmVeltrin &frame, frmNotePad &document)
+{
+    const QString path = document.IsUntitled() ? AskSaveFileName(frame, QStringLiteral("untitled.txt")) : SavePathOf(document);
+    if (path.isEmpty())
+        return false;
+    return WriteDocument(frame, document, path);
+}

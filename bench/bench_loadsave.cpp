@@ -1,0 +1,167 @@
+// Loading and saving code page 932 files of the Open limit (65000 bytes) and of 20 MB, which a
+// recent-files entry may load, and typing into the large document.
+// Targets: 65000 bytes under 10 ms, 20 MB under 1 s, typing without visible delay.
+
+#include "support/FrameFixture.h"
+
+#include "desktop/AnsiCodec.h"
+#include "document/FileCommands.h"
+#include "document/TextArea.h"
+#include "document/frmNotePad.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Lines of kanji, kana, half-width katakana, NEC specials and ASCII, cut to exactly size bytes.
+QByteArray Cp932Text(qsizetype size)
+{
+    const QByteArray line = EncodeAnsi(QStringLiteral("吾輩は猫である。名前はまだ無い。ｶﾀｶﾅ ①Ⅱ㍉ abc 12345 ～\r\n")).bytes;
+    QByteArray bytes;
+    bytes.reserve(size);
+    while (bytes.size() + line.size() <= size - 2)
+        bytes += line;
+    bytes += QByteArray(size - 2 - bytes.size(), 'x');
+    bytes += "\r\n";
+    return bytes;
+}
+
+void DeleteClosedWindows()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+class bench_loadsave : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_settingsDir;
+    FrameFixture *m_fixture = nullptr;
+    QString m_small;
+    QString m_large;
+
+private slots:
+    void initTestCase()
+    {
+        UseSettingsFolder(m_settingsDir.path());
+        m_fixture = new FrameFixture;
+        m_fixture->start();
+        m_small = m_fixture->writeFile(QStringLiteral("small.txt"), Cp932Text(65000));
+        m_large = m_fixture->writeFile(QStringLiteral("large.txt"), Cp932Text(20 * 1024 * 1024));
+    }
+    void cleanupTestCase()
+    {
+        delete m_fixture;
+        DeleteClosedWindows();
+    }
+
+    void files_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("65000 bytes") << m_small;
+        QTest::newRow("20 MB") << m_large;
+    }
+
+    // A whole LoadDocument: read, convert, new window, shown. The window is closed again inside
+    // the loop, so its teardown counts too.
+    void load_data() { files_data(); }
+    void load()
+    {
+        QFETCH(QString, path);
+        frmVeltrin &frame = *m_fixture->frame;
+        QBENCHMARK {
+            frmNotePad *window = LoadDocument(frame, path);
+            QVERIFY(window);
+            window->CloseWithoutAsking();
+            DeleteClosedWindows();
+        }
+    }
+
+    void save_data() { files_data(); }
+    void save()
+    {
+        QFETCH(QString, path);
+        frmVeltrin &frame = *m_fixture->frame;
+        frmNotePad *window = LoadDocument(frame, path);
+        QVERIFY(window);
+        const QString out = m_fixture->filePath(QStringLiteral("out.txt"));
+        QBENCHMARK {
+            QVERIFY(WriteDocument(frame, *window, out));
+        }
+        QCOMPARE(QFileInfo(out).size(), QFileInfo(path).size());
+        window->CloseWithoutAsking();
+        DeleteClosedWindows();
+    }
+
+    // One key typed into the document; the change handler must not depend on the text's length.
+    void typeOneCharacter_data() { files_data(); }
+    void typeOneCharacter()
+    {
+        QFETCH(QString, path);
+        frmVeltrin &frame = *m_fixture->frame;
+        frmNotePad *window = LoadDocument(frame, path);
+        QVERIFY(window);
+        window->Text1->setSelStart(window->Text1->TextLength() / 2);
+        QBENCHMARK {
+            QTest::keyClick(window->Text1, Qt::Key_A);
+        }
+        window->CloseWithoutAsking();
+        DeleteClosedWindows();
+    }
+
+    // Where the time of a load and a save goes, step by step in the order LoadDocument and
+    // WriteDocument take them (printed, not a benchmark row).
+    void breakdown_data() { files_data(); }
+    void breakdown()
+    {
+        QFETCH(QString, path);
+        frmVeltrin &frame = *m_fixture->frame;
+        QElapsedTimer timer;
+        timer.start();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const qint64 read = timer.restart();
+        const QString text = DecodeAnsi(bytes);
+        const qint64 decode = timer.restart();
+        const int slot = frame.State().Registry.AllocateDocumentSlot();
+        frmNotePad *window = frame.DocumentWindows(slot);
+        window->SetTag(QString::number(slot));
+        const qint64 create = timer.restart();
+        window->Text1->setText(text);
+        const qint64 setText = timer.restart();
+        frame.ShowDocument(window);
+        const qint64 show = timer.restart();
+        QCoreApplication::processEvents();
+        const qint64 events = timer.restart();
+        const QString back = window->Text1->Text();
+        const qint64 getText = timer.restart();
+        QCOMPARE(back, text);
+        const EncodeResult encoded = EncodeAnsi(back);
+        const qint64 encode = timer.restart();
+        QVERIFY(!encoded.lost);
+        window->CloseWithoutAsking();
+        DeleteClosedWindows();
+        const qint64 close = timer.restart();
+        // The toolkit's own share of setText: a bare QPlainTextEdit given the same text.
+        {
+            QPlainTextEdit bare;
+            timer.restart();
+            bare.setPlainText(text);
+        }
+        const qint64 bareSetPlainText = timer.restart();
+        qInfo("%s: bare QPlainTextEdit::setPlainText %lld ms", QTest::currentDataTag(), bareSetPlainText);
+        qInfo("%s: read %lld ms, decode %lld ms, new window %lld ms, setText %lld ms, show %lld ms, events %lld ms, "
+              "Text() %lld ms, encode with check %lld ms, close %lld ms",
+              QTest::currentDataTag(), read, decode, create, setText, show, events, getText, encode, close);
+    }
+};
+
+QTEST_MAIN(bench_loadsave)
+#include "bench_loadsave.moc"
