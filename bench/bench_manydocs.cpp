@@ -133,8 +133,8 @@ private slots:
             const double ms = Median(times[static_cast<size_t>(n - 1)]);
             const QString name = QStringLiteral("many documents: open no. %1").arg(n);
             const double ratio = ms / first;
-            Result(qPrintable(name), ms, "ms", n == 50 ? "≈ no. 1 (≤1.25×)" : "-",
-                   QStringLiteral("%1×no. 1").arg(ratio, 0, 'f', 2), n == 50 ? (ratio <= 1.25 ? "ok" : "MISSED") : "-");
+            Result(qPrintable(name), ms, "ms", n == 50 ? "~ no. 1 (<=1.25x)" : "-",
+                   QStringLiteral("%1x no. 1").arg(ratio, 0, 'f', 2), n == 50 ? (ratio <= 1.25 ? "ok" : "MISSED") : "-");
         }
         // A steadier view of the same target: every sample of opens 1-5 against those of 46-50.
         std::vector<double> early, late;
@@ -144,8 +144,8 @@ private slots:
                         times[static_cast<size_t>(kDocuments - 5 + i)].end());
         }
         const double slope = Median(late) / Median(early);
-        Result("many documents: opens 46-50", Median(late), "ms", "≈ opens 1-5 (≤1.25×)",
-               QStringLiteral("%1×opens 1-5").arg(slope, 0, 'f', 2), slope <= 1.25 ? "ok" : "MISSED");
+        Result("many documents: opens 46-50", Median(late), "ms", "~ opens 1-5 (<=1.25x)",
+               QStringLiteral("%1x opens 1-5").arg(slope, 0, 'f', 2), slope <= 1.25 ? "ok" : "MISSED");
         Result("many documents: RSS after 50", rssAfter, "MiB", "-", QStringLiteral("-"), "-");
         Result("many documents: RSS per document", (rssAfter - rssBefore) / kDocuments, "MiB", "-",
                QStringLiteral("-"), "-");

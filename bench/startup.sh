@@ -83,7 +83,7 @@ done
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "nan" }'; }
 
 echo "Start-up until mapped and VmRSS 1 s later, median of $runs launches each, Xvfb $display"
-printf '  %-16s %9s %7s %8s %10s %7s\n' program "start ms" "×floor" "min..max" "RSS MiB" "×floor"
+printf '  %-16s %9s %7s %8s %10s %7s\n' program "start ms" "x floor" "min..max" "RSS MiB" "x floor"
 for name in "${names[@]}"; do
   spread=$(awk '{ print $1 }' "$work/$name.txt" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.0f..%.0f", lo, hi }')
   printf '  %-16s %9.1f %7s %8s %10.1f %7s\n' "$name" "${ms[$name]}" "$(ratio "${ms[$name]}" "${ms[floor]}")" \
@@ -98,7 +98,7 @@ for name in "${names[@]}"; do
   case $name in
     floor) target="-"; v="-" ;;
     "$ours")
-      target="≤1.2× floor"
+      target="<=1.2x floor"
       v=$(verdict "$r" 1.2)
       for editor in featherpad mousepad; do
         if [ -n "${ms[$editor]:-}" ]; then
@@ -108,11 +108,11 @@ for name in "${names[@]}"; do
       done ;;
     *) target="> veltrin-korvi"; v=$(awk -v a="${ms[$name]}" -v b="${ms[$ours]}" 'BEGIN { print (a > b ? "ok" : "MISSED") }') ;;
   esac
-  printf '@result\tstart-up: %s\t%.1f\tms\t%s\t%s×floor\t%s\n' "$name" "${ms[$name]}" "$target" "$r" "$v"
+  printf '@result\tstart-up: %s\t%.1f\tms\t%s\t%sx floor\t%s\n' "$name" "${ms[$name]}" "$target" "$r" "$v"
 done
 for name in "${names[@]}"; do
   r=$(ratio "${kb[$name]}" "${kb[floor]}")
   target="-"; v="-"
-  if [ "$name" = "$ours" ]; then target="≤1.5× floor"; v=$(verdict "$r" 1.5); fi
-  printf '@result\tidle memory: %s\t%.1f\tMiB\t%s\t%s×floor\t%s\n' "$name" "$(awk -v k="${kb[$name]}" 'BEGIN { print k / 1024 }')" "$target" "$r" "$v"
+  if [ "$name" = "$ours" ]; then target="<=1.5x floor"; v=$(verdict "$r" 1.5); fi
+  printf '@result\tidle memory: %s\t%.1f\tMiB\t%s\t%sx floor\t%s\n' "$name" "$(awk -v k="${kb[$name]}" 'BEGIN { print k / 1024 }')" "$target" "$r" "$v"
 done
