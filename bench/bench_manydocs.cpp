@@ -98,7 +98,7 @@ private slots:
         frmVeltrin &frame = *m_fixture->frame;
         const int rounds = qEnvironmentVariableIntValue("KORVI_MANYDOCS_ROUNDS") > 0
                                ? qEnvironmentVariableIntValue("KORVI_MANYDOCS_ROUNDS")
-                               : 5;
+                               : 7;
         // times[i] holds the milliseconds of the (i+1)-th open over the counted rounds.
         std::vector<std::vector<double>> times(kDocuments);
         // Memory from the first round: later rounds reuse what the allocator kept from the first.
