@@ -36,9 +36,12 @@ display=":$(head -n1 "$work/display")"
 mkdir -p "$work/app"
 cp "$build/bin/veltrin-korvi" "$source_dir/resources/pset.txt" "$source_dir/resources/settei.txt" "$work/app/"
 
-names=(floor veltrin-korvi)
+# floor+menu is the floor with one Japanese menu caption: not a target, it shows what the first
+# text in a Japanese face costs, which the bare floor never pays.
+names=(floor floor+menu veltrin-korvi)
 declare -A command match
 command[floor]="$build/bin/korvi-floor"
+command[floor+menu]="$build/bin/korvi-floor --menu"
 command[veltrin-korvi]="$work/app/veltrin-korvi"
 match[veltrin-korvi]="Veltrin Korvi"
 for editor in featherpad mousepad; do
@@ -61,7 +64,7 @@ launch() {
   env -i PATH="$PATH" DISPLAY="$display" LANG="${LANG:-C.UTF-8}" HOME="$home" \
     XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
     XDG_RUNTIME_DIR="$home/run" QT_QPA_PLATFORM=xcb GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 \
-    "$mapwait" "${args[@]}" -- "${command[$name]}" 2> /dev/null
+    "$mapwait" "${args[@]}" -- ${command[$name]} 2> /dev/null
   rm -rf "$home"
 }
 
@@ -96,7 +99,7 @@ ours=veltrin-korvi
 for name in "${names[@]}"; do
   r=$(ratio "${ms[$name]}" "${ms[floor]}")
   case $name in
-    floor) target="-"; v="-" ;;
+    floor | floor+menu) target="-"; v="-" ;;
     "$ours")
       target="<=1.2x floor"
       v=$(verdict "$r" 1.2)
