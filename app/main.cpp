@@ -9,6 +9,10 @@
 
 int main(int argc, char *argv[])
 {
+    // The frame swaps the documents' menu bars inside its own window, so none may move into a
+    // desktop-wide menu bar. Not asking the desktop for one also spares the start a wait on the
+    // session bus.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Veltrin"));
     QCoreApplication::setApplicationName(QStringLiteral("Veltrin"));

@@ -1,21 +1,94 @@
 #!/usr/bin/env bash
-# Runs every benchmark of one build folder headless and prints its results.
+# Runs every benchmark of one build folder and ends with one table of medians.
+#   - each QtTest benchmark (bin/bench_*) headless, BENCH_REPEAT times (default 3); the table takes
+#     the median of the per-iteration figures of those runs;
+#   - benchmarks that take their own medians print "@result" lines and run once;
+#   - bench/startup.sh under Xvfb (STARTUP_RUNS launches per program, default 15).
 # Usage: bench/run-all.sh [build folder] [QtTest options...]
 set -uo pipefail
 build=${1:-build-bench}
 shift || true
+here=$(cd "$(dirname "$0")" && pwd)
+repeat=${BENCH_REPEAT:-3}
 export QT_QPA_PLATFORM=offscreen
 # The per-user settings store must never be the developer's own.
-export XDG_CONFIG_HOME=$(mktemp -d)
-export XDG_RUNTIME_DIR=$(mktemp -d)
+work=$(mktemp -d)
+export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
+trap 'rm -rf "$work"' EXIT
 rc=0
+
+# Limits the QtTest rows are held to, in the unit QtTest reports (function/tag -> limit).
+declare -A limit=(
+  ["bench_loadsave::load/65000 bytes"]=10 ["bench_loadsave::load/20 MB"]=1000
+  ["bench_loadsave::save/65000 bytes"]=10 ["bench_loadsave::save/20 MB"]=1000
+  ["bench_loadsave::typeOneCharacter/65000 bytes"]=16 ["bench_loadsave::typeOneCharacter/20 MB"]=16
+)
+
 shopt -s nullglob
+found=0
 for exe in "$build"/bin/bench_*; do
   [ -x "$exe" ] || continue
-  echo "== $(basename "$exe")"
-  "$exe" "$@" > "$XDG_RUNTIME_DIR/out" 2>&1 || rc=1
-  grep -v -e '^QWARN' -e 'does not support' "$XDG_RUNTIME_DIR/out"
+  found=1
+  name=$(basename "$exe")
+  echo "== $name"
+  for ((r = 1; r <= repeat; r++)); do
+    "$exe" -o "$work/$name.$r.csv,csv" -o "$work/$name.$r.txt,txt" "$@" > "$work/$name.$r.out" 2>&1 || rc=1
+    grep -v -e '^QWARN' -e 'does not support' "$work/$name.$r.txt"
+    grep -v -e '^@result' -e '^QWARN' -e 'does not support' "$work/$name.$r.out"
+    # Benchmarks that take their own medians run once.
+    if grep -q '^@result' "$work/$name.$r.out"; then
+      grep '^@result' "$work/$name.$r.out" >> "$work/results"
+      break
+    fi
+  done
+  # "function","tag","metric",value,total,iterations -> one row per function/tag, median of the runs.
+  cat "$work/$name".*.csv 2> /dev/null | awk -F, -v bench="$name" '
+    { f = $1; t = $2; m = $3; gsub(/"/, "", f); gsub(/"/, "", t); gsub(/"/, "", m)
+      key = bench "::" f "/" t; if (!(key in n)) order[++rows] = key
+      v[key, ++n[key]] = $4; unit[key] = m }
+    END { for (i = 1; i <= rows; i++) { k = order[i]; c = n[k]
+            for (a = 1; a <= c; a++) s[a] = v[k, a]
+            for (a = 1; a <= c; a++) for (b = a + 1; b <= c; b++) if (s[b] < s[a]) { x = s[a]; s[a] = s[b]; s[b] = x }
+            med = (c % 2) ? s[(c + 1) / 2] : (s[c / 2] + s[c / 2 + 1]) / 2
+            u = unit[k]; sub(/^Walltime/, "", u); sub(/Milliseconds/, "ms", u)
+            printf "%s\t%s\t%s\n", k, med, u } }' > "$work/$name.rows"
+  while IFS=$'\t' read -r key med unit; do
+    if [ -n "${limit[$key]:-}" ]; then
+      ratio=$(awk -v m="$med" -v l="${limit[$key]}" 'BEGIN { printf "%.2fx limit", m / l }')
+      verdict=$(awk -v m="$med" -v l="${limit[$key]}" 'BEGIN { print (m < l ? "ok" : "MISSED") }')
+      printf '@result\t%s\t%s\t%s\t< %s %s\t%s\t%s\n' "$key" "$med" "$unit" "${limit[$key]}" "$unit" "$ratio" "$verdict"
+    else
+      printf '@result\t%s\t%s\t%s\t-\t-\t-\n' "$key" "$med" "$unit"
+    fi >> "$work/results"
+  done < "$work/$name.rows"
 done
-rm -rf "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+if [ "$found" -eq 0 ]; then
+  echo "No benchmarks in $build/bin; build with -DKORVI_BENCH=ON" >&2
+  exit 1
+fi
+
+echo "== start-up"
+if command -v Xvfb > /dev/null; then
+  bash "$here/startup.sh" "$build" "${STARTUP_RUNS:-15}" > "$work/startup.out" || rc=1
+  grep -v '^@result' "$work/startup.out"
+  grep '^@result' "$work/startup.out" >> "$work/results"
+else
+  echo "Xvfb is not installed; start-up left out" >&2
+  rc=1
+fi
+
+echo
+echo "== Medians"
+touch "$work/results"
+{
+  printf 'benchmark\tmedian\tunit\ttarget\tratio\tverdict\n'
+  cut -f2- "$work/results" | awk -F'\t' -v OFS='\t' '{ $2 = sprintf("%.3g", $2); print }'
+} | awk -F'\t' '
+  { for (i = 1; i <= NF; i++) { cell[NR, i] = $i; if (length($i) > w[i]) w[i] = length($i) } ; cols = NF > cols ? NF : cols }
+  END { for (r = 1; r <= NR; r++) { line = ""
+          for (i = 1; i <= cols; i++) line = line sprintf(i == 2 ? "%" w[i] "s  " : "%-" w[i] "s  ", cell[r, i])
+          sub(/ +$/, "", line); print line } }'
+grep -q 'MISSED$' "$work/results" && echo "(some targets were missed; see the verdict column)"
 exit $rc

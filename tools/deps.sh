@@ -10,7 +10,7 @@ packages=(
   cups printer-driver-cups-pdf poppler-utils
 )
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(valgrind featherpad mousepad)
+  packages+=(valgrind featherpad mousepad libxcb1-dev)
 fi
 
 missing=()

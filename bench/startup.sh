@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Start-up time and idle memory of the real program beside a bare Qt floor and two Debian text
+# editors, all under one Xvfb server. Each program is launched RUNS times, round-robin so that any
+# load on the machine falls on all alike; the time is from launch until its window is mapped
+# (ours: the frame "Veltrin Korvi", which comes after the palette; the others: their first
+# window), the memory is VmRSS one second later. Every launch gets a fresh, empty home folder.
+#
+# Usage: bench/startup.sh [build folder] [runs]
+# Prints a table and "@result" lines that bench/run-all.sh gathers.
+set -uo pipefail
+build=$(cd "${1:-build-bench}" && pwd)
+runs=${2:-15}
+mapwait="$build/bin/korvi-mapwait"
+for need in "$mapwait" "$build/bin/korvi-floor" "$build/bin/veltrin-korvi"; do
+  [ -x "$need" ] || { echo "startup.sh: $need is missing; build with -DKORVI_BENCH=ON" >&2; exit 1; }
+done
+command -v Xvfb > /dev/null || { echo "startup.sh: Xvfb is not installed" >&2; exit 1; }
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null && wait "$xvfb_pid" 2> /dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display itself and writes its number once it accepts clients.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "startup.sh: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+display=":$(head -n1 "$work/display")"
+
+# The program runs from an application folder of its own, with the shipped layout and phrase files.
+mkdir -p "$work/app"
+cp "$build/bin/veltrin-korvi" "$source_dir/resources/pset.txt" "$source_dir/resources/settei.txt" "$work/app/"
+
+# floor+menu is the floor with one Japanese menu caption: not a target, it shows what the first
+# text in a Japanese face costs, which the bare floor never pays.
+names=(floor floor+menu veltrin-korvi)
+declare -A command match
+command[floor]="$build/bin/korvi-floor"
+command[floor+menu]="$build/bin/korvi-floor --menu"
+command[veltrin-korvi]="$work/app/veltrin-korvi"
+match[veltrin-korvi]="Veltrin Korvi"
+for editor in featherpad mousepad; do
+  if command -v "$editor" > /dev/null; then
+    names+=("$editor")
+    command[$editor]=$(command -v "$editor")
+  else
+    echo "startup.sh: $editor is not installed; left out" >&2
+  fi
+done
+
+# One launch: a clean environment and an empty home, so no saved session or setting interferes.
+launch() {
+  local name=$1 home
+  home=$(mktemp -d "$work/home.XXXXXX")
+  mkdir -p "$home/.config" "$home/.local/share" "$home/.cache" "$home/run"
+  chmod 700 "$home/run"
+  local args=()
+  [ -n "${match[$name]:-}" ] && args=(--name "${match[$name]}")
+  env -i PATH="$PATH" DISPLAY="$display" LANG="${LANG:-C.UTF-8}" HOME="$home" \
+    XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
+    XDG_RUNTIME_DIR="$home/run" QT_QPA_PLATFORM=xcb GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 \
+    "$mapwait" "${args[@]}" -- ${command[$name]} 2> /dev/null
+  rm -rf "$home"
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# One round first to fill the page cache for every program; it is not counted.
+for name in "${names[@]}"; do launch "$name" > /dev/null; done
+for ((r = 1; r <= runs; r++)); do
+  for name in "${names[@]}"; do
+    launch "$name" >> "$work/$name.txt" || echo "startup.sh: $name run $r: no window" >&2
+  done
+done
+
+declare -A ms kb
+for name in "${names[@]}"; do
+  ms[$name]=$(awk '{ print $1 }' "$work/$name.txt" | median)
+  kb[$name]=$(awk '{ print $2 }' "$work/$name.txt" | median)
+done
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "nan" }'; }
+
+echo "Start-up until mapped and VmRSS 1 s later, median of $runs launches each, Xvfb $display"
+printf '  %-16s %9s %7s %8s %10s %7s\n' program "start ms" "x floor" "min..max" "RSS MiB" "x floor"
+for name in "${names[@]}"; do
+  spread=$(awk '{ print $1 }' "$work/$name.txt" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.0f..%.0f", lo, hi }')
+  printf '  %-16s %9.1f %7s %8s %10.1f %7s\n' "$name" "${ms[$name]}" "$(ratio "${ms[$name]}" "${ms[floor]}")" \
+    "$spread" "$(awk -v k="${kb[$name]}" 'BEGIN { print k / 1024 }')" "$(ratio "${kb[$name]}" "${kb[floor]}")"
+done
+
+# @result <name> <median> <unit> <target> <ratio> <verdict>
+verdict() { awk -v v="$1" -v limit="$2" 'BEGIN { print (v <= limit ? "ok" : "MISSED") }'; }
+ours=veltrin-korvi
+for name in "${names[@]}"; do
+  r=$(ratio "${ms[$name]}" "${ms[floor]}")
+  case $name in
+    floor | floor+menu) target="-"; v="-" ;;
+    "$ours")
+      target="<=1.2x floor"
+      v=$(verdict "$r" 1.2)
+      for editor in featherpad mousepad; do
+        if [ -n "${ms[$editor]:-}" ]; then
+          target+=", <$editor"
+          [ "$(verdict "${ms[$ours]}" "${ms[$editor]}")" = ok ] || v=MISSED
+        fi
+      done ;;
+    *) target="> veltrin-korvi"; v=$(awk -v a="${ms[$name]}" -v b="${ms[$ours]}" 'BEGIN { print (a > b ? "ok" : "MISSED") }') ;;
+  esac
+  printf '@result\tstart-up: %s\t%.1f\tms\t%s\t%sx floor\t%s\n' "$name" "${ms[$name]}" "$target" "$r" "$v"
+done
+for name in "${names[@]}"; do
+  r=$(ratio "${kb[$name]}" "${kb[floor]}")
+  target="-"; v="-"
+  if [ "$name" = "$ours" ]; then target="<=1.5x floor"; v=$(verdict "$r" 1.5); fi
+  printf '@result\tidle memory: %s\t%.1f\tMiB\t%s\t%sx floor\t%s\n' "$name" "$(awk -v k="${kb[$name]}" 'BEGIN { print k / 1024 }')" "$target" "$r" "$v"
+done
