@@ -1,7 +1,7 @@
 # Two commands for a fresh Debian 12 machine:
 #   make run   installs what is missing, builds and starts the editor
-#   make test  installs what is missing, builds and runs every test (plain and under ASan+UBSan),
-#              then a short run of each fuzz target over its seed corpus
+#   make test  installs what is missing, builds and runs every test, a short run of each fuzz
+#              target over its seed corpus, then every test again under ASan+UBSan
 JOBS ?= $(shell nproc)
 
 .PHONY: run test build deps bench fuzz clean
@@ -18,10 +18,10 @@ run: build
 
 test: build
 	bash tools/run-tests.sh build
+	bash tools/fuzz.sh 15
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVI_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
 	bash tools/run-tests.sh build-asan
-	bash tools/fuzz.sh 15
 
 bench:
 	bash tools/deps.sh --bench
