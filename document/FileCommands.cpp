@@ -62,7 +62,7 @@ void OpenCommand(frmVeltrin &frame)
     Desktop &desktop = frame.Services();
     // The first Open of a run starts on the most recent file ("-" while none is listed).
     if (dialog.FileName.isEmpty())
-        dialog.FileName = frame.mnuRecentFile[0]->text();
+        dialog.FileName = RecentCaption(frame.mnuRecentFile[0]);
     dialog.Filter = OpenFilter();
     if (desktop.ShowOpenDialog(dialog) == DialogResult::Cancelled)
         return;

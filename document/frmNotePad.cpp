@@ -9,6 +9,7 @@
 #include "document/TextArea.h"
 #include "document/ViewCommands.h"
 #include "frame/frmVeltrin.h"
+#include "recent/RecentFiles.h"
 #include "search/SearchCommands.h"
 
 #include <QCloseEvent>
@@ -183,7 +184,7 @@ void frmNotePad::Text1_DblClick()
 
 void frmNotePad::mnuRecentFile_Click(int index)
 {
-    const QString path = mnuRecentFile[static_cast<size_t>(index)]->text();
+    const QString path = RecentCaption(mnuRecentFile[static_cast<size_t>(index)]);
     m_frame.OpenRecentFile(path, false);
 }
 

@@ -122,7 +122,7 @@ void frmVeltrin::createMenus()
         QAction *entry = mnuFile->addAction(i == 0 ? QStringLiteral("-") : QStringLiteral("RecentFile%1").arg(i));
         entry->setObjectName(QStringLiteral("mnuRecentFile(%1)").arg(i));
         entry->setVisible(false);
-        connect(entry, &QAction::triggered, this, [this, entry] { OpenRecentFile(entry->text(), true); });
+        connect(entry, &QAction::triggered, this, [this, entry] { OpenRecentFile(RecentCaption(entry), true); });
         mnuRecentFile[static_cast<size_t>(i)] = entry;
     }
 

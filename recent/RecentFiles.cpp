@@ -87,10 +87,22 @@ void PushRecentFile(const QString &path)
     section->setValue(KeyOf(1), path);
 }
 
+QString RecentCaption(const QAction *entry)
+{
+    const QVariant path = entry->data();
+    return path.isValid() ? path.toString() : entry->text();
+}
+
+void SetRecentCaption(QAction *entry, const QString &path)
+{
+    entry->setData(path);
+    entry->setText(QString(path).replace(QLatin1Char('&'), QStringLiteral("&&")));
+}
+
 bool IsRecentFile(frmVeltrin &frame, const QString &path)
 {
     for (int i = 0; i < kStoredEntries; ++i) {
-        if (frame.mnuRecentFile[static_cast<size_t>(i)]->text() == path)
+        if (RecentCaption(frame.mnuRecentFile[static_cast<size_t>(i)]) == path)
             return true;
     }
     return false;
@@ -117,13 +129,13 @@ void RefreshRecentFileMenus(frmVeltrin &frame)
         const QString &value = entries[i].second;
         frame.mnuRecentFile[0]->setVisible(true);
         if (i < frameEntries) {
-            frame.mnuRecentFile[static_cast<size_t>(i)]->setText(value);
+            SetRecentCaption(frame.mnuRecentFile[static_cast<size_t>(i)], value);
             frame.mnuRecentFile[static_cast<size_t>(i)]->setVisible(true);
         }
         for (frmNotePad *document : documents) {
             document->mnuRecentFile[0]->setVisible(true);
             if (i + 1 < static_cast<int>(document->mnuRecentFile.size())) {
-                document->mnuRecentFile[static_cast<size_t>(i + 1)]->setText(value);
+                SetRecentCaption(document->mnuRecentFile[static_cast<size_t>(i + 1)], value);
                 document->mnuRecentFile[static_cast<size_t>(i + 1)]->setVisible(true);
             }
         }

@@ -5,6 +5,7 @@
 #include <QString>
 
 class frmVeltrin;
+class QAction;
 
 // The recent-files list, kept in the per-user settings store and shown in every File menu.
 
@@ -23,3 +24,8 @@ bool IsRecentFile(frmVeltrin &frame, const QString &path);
 void AddRecentFile(frmVeltrin &frame, const QString &path);
 // Shows the stored list in the frame's File menu and in that of every open document.
 void RefreshRecentFileMenus(frmVeltrin &frame);
+
+// The caption of a recent-file entry: the path it shows. Kept apart from the menu text, where
+// an "&" in a file name would otherwise turn into an access key and vanish from view.
+QString RecentCaption(const QAction *entry);
+void SetRecentCaption(QAction *entry, const QString &path);

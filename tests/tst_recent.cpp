@@ -29,7 +29,7 @@ QStringList frameEntries(frmVeltrin &frame)
     QStringList captions;
     for (QAction *entry : frame.mnuRecentFile) {
         if (entry->isVisible())
-            captions << entry->text();
+            captions << RecentCaption(entry);
     }
     return captions;
 }
@@ -40,7 +40,7 @@ QStringList documentEntries(frmNotePad &document)
     QStringList captions;
     for (size_t i = 1; i < document.mnuRecentFile.size(); ++i) {
         if (document.mnuRecentFile[i]->isVisible())
-            captions << document.mnuRecentFile[i]->text();
+            captions << RecentCaption(document.mnuRecentFile[i]);
     }
     return captions;
 }
@@ -205,6 +205,25 @@ private slots:
         QCOMPARE(storedValues(), (QStringList{small, big}));
         // Only the frame's entries bring the document buttons back with the flag.
         QCOMPARE(!frame.State().DocumentButtonsHidden, fromFrame);
+        QVERIFY(f.desktop->messages.isEmpty());
+    }
+
+    // An "&" in a file name is shown as it is, not taken for an access key, and the entry opens
+    // that very file.
+    void ampersandInFileName()
+    {
+        FrameFixture f;
+        frmVeltrin &frame = f.start();
+        const QString path = f.writeFile(QStringLiteral("Tom & Jerry.txt"), QByteArray("abc"));
+        open(f, path);
+        QCOMPARE(frame.mnuRecentFile[0]->text(), QString(path).replace(QStringLiteral("&"), QStringLiteral("&&")));
+        QCOMPARE(frameEntries(frame), QStringList{path});
+        // Listed already: opening it again adds nothing.
+        open(f, path);
+        QCOMPARE(storedValues(), QStringList{path});
+        frame.mnuRecentFile[0]->trigger();
+        QCOMPARE(frame.ActiveDocument()->FilePath(), path);
+        QCOMPARE(frame.OpenDocuments().size(), 4);
         QVERIFY(f.desktop->messages.isEmpty());
     }
 
