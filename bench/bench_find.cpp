@@ -91,7 +91,7 @@ private slots:
     }
     void matchCaseDownAfterEdit()
     {
-        // The text area rebuilds its text after a change; matching case needs nothing more.
+        // A change made through the selection patches the text area's text; matching case needs nothing more.
         QBENCHMARK {
             m_doc->Text1->setSelStart(0);
             m_doc->Text1->setSelText(QStringLiteral("x"));

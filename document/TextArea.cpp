@@ -68,8 +68,10 @@ TextArea::TextArea(QWidget *parent)
 
 void TextArea::invalidate()
 {
-    m_cacheValid = false;
     ++m_revision;
+    // An edit made through setSelText patches the cache itself.
+    if (!m_patching)
+        m_cacheValid = false;
 }
 
 void TextArea::onContentsChange(int position, int removed, int added)
@@ -102,7 +104,6 @@ void TextArea::applyBreakKinds(int firstBlock, const QString &text, bool wholeTe
     }
     if (wholeText && block.isValid())
         block.setUserState(NoBreak);
-    invalidate();
 }
 
 void TextArea::setText(const QString &text)
@@ -111,6 +112,7 @@ void TextArea::setText(const QString &text)
     setPlainText(text);
     m_settingText = false;
     applyBreakKinds(0, text, true);
+    invalidate();
 }
 
 void TextArea::ensureCache() const
@@ -219,12 +221,49 @@ void TextArea::setSelText(const QString &text)
     const int start = SelStart();
     const int end = start + SelLength();
     QTextCursor c = textCursor();
-    c.setPosition(ToDocumentPosition(start));
-    c.setPosition(ToDocumentPosition(end, true), QTextCursor::KeepAnchor);
-    const int firstBlock = document()->findBlock(c.selectionStart()).blockNumber();
+    const int documentStart = ToDocumentPosition(start);
+    const int documentEnd = ToDocumentPosition(end, true);
+    c.setPosition(documentStart);
+    c.setPosition(documentEnd, QTextCursor::KeepAnchor);
+    const int firstBlock = document()->findBlock(documentStart).blockNumber();
+    // The replaced stretch of the model text, once rounded to whole line breaks.
+    const int modelStart = ToModelPosition(documentStart);
+    const int modelEnd = ToModelPosition(documentEnd);
+    // Frame markers would make blocks that the text's own breaks do not account for.
+    m_patching = m_cacheValid && !text.contains(QChar(0xFDD0)) && !text.contains(QChar(0xFDD1));
     c.insertText(text);
     applyBreakKinds(firstBlock, text, false);
+    if (m_patching)
+        patchCache(modelStart, modelEnd, text);
+    m_patching = false;
     setTextCursor(c);
+}
+
+void TextArea::patchCache(int modelStart, int modelEnd, const QString &text)
+{
+    // The edit replaced exactly [modelStart, modelEnd) of the model text with text, breaks
+    // included; so a command working through the selection on a long text pays for moving
+    // memory, not for rebuilding the whole text from the document.
+    m_text.replace(modelStart, modelEnd - modelStart, text);
+    auto first = std::upper_bound(m_blockStart.begin(), m_blockStart.end(), modelStart);
+    auto last = std::upper_bound(first, m_blockStart.end(), modelEnd);
+    const size_t at = static_cast<size_t>(first - m_blockStart.begin());
+    m_blockStart.erase(first, last);
+    std::vector<int> starts;
+    const int n = static_cast<int>(text.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar ch = text[i];
+        if (ch == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
+            ++i;
+        else if (ch != QLatin1Char('\r') && ch != QLatin1Char('\n') && ch != QChar(QChar::ParagraphSeparator))
+            continue;
+        starts.push_back(modelStart + i + 1);
+    }
+    m_blockStart.insert(m_blockStart.begin() + static_cast<std::ptrdiff_t>(at), starts.begin(), starts.end());
+    const int delta = n - (modelEnd - modelStart);
+    for (size_t k = at + starts.size(); k < m_blockStart.size(); ++k)
+        m_blockStart[k] += delta;
+    m_cacheValid = static_cast<int>(m_blockStart.size()) == document()->blockCount();
 }
 
 bool TextArea::event(QEvent *e)

@@ -53,11 +53,13 @@ private:
     void onContentsChange(int position, int removed, int added);
     void applyBreakKinds(int firstBlock, const QString &text, bool wholeText);
     void invalidate();
+    void patchCache(int modelStart, int modelEnd, const QString &text);
     void ensureCache() const;
 
     QList<QKeySequence> m_reserved;
     quint64 m_revision = 0;
     bool m_settingText = false;
+    bool m_patching = false;
     mutable bool m_cacheValid = false;
     mutable QString m_text;
     mutable std::vector<int> m_blockStart; // model position where each block begins

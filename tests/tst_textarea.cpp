@@ -110,6 +110,14 @@ void TestTextArea::editsKeepOtherBreaks_data()
     QTest::newRow("insert at end") << QStringLiteral("a\n") << 2 << 0 << QStringLiteral("b\r\nc") << QStringLiteral("a\nb\r\nc");
     QTest::newRow("insert at start of a line") << QStringLiteral("a\nb\rc") << 2 << 0 << QStringLiteral("\n")
                                                << QStringLiteral("a\n\nb\rc");
+    QTest::newRow("replace everything") << QStringLiteral("a\r\nb\nc") << 0 << 6 << QStringLiteral("x\ry")
+                                        << QStringLiteral("x\ry");
+    QTest::newRow("selection ends inside a crlf") << QStringLiteral("ab\r\ncd") << 1 << 2 << QStringLiteral("-")
+                                                  << QStringLiteral("a-cd");
+    QTest::newRow("paragraph separator over a crlf") << QStringLiteral("ab\r\ncd\r\ne") << 2 << 3 << QStringLiteral("\u2029")
+                                                    << QStringLiteral("ab\u2029d\r\ne");
+    QTest::newRow("delete the last break") << QStringLiteral("a\r\nb\r\n") << 4 << 2 << QString()
+                                           << QStringLiteral("a\r\nb");
 }
 
 void TestTextArea::editsKeepOtherBreaks()
@@ -128,6 +136,15 @@ void TestTextArea::editsKeepOtherBreaks()
     // The caret stands after the inserted text.
     QCOMPARE(area.SelStart(), start + insert.size());
     QCOMPARE(area.SelLength(), 0);
+    // Positions after the edit map as in a text set afresh.
+    TextArea fresh;
+    fresh.setText(expected);
+    for (int pos = 0; pos <= expected.size(); ++pos) {
+        QCOMPARE(area.ToDocumentPosition(pos), fresh.ToDocumentPosition(pos));
+        QCOMPARE(area.ToDocumentPosition(pos, true), fresh.ToDocumentPosition(pos, true));
+    }
+    for (int doc = 0; doc < fresh.document()->characterCount(); ++doc)
+        QCOMPARE(area.ToModelPosition(doc), fresh.ToModelPosition(doc));
 }
 
 void TestTextArea::typedEnterInsertsCrLf()
