@@ -101,7 +101,7 @@ private slots:
     }
     void ignoreCaseDownAfterEdit()
     {
-        // The first step after a change folds the text anew.
+        // A change made through the selection is folded in place, not the whole text again.
         QBENCHMARK {
             m_doc->Text1->setSelStart(0);
             m_doc->Text1->setSelText(QStringLiteral("x"));

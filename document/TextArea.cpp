@@ -231,10 +231,14 @@ void TextArea::setSelText(const QString &text)
     const int modelEnd = ToModelPosition(documentEnd);
     // Frame markers would make blocks that the text's own breaks do not account for.
     m_patching = m_cacheValid && !text.contains(QChar(0xFDD0)) && !text.contains(QChar(0xFDD1));
+    const quint64 before = m_revision;
     c.insertText(text);
     applyBreakKinds(firstBlock, text, false);
-    if (m_patching)
+    if (m_patching) {
         patchCache(modelStart, modelEnd, text);
+        if (m_cacheValid)
+            m_lastEdit = Edit{before, m_revision, modelStart, modelEnd - modelStart, text};
+    }
     m_patching = false;
     setTextCursor(c);
 }

@@ -31,8 +31,20 @@ public:
     // Replaces the selection (or inserts at the caret) and leaves the caret after the new text.
     void setSelText(const QString &text);
 
-    // Grows by one on every change; lets callers cache work done on Text().
+    // Grows on every change; lets callers cache work done on Text().
     quint64 Revision() const { return m_revision; }
+
+    // The last change made through setSelText: Text() went from revision `from` to `to` by
+    // replacing `removed` characters at `start` with `inserted`. Lets a cache of work done on
+    // Text() follow such a change instead of starting over.
+    struct Edit {
+        quint64 from = 0;
+        quint64 to = 0;
+        int start = 0;
+        int removed = 0;
+        QString inserted;
+    };
+    const Edit &LastEdit() const { return m_lastEdit; }
 
     // Keys that belong to the window's menu entries; the text box gives them up.
     void setReservedShortcuts(const QList<QKeySequence> &keys) { m_reserved = keys; }
@@ -60,6 +72,7 @@ private:
     quint64 m_revision = 0;
     bool m_settingText = false;
     bool m_patching = false;
+    Edit m_lastEdit;
     mutable bool m_cacheValid = false;
     mutable QString m_text;
     mutable std::vector<int> m_blockStart; // model position where each block begins

@@ -26,6 +26,12 @@ public:
 
     const QString &Folded()
     {
+        // A change made through the selection is followed in place; any other starts over.
+        const TextArea::Edit &edit = m_area->LastEdit();
+        if (m_valid && m_revision == edit.from && m_area->Revision() == edit.to && edit.from != edit.to) {
+            m_folded.replace(edit.start, edit.removed, FoldCase(edit.inserted));
+            m_revision = edit.to;
+        }
         if (!m_valid || m_revision != m_area->Revision()) {
             m_folded = FoldCase(m_area->Text());
             m_revision = m_area->Revision();

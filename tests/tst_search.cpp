@@ -280,6 +280,25 @@ void tst_search::caseCacheFollowsEdits()
     QCOMPARE(m_fixture->desktop->messages.size(), 1);
     QCOMPARE(doc.Text1->SelStart(), 4);
     QCOMPARE(doc.Text1->SelText(), QStringLiteral("three"));
+
+    // Edits through the selection are followed in place: a match put in front, one replaced,
+    // and a line break that shifts what follows.
+    doc.Text1->setSelStart(0);
+    doc.Text1->setSelText(QStringLiteral("Three\r\n"));
+    doc.Text1->setSelStart(0);
+    search.FindRestart = true;
+    FindNext(*m_frame);
+    QCOMPARE(doc.Text1->SelStart(), 0);
+    FindNext(*m_frame);
+    QCOMPARE(doc.Text1->SelStart(), 11);
+    doc.Text1->setSelText(QStringLiteral("2"));
+    QCOMPARE(doc.Text1->Text(), QStringLiteral("Three\r\none 2 two"));
+    doc.Text1->setSelStart(0);
+    search.FindRestart = true;
+    FindNext(*m_frame);
+    FindNext(*m_frame);
+    QCOMPARE(m_fixture->desktop->messages.size(), 2);
+    QCOMPARE(doc.Text1->SelStart(), 0);
 }
 
 void tst_search::noActiveDocumentDoesNothing()
