@@ -24,6 +24,10 @@ declare -A limit=(
   ["bench_loadsave::load/65000 bytes"]=10 ["bench_loadsave::load/20 MB"]=1000
   ["bench_loadsave::save/65000 bytes"]=10 ["bench_loadsave::save/20 MB"]=1000
   ["bench_loadsave::typeOneCharacter/65000 bytes"]=16 ["bench_loadsave::typeOneCharacter/20 MB"]=16
+  ["bench_find::matchCaseDown/"]=10 ["bench_find::matchCaseUp/"]=10 ["bench_find::commonLettersDown/"]=10
+  ["bench_find::matchCaseDownAfterEdit/"]=10
+  ["bench_find::ignoreCaseDown/"]=50 ["bench_find::ignoreCaseUp/"]=50 ["bench_find::ignoreCaseDownAfterEdit/"]=50
+  ["bench_window::createWindow/500 font names"]=20 ["bench_window::createWindow/platform fonts"]=20
 )
 
 shopt -s nullglob
