@@ -120,11 +120,7 @@ void frmNotePad::createMenus()
     mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
     connect(mnuOptions, &QMenu::aboutToShow, this, [this] { mnuOptionsToolbar->setChecked(m_frame.ToolbarVisible()); });
     mnuOptionsToolbar = add(mnuOptions, "mnuOptionsToolbar", QStringLiteral("ﾂｰﾙﾊﾞｰ表示(&T)"), QKeySequence(),
-                            [this] {
-                                // Qt has flipped the check mark already; ToggleToolbar flips it itself.
-                                mnuOptionsToolbar->setChecked(!mnuOptionsToolbar->isChecked());
-                                m_frame.ToggleToolbar(this);
-                            });
+                            [this] { m_frame.ToggleToolbar(this); });
     mnuOptionsToolbar->setCheckable(true);
     mnuFont = mnuOptions->addMenu(QStringLiteral("ﾌｫﾝﾄ(&F)"));
     mnuFont->setObjectName(QStringLiteral("mnuFont"));
@@ -147,16 +143,9 @@ void frmNotePad::createMenus()
 
     // The menu's shortcuts win over the text box's own use of the same keys.
     QList<QKeySequence> keys;
-    const QList<QAction *> actions = findChildren<QAction *>();
-    for (QAction *action : actions) {
+    for (const QAction *action : m_menuBar->findChildren<QAction *>()) {
         if (!action->shortcut().isEmpty())
             keys << action->shortcut();
-    }
-    for (QMenu *menu : m_menuBar->findChildren<QMenu *>()) {
-        for (QAction *action : menu->actions()) {
-            if (!action->shortcut().isEmpty() && !keys.contains(action->shortcut()))
-                keys << action->shortcut();
-        }
     }
     Text1->setReservedShortcuts(keys);
 }

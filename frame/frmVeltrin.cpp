@@ -129,12 +129,7 @@ void frmVeltrin::createMenus()
     mnuOptions = m_frameMenuBar->addMenu(QStringLiteral("ｵﾌﾟｼｮﾝ(&O)"));
     mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
     connect(mnuOptions, &QMenu::aboutToShow, this, [this] { mnuOptionsToolbar->setChecked(ToolbarVisible()); });
-    mnuOptionsToolbar = mnuOptions->addAction(QStringLiteral("ﾂｰﾙﾊﾞｰ表示(&T)"));
-    connect(mnuOptionsToolbar, &QAction::triggered, this, [this] {
-        // Qt has flipped the check mark already; ToggleToolbar flips it itself.
-        mnuOptionsToolbar->setChecked(!mnuOptionsToolbar->isChecked());
-        ToggleToolbar(nullptr);
-    });
+    mnuOptionsToolbar = mnuOptions->addAction(QStringLiteral("ﾂｰﾙﾊﾞｰ表示(&T)"), this, [this] { ToggleToolbar(nullptr); });
     mnuOptionsToolbar->setObjectName(QStringLiteral("mnuOptionsToolbar"));
     mnuOptionsToolbar->setCheckable(true);
 
@@ -260,8 +255,8 @@ bool frmVeltrin::ToolbarVisible() const
 
 void frmVeltrin::ToggleToolbar(frmNotePad *window)
 {
-    QAction *entry = window ? window->mnuOptionsToolbar : mnuOptionsToolbar;
-    entry->setChecked(!entry->isChecked());
+    // A checkable entry has inverted its own check mark by the time it is chosen.
+    const QAction *entry = window ? window->mnuOptionsToolbar : mnuOptionsToolbar;
     if (window)
         mnuOptionsToolbar->setChecked(entry->isChecked());
     m_toolbar->setVisible(entry->isChecked());

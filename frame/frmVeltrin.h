@@ -56,7 +56,7 @@ public:
     void ShowDocumentButtons();
     void HideDocumentButtons();
     bool ToolbarVisible() const;
-    // The Toolbar entry of the frame (window nullptr) or of a document window.
+    // The Toolbar entry of the frame (window nullptr) or of a document window, just chosen.
     void ToggleToolbar(frmNotePad *window);
     // A recent-file entry chosen in the frame's menu (fromFrame) or in a document's.
     void OpenRecentFile(const QString &path, bool fromFrame);

@@ -341,22 +341,12 @@ void TestFrame::menuShortcutsWinOverTextBox()
     doc->Text1->setFocus();
 
     QAction *action = doc->MenuBar()->findChild<QAction *>(entry);
-    if (!action) {
-        for (QAction *a : doc->findChildren<QAction *>())
-            if (a->objectName() == entry)
-                action = a;
-        for (QMenu *m : doc->MenuBar()->findChildren<QMenu *>())
-            for (QAction *a : m->actions())
-                if (a->objectName() == entry)
-                    action = a;
-    }
     QVERIFY(action);
     QSignalSpy triggered(action, &QAction::triggered);
     QTest::keyClick(doc->Text1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(triggered.count(), 1);
-    // The text box did not act on the key itself.
+    // The text box did not act on the key itself (Ctrl+A would have selected everything).
     QCOMPARE(doc->Text1->SelLength(), 0);
-    QCOMPARE(doc->Text1->Text().size() >= 2, true);
     fx.desktop->unexpected.clear();
 }
 

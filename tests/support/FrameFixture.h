@@ -11,8 +11,8 @@
 // per-user settings store in the same temporary folder, a scripted desktop and a fresh frame.
 class FrameFixture {
 public:
-    // Default files: the design layout and two phrases. Pass std::nullopt-like empty
-    // QByteArray with writeLayout=false to start without a layout file.
+    // Writes pset.txt and settei.txt with the given bytes; writeLayout or writePhrases false
+    // leaves that file out.
     explicit FrameFixture(const QByteArray &layout = QByteArray("100,9000,7000\r\n9500,2000,6000\r\n"),
                           const QByteArray &phrases = QByteArray("abc\r\ndef\r\n"), bool writeLayout = true,
                           bool writePhrases = true);
