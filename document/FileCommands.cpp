@@ -66,8 +66,12 @@ void OpenCommand(frmVeltrin &frame)
     dialog.Filter = OpenFilter();
     if (desktop.ShowOpenDialog(dialog) == DialogResult::Cancelled)
         return;
-    const QString path = dialog.FileName;
+    OpenPath(frame, dialog.FileName);
+}
 
+void OpenPath(frmVeltrin &frame, const QString &path)
+{
+    Desktop &desktop = frame.Services();
     const QFileInfo info(path);
     if (!info.exists() || info.size() > kOpenSizeLimit) {
         desktop.MessageBox(QStringLiteral("ﾌｧｲﾙが大きすぎるため、開くことができません。"), MsgStyle::Plain);

@@ -1,6 +1,7 @@
 #include "document/TextArea.h"
 
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <algorithm>
@@ -299,4 +300,13 @@ void TextArea::mouseDoubleClickEvent(QMouseEvent *e)
 {
     QPlainTextEdit::mouseDoubleClickEvent(e);
     emit DoubleClicked();
+}
+
+bool TextArea::canInsertFromMimeData(const QMimeData *source) const
+{
+    // Files dragged from a file manager are documents for the frame to open, not text to insert.
+    const QList<QUrl> urls = source->hasUrls() ? source->urls() : QList<QUrl>();
+    if (std::any_of(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); }))
+        return false;
+    return QPlainTextEdit::canInsertFromMimeData(source);
 }

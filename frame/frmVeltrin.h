@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/Desktop.h"
+#include "frame/DataFiles.h"
 #include "frame/LayoutFile.h"
 #include "state/RunState.h"
 
@@ -26,15 +27,18 @@ public:
     explicit frmVeltrin(Desktop &desktop);
     ~frmVeltrin() override;
 
-    // The start-up sequence: layout, palette, phrases, the frame and the first document.
-    void Form_Load();
+    // The start-up sequence: layout, palette, phrases, the frame and the first document. Files
+    // named on the command line open in order as the Open command would open them, in place of
+    // the first untitled document; it comes as usual when none of them opens.
+    void Form_Load(const QStringList &files = QStringList());
 
     Desktop &Services() const { return m_desktop; }
     RunState &State() { return m_state; }
     FileDialog &SharedFileDialog() { return m_fileDialog; }
     QString AppPath() const { return m_appPath; }
-    QString LayoutPath() const;
-    QString PhrasePath() const;
+    // Where the layout and phrase files were read at start-up.
+    QString LayoutPath() const { return m_layoutPath; }
+    QString PhrasePath() const { return m_phrasePath; }
 
     QMdiArea *MdiArea() const { return m_mdiArea; }
     listform *Palette() const { return m_palette; }
@@ -83,6 +87,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void createMenus();
@@ -98,6 +104,10 @@ private:
     RunState m_state;
     FileDialog m_fileDialog;
     QString m_appPath;
+    DataFile m_layoutFile;
+    DataFile m_phraseFile;
+    QString m_layoutPath;
+    QString m_phrasePath;
     std::vector<QPointer<frmNotePad>> m_documentWindows; // index 0 unused, like the slots
     QMdiArea *m_mdiArea = nullptr;
     picToolbar *m_toolbar = nullptr;
