@@ -30,7 +30,7 @@ bool asksForTextOnly(int argc, char *argv[])
         const char *arg = argv[i];
         if (std::strcmp(arg, "--") == 0)
             return false;
-        for (const char *option : {"-h", "--help", "-help", "-?", "-v", "--version"}) {
+        for (const char *option : {"-h", "--help", "-help", "--help-all", "-?", "-v", "--version"}) {
             if (std::strcmp(arg, option) == 0)
                 return true;
         }

@@ -24,8 +24,8 @@ public:
     QString writeFile(const QString &name, const QByteArray &bytes) const;
     static QByteArray readFile(const QString &path);
 
-    // Makes the frame and runs the start-up sequence.
-    frmVeltrin &start();
+    // Makes the frame and runs the start-up sequence, with files as named on the command line.
+    frmVeltrin &start(const QStringList &files = QStringList());
     // Throws the frame away and starts a new one over the same folder and settings store.
     frmVeltrin &restart();
 
