@@ -23,11 +23,13 @@ set(CPACK_PACKAGE_VENDOR "Veltrin Korvi developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${KORVI_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Japanese multiple-document text editor for Shift_JIS files")
+# The long description, lines kept under 80 columns for the package tools.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Veltrin Korvi edits plain-text files kept in Shift_JIS (code page 932), such as notes and letters\n\
-written on Windows, in any number of document windows inside one frame. Its user interface is\n\
-Japanese. Beside the frame stands a phrase palette: a click puts a stock phrase on the clipboard,\n\
-ready to be pasted. The phrases and the window layout are kept per user.")
+    "Veltrin Korvi edits plain-text files kept in Shift_JIS (code page 932), such\n\
+as notes and letters written on Windows, in any number of document windows\n\
+inside one frame. Its user interface is Japanese. Beside the frame stands a\n\
+phrase palette: a click puts a stock phrase on the clipboard, ready to be\n\
+pasted. The phrases and the window layout are kept per user.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
