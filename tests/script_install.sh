@@ -156,7 +156,9 @@ if ! grep -q '^KORVI_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
   debprog=$work/deb/usr/bin/veltrin-korvi
 fi
 
-# Everything below runs as a user who cannot write the installed program's folder.
+# Everything below runs as a user who cannot write the installed program's folder. The program
+# starts several times: -noreset keeps the X server from resetting each time the last client
+# goes, which refuses a client that connects just then.
 mkdir -p "$work/home/config" "$work/runtime"
 chmod 700 "$work/runtime"
 chmod 755 "$work"
@@ -172,7 +174,7 @@ else
 fi
 "${run_as[@]}" env HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_RUNTIME_DIR="$work/runtime" \
   XDG_DATA_DIRS="$work/nothing" QT_QPA_PLATFORM=xcb \
-  xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --inside "$work" "$prefix/bin/veltrin-korvi" "$debprog"
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" --inside "$work" "$prefix/bin/veltrin-korvi" "$debprog"
 rc=$?
 chmod -R u+w "$work" 2>/dev/null
 exit $rc
