@@ -9,6 +9,7 @@
 #include "recent/RecentFiles.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QListWidget>
@@ -64,10 +65,38 @@ struct Installation {
     DataFile file(const QString &name) const { return DataFile(DataFolders::ForProgram(bin()), name); }
 };
 
-bool runningAsRoot()
-{
-    return ::geteuid() == 0;
-}
+// For as long as it lives, the program folder cannot be written: closed by its permissions, and
+// for root the process runs as nobody meanwhile (the saved user id brings root back).
+class AsUnprivilegedUser {
+public:
+    AsUnprivilegedUser(const QString &root, const QString &closedFolder)
+        : m_closed(closedFolder)
+    {
+        QDirIterator all(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        QFile::setPermissions(root, kOpen);
+        while (all.hasNext())
+            QFile::setPermissions(all.next(), kOpen);
+        QFile::setPermissions(closedFolder, kClosed);
+        m_root = ::getuid() == 0;
+        m_ok = !m_root || ::setresuid(65534, 65534, 0) == 0;
+    }
+    ~AsUnprivilegedUser()
+    {
+        if (m_root && m_ok && ::setresuid(0, 0, 0) != 0)
+            qFatal("could not become root again");
+        QFile::setPermissions(m_closed, kOpen);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    static constexpr QFile::Permissions kOpen = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+        | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    static constexpr QFile::Permissions kClosed = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+        | QFile::ReadOther | QFile::ExeOther;
+    QString m_closed;
+    bool m_root = false;
+    bool m_ok = false;
+};
 
 } // namespace
 
@@ -122,18 +151,19 @@ private slots:
     // A program folder the user cannot write: its copies are the defaults, the layout is kept per user.
     void readOnlyProgramFolder()
     {
-        if (runningAsRoot())
-            QSKIP("running as root: permissions do not stop the write (the installed-program script test covers it)");
         Installation inst;
         writeAll(QDir(inst.bin()).filePath(QStringLiteral("pset.txt")), "1,2,3\r\n4,5,6\r\n");
-        QFile::setPermissions(inst.bin(), QFile::ReadOwner | QFile::ExeOwner);
+        // Root writes anywhere: the case runs as nobody, whom the folder is closed to.
+        const AsUnprivilegedUser user(inst.root.path(), inst.bin());
+        QVERIFY(user.ok());
+        QVERIFY(!QFileInfo(inst.bin()).isWritable());
         const DataFile layout = inst.file(QStringLiteral("pset.txt"));
         QCOMPARE(layout.PathToRead(), layout.UserPath());
         QCOMPARE(readAll(layout.UserPath()), QByteArray("1,2,3\r\n4,5,6\r\n"));
         QCOMPARE(layout.Write("7,8,9\r\n1,2,3\r\n"), std::nullopt);
         QCOMPARE(readAll(layout.ProgramPath()), QByteArray("1,2,3\r\n4,5,6\r\n"));
+        QCOMPARE(readAll(layout.UserPath()), QByteArray("7,8,9\r\n1,2,3\r\n"));
         QCOMPARE(layout.PathToRead(), layout.UserPath());
-        QFile::setPermissions(inst.bin(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     // No per-user folder can be made: the shipped phrases still show, and the layout's write
