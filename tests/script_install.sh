@@ -162,6 +162,14 @@ fi
 mkdir -p "$work/home/config" "$work/runtime"
 chmod 700 "$work/runtime"
 chmod 755 "$work"
+# The user may not reach the source tree (a checkout under /root): it gets its own copies.
+cp "$0" "$work/inside.sh"
+lsan=${LSAN_OPTIONS:-}
+if [[ "$lsan" =~ suppressions=([^:]+) ]] && [ -f "${BASH_REMATCH[1]}" ]; then
+  cp "${BASH_REMATCH[1]}" "$work/lsan.supp"
+  lsan=${lsan/${BASH_REMATCH[1]}/$work/lsan.supp}
+fi
+chmod 644 "$work/inside.sh" "$work/lsan.supp" 2>/dev/null
 run_as=()
 if [ "$(id -u)" -eq 0 ]; then
   command -v setpriv >/dev/null || { echo "SKIP: setpriv is not installed"; exit 77; }
@@ -173,8 +181,8 @@ else
   chmod -R a-w "$prefix" "$work/deb" 2>/dev/null
 fi
 "${run_as[@]}" env HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_RUNTIME_DIR="$work/runtime" \
-  XDG_DATA_DIRS="$work/nothing" QT_QPA_PLATFORM=xcb \
-  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" --inside "$work" "$prefix/bin/veltrin-korvi" "$debprog"
+  XDG_DATA_DIRS="$work/nothing" QT_QPA_PLATFORM=xcb LSAN_OPTIONS="$lsan" \
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$work/inside.sh" --inside "$work" "$prefix/bin/veltrin-korvi" "$debprog"
 rc=$?
 chmod -R u+w "$work" 2>/dev/null
 exit $rc
