@@ -213,7 +213,8 @@ int replaceAtomically(const QByteArray &target, const struct stat *existing, con
     }
     if (const int error = writeAllAt(fd.get(), bytes.constData(), bytes.size(), 0))
         return fail(error);
-    if (::fsync(fd.get()) != 0)
+    // On the disk before it takes the old file's name; the data is what matters, as before.
+    if (::fdatasync(fd.get()) != 0)
         return fail(errno);
     if (const int error = fd.close())
         return fail(error);
