@@ -202,8 +202,12 @@ int replaceAtomically(const QByteArray &target, const struct stat *existing, con
         return error;
     };
     if (existing) {
-        // The group first: changing it may clear the set-id bits the mode then restores.
-        if (existing->st_gid != ::getegid() && ::fchown(fd.get(), static_cast<uid_t>(-1), existing->st_gid) != 0) {
+        // The group first: changing it may clear the set-id bits the mode then restores. The
+        // new file's group is ours or the folder's; a group we may not give it means in place.
+        struct stat made {};
+        if (::fstat(fd.get(), &made) != 0)
+            return fail(errno);
+        if (made.st_gid != existing->st_gid && ::fchown(fd.get(), static_cast<uid_t>(-1), existing->st_gid) != 0) {
             fd.close();
             fail(0);
             return -1;

@@ -241,13 +241,23 @@ private slots:
         QCOMPARE(entries(f.dirPath()), (QStringList{QStringLiteral("pset.txt"), QStringLiteral("settei.txt")}));
     }
 
-    // Root saving another user's file: still the same file, the same owner, the same permissions.
-    void otherUsersFileKeepsOwnerAndPermissions()
+    // Root saving another user's file, or its own file of another group: the same owner, the
+    // same group, the same permissions (and for another user's file, the very same file).
+    void ownerGroupAndPermissionsStay_data()
     {
+        QTest::addColumn<uint>("owner");
+        QTest::addColumn<uint>("group");
+        QTest::newRow("nobody's file") << uint(kNobody) << uint(kNogroup);
+        QTest::newRow("root's file of group nogroup") << 0u << uint(kNogroup);
+    }
+    void ownerGroupAndPermissionsStay()
+    {
+        QFETCH(uint, owner);
+        QFETCH(uint, group);
         const QString path = m_mountPoint.filePath(QStringLiteral("theirs.txt"));
         writeBytes(path, "old\r\n");
         const QByteArray p = QFile::encodeName(path);
-        QVERIFY(::chown(p.constData(), kNobody, kNogroup) == 0);
+        QVERIFY(::chown(p.constData(), owner, group) == 0);
         QVERIFY(::chmod(p.constData(), 0640) == 0);
         const ino_t inode = statOf(path).st_ino;
 
@@ -256,10 +266,11 @@ private slots:
         QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
         QCOMPARE(FrameFixture::readFile(path), QByteArray("new\r\n"));
         const struct stat st = statOf(path);
-        QCOMPARE(st.st_uid, kNobody);
-        QCOMPARE(st.st_gid, kNogroup);
+        QCOMPARE(uint(st.st_uid), owner);
+        QCOMPARE(uint(st.st_gid), group);
         QCOMPARE(st.st_mode & 07777, mode_t(0640));
-        QCOMPARE(st.st_ino, inode);
+        if (owner != 0)
+            QCOMPARE(st.st_ino, inode);
         QCOMPARE(entries(m_mountPoint.path()), QStringList{QStringLiteral("theirs.txt")});
     }
 
