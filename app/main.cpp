@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <csignal>
 #include <cstring>
 
 namespace {
@@ -55,6 +56,9 @@ int main(int argc, char *argv[])
     // desktop-wide menu bar. Not asking the desktop for one also spares the start a wait on the
     // session bus.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+    // A file-size limit must fail the one save that passes it, with a message, not end the
+    // program and every unsaved document with it.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Veltrin"));
     QCoreApplication::setApplicationName(QStringLiteral("Veltrin"));

@@ -8,7 +8,7 @@ packages=(
   fonts-ipafont-gothic
   xvfb xauth xdotool xclip imagemagick
   desktop-file-utils appstream dpkg-dev file
-  cups printer-driver-cups-pdf poppler-utils
+  cups printer-driver-cups-pdf poppler-utils libcups2-dev
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(valgrind featherpad mousepad libxcb1-dev)
