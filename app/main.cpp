@@ -1,6 +1,7 @@
 #include "desktop/Desktop.h"
 #include "desktop/Fonts.h"
 #include "frame/frmVeltrin.h"
+#include "recovery/RecoveryKeeper.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -26,7 +27,10 @@ int main(int argc, char *argv[])
         QCoreApplication::installTranslator(&qtStrings);
 
     Desktop desktop;
+    // Outlives the frame; only the program proper keeps recovery copies, not frames made by tests.
+    RecoveryKeeper recovery;
     frmVeltrin frame(desktop);
+    frame.UseRecovery(recovery);
     frame.Form_Load();
     return app.exec();
 }

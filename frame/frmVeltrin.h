@@ -17,6 +17,8 @@ class QMdiSubWindow;
 class QMenu;
 class QMenuBar;
 class QStackedWidget;
+class RecoveryKeeper;
+class RecoveryLink;
 
 // The frame: container of the document windows, owner of the toolbar strip, the shared file
 // dialog and the phrase palette, and the place where start-up and shut-down happen.
@@ -28,6 +30,9 @@ public:
 
     // The start-up sequence: layout, palette, phrases, the frame and the first document.
     void Form_Load();
+    // Keep recovery copies of changed documents through keeper; called before Form_Load,
+    // which then offers back what an editor that did not end normally left.
+    void UseRecovery(RecoveryKeeper &keeper);
 
     Desktop &Services() const { return m_desktop; }
     RunState &State() { return m_state; }
@@ -67,6 +72,8 @@ public:
 
     // Called by a document window as it really closes.
     void DocumentUnloaded(frmNotePad &document);
+    // Called by the save routine once the document's text is in its file.
+    void DocumentSaved(frmNotePad &document);
 
     bool ProgramEnded() const { return m_ended; }
 
@@ -104,6 +111,7 @@ private:
     listform *m_palette = nullptr;
     QStackedWidget *m_menuArea = nullptr;
     QMenuBar *m_frameMenuBar = nullptr;
+    RecoveryLink *m_recovery = nullptr;
     bool m_endAtOnce = false;
     bool m_ended = false;
 };
