@@ -91,7 +91,7 @@ void RecoveryLink::OfferLeftCopies()
             question += QStringLiteral("\r\n[%1] %2").arg(copies[i].title, copies[i].time.toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm")));
         if (copies.size() > kTitlesListed)
             question += QStringLiteral("\r\nほか %1 件").arg(copies.size() - kTitlesListed);
-        question += QStringLiteral("\r\n\r\nこれらの文書を復元しますか ?\r\n(ｲｲｴ を選ぶと、これらの変更は失われます。)");
+        question += QStringLiteral("\r\n\r\nこれらの文書を復元しますか ?\r\n(いいえ を選ぶと、これらの変更は失われます。)");
         if (m_frame.Services().MessageBox(question, MsgStyle::YesNoQuestion, kFrameTitle) == MsgAnswer::Yes) {
             for (const RecoveryCopy &copy : copies) {
                 frmNotePad *document = restore(copy);
