@@ -60,8 +60,11 @@ RecoveryStore::RecoveryStore(QString folder)
 RecoveryStore::~RecoveryStore()
 {
     // Copies already asked for still reach the disk: they are what a next start offers back.
-    post([worker = m_worker] { delete worker; });
-    m_thread->quit();
+    // Quitting from inside the queue: a quit from here could leave jobs behind unrun.
+    post([worker = m_worker] {
+        delete worker;
+        QThread::currentThread()->quit();
+    });
     m_thread->wait();
 }
 
