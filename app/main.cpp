@@ -1,6 +1,7 @@
 #include "desktop/Desktop.h"
 #include "desktop/Fonts.h"
 #include "frame/frmVeltrin.h"
+#include "recovery/RecoveryKeeper.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -80,7 +81,10 @@ int main(int argc, char *argv[])
         files << QFileInfo(arg).absoluteFilePath();
 
     Desktop desktop;
+    // Outlives the frame; only the program proper keeps recovery copies, not frames made by tests.
+    RecoveryKeeper recovery;
     frmVeltrin frame(desktop);
+    frame.UseRecovery(recovery);
     frame.Form_Load(files);
     return app.exec();
 }

@@ -169,6 +169,7 @@ bool WriteDocument(frmVeltrin &frame, frmNotePad &document, const QString &path)
     RunState &state = frame.State();
     if (state.Registry.IsValidSlot(document.Slot()))
         state.Registry.DocumentStates(document.Slot()).Changed = kFalse;
+    frame.DocumentSaved(document);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "document/frmNotePad.h"
 #include "frame/LayoutFile.h"
 #include "frame/PhraseFile.h"
+#include "frame/RecoveryLink.h"
 #include "frame/ToolbarButton.h"
 #include "frame/listform.h"
 #include "frame/picToolbar.h"
@@ -165,6 +166,13 @@ void frmVeltrin::Form_Load(const QStringList &files)
     }
     RefreshRecentFileMenus(*this);
     m_state.Search.FindDirection = 1;
+    if (m_recovery)
+        m_recovery->OfferLeftCopies();
+}
+
+void frmVeltrin::UseRecovery(RecoveryKeeper &keeper)
+{
+    m_recovery = new RecoveryLink(*this, keeper);
 }
 
 void frmVeltrin::placeWindow(QWidget *window, const WindowPlace &place)
@@ -206,6 +214,8 @@ frmNotePad *frmVeltrin::DocumentWindows(int slot)
     if (!window) {
         window = new frmNotePad(*this);
         m_menuArea->addWidget(window->MenuBar());
+        if (m_recovery)
+            m_recovery->Watch(window);
     }
     return window;
 }
@@ -294,12 +304,20 @@ void frmVeltrin::DocumentUnloaded(frmNotePad &document)
             m_documentWindows[static_cast<size_t>(slot)] = nullptr;
     }
     m_menuArea->removeWidget(document.MenuBar());
+    if (m_recovery)
+        m_recovery->DocumentClean(slot);
     if (!m_state.Registry.AnyDocumentOpen()) {
         HideDocumentButtons();
         m_state.DocumentButtonsHidden = kTrue;
         RefreshRecentFileMenus(*this);
     }
     updateMenuBar();
+}
+
+void frmVeltrin::DocumentSaved(frmNotePad &document)
+{
+    if (m_recovery)
+        m_recovery->DocumentClean(document.Slot());
 }
 
 QMenuBar *frmVeltrin::ShownMenuBar() const
@@ -407,6 +425,8 @@ void frmVeltrin::EndProgram()
     if (m_ended)
         return;
     m_ended = true;
+    if (m_recovery)
+        m_recovery->End();
     m_palette->hide();
     hide();
     emit programEnded();

@@ -18,6 +18,8 @@ class QMdiSubWindow;
 class QMenu;
 class QMenuBar;
 class QStackedWidget;
+class RecoveryKeeper;
+class RecoveryLink;
 
 // The frame: container of the document windows, owner of the toolbar strip, the shared file
 // dialog and the phrase palette, and the place where start-up and shut-down happen.
@@ -31,6 +33,9 @@ public:
     // named on the command line open in order as the Open command would open them, in place of
     // the first untitled document; it comes as usual when none of them opens.
     void Form_Load(const QStringList &files = QStringList());
+    // Keep recovery copies of changed documents through keeper; called before Form_Load,
+    // which then offers back what an editor that did not end normally left.
+    void UseRecovery(RecoveryKeeper &keeper);
 
     Desktop &Services() const { return m_desktop; }
     RunState &State() { return m_state; }
@@ -71,6 +76,8 @@ public:
 
     // Called by a document window as it really closes.
     void DocumentUnloaded(frmNotePad &document);
+    // Called by the save routine once the document's text is in its file.
+    void DocumentSaved(frmNotePad &document);
 
     bool ProgramEnded() const { return m_ended; }
 
@@ -114,6 +121,7 @@ private:
     listform *m_palette = nullptr;
     QStackedWidget *m_menuArea = nullptr;
     QMenuBar *m_frameMenuBar = nullptr;
+    RecoveryLink *m_recovery = nullptr;
     bool m_endAtOnce = false;
     bool m_ended = false;
 };

@@ -42,6 +42,8 @@ frmVeltrin &FrameFixture::start(const QStringList &files)
     if (!desktop)
         desktop = std::make_unique<ScriptedDesktop>(dir.path());
     frame = std::make_unique<frmVeltrin>(*desktop);
+    if (recovery)
+        frame->UseRecovery(*recovery);
     frame->Form_Load(files);
     return *frame;
 }

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
+class RecoveryKeeper;
+
 // A clean start-up in a temporary application folder: its own pset.txt and settei.txt, the
 // per-user settings store in the same temporary folder, a scripted desktop and a fresh frame.
 class FrameFixture {
@@ -32,6 +34,8 @@ public:
     QTemporaryDir dir;
     std::unique_ptr<ScriptedDesktop> desktop;
     std::unique_ptr<frmVeltrin> frame;
+    // When set, the frame keeps recovery copies through it, as the program does.
+    RecoveryKeeper *recovery = nullptr;
 };
 
 // Points the real QSettings at a folder for the whole test process; call once in initTestCase.
