@@ -1,5 +1,6 @@
 #include "desktop/Desktop.h"
 #include "desktop/Fonts.h"
+#include "desktop/Platform.h"
 #include "frame/frmVeltrin.h"
 
 #include <QApplication>
@@ -13,6 +14,8 @@ int main(int argc, char *argv[])
     // desktop-wide menu bar. Not asking the desktop for one also spares the start a wait on the
     // session bus.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+    // The window places need X11, also on a Wayland session.
+    UseChosenPlatform(ChoosePlatform(DisplayEnvironment::Current()));
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Veltrin"));
     QCoreApplication::setApplicationName(QStringLiteral("Veltrin"));
