@@ -67,7 +67,7 @@ if [ "${1:-}" = "--inside" ]; then
     palette=$(xdotool search --onlyvisible --pid "$pid" | grep -vx "$frame" | head -n 1)
     waitfor 10 decorated "$frame" || fail "the window manager put no decorations on the frame"
     # The decorations arrive after mapping; the program places the windows again then.
-    sleep 1.2
+    sleep 0.4
   }
   exit_program() {
     xdotool windowactivate --sync "$frame" 2>/dev/null || xdotool windowfocus "$frame"
@@ -76,8 +76,12 @@ if [ "${1:-}" = "--inside" ]; then
     waitfor 20 ended || fail "the program did not end after File > Exit"
     wait "$pid" || fail "the program ended with an error"
   }
+  both_match() {
+    near "$(outer_of "$frame")" "$(record_px 1)" && near "$(outer_of "$palette")" "$(record_px 2)"
+  }
   matches_file() { # what
     local f p
+    waitfor 3 both_match
     f=$(outer_of "$frame")
     p=$(outer_of "$palette")
     near "$f" "$(record_px 1)" || fail "$1: the frame is at $f on screen, the file says $(record_px 1)"
@@ -86,10 +90,14 @@ if [ "${1:-}" = "--inside" ]; then
 
   case $wm in
     openbox) openbox --sm-disable >"$work/wm.log" 2>&1 & ;;
-    xfwm4) xfwm4 --compositor=off --sm-client-disable >"$work/wm.log" 2>&1 & ;;
-    metacity) metacity --replace >"$work/wm.log" 2>&1 & ;;
+    # xfwm4 keeps its settings behind a session bus.
+    xfwm4) dbus-run-session -- xfwm4 --compositor=off --sm-client-disable >"$work/wm.log" 2>&1 & ;;
+    metacity) dbus-run-session -- metacity --replace >"$work/wm.log" 2>&1 & ;;
   esac
-  waitfor 20 wm_running || { echo "SKIP: $wm did not start: $(head -3 "$work/wm.log")"; exit 77; }
+  wm_pid=$!
+  wm_up() { wm_running || ! kill -0 "$wm_pid" 2>/dev/null; }
+  waitfor 20 wm_up
+  wm_running || { echo "SKIP: $wm did not start: $(head -3 "$work/wm.log")"; exit 77; }
 
   # Four rounds of start and Exit with nothing moved: after the first rounding the file stays.
   start
@@ -112,6 +120,7 @@ if [ "${1:-}" = "--inside" ]; then
 
   # The frame dragged by its title bar 40 pixels right and 30 down: written back where dropped.
   start
+  matches_file "before the drag"
   read -r fl fw fh <<<"$(outer_of "$frame")"
   ftop=$(top_of "$frame")
   xdotool mousemove $((fl + fw / 2)) $((ftop + 8)) mousedown 1
@@ -133,6 +142,7 @@ if [ "${1:-}" = "--inside" ]; then
   # the screen at their sizes.
   printf -- '-30000,9000,7000\r\n30000,2000,6000\r\n' >"$work/pset.txt"
   start
+  sleep 1
   import -window root "$shots/03-brought-back.png"
   read -r sw sh < <(xdotool getdisplaygeometry)
   read -r fl fw fh <<<"$(outer_of "$frame")"
@@ -148,7 +158,7 @@ fi
 
 bin=${1:?program}
 src=${2:?source folder}
-for tool in xvfb-run xdotool xwininfo xprop import openbox; do
+for tool in xvfb-run xdotool xwininfo xprop import openbox dbus-run-session; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (tools/deps.sh installs it)"; exit 77; }
 done
 shots_root=${KORVI_SHOTS:-$(dirname "$bin")/../e2e-shots}
