@@ -151,6 +151,11 @@ if [ "${1:-}" = "--inside" ]; then
   near "$pw $ph 0" "133 400 0" || fail "the palette brought back is ${pw}x$ph, not 133x400"
   [ "$fl" -ge 0 ] && [ $((fl + fw)) -le "$sw" ] || fail "the frame stands at $fl, off the ${sw}-pixel screen"
   [ "$pl" -ge 0 ] && [ $((pl + pw)) -le "$sw" ] || fail "the palette stands at $pl, off the ${sw}-pixel screen"
+  # Three documents cascaded from the Window menu, for the screenshot.
+  xdotool windowactivate --sync "$frame" 2>/dev/null
+  xdotool key --delay 200 ctrl+n ctrl+n alt+w Return
+  sleep 0.5
+  import -window root "$shots/04-cascade.png"
   exit_program
   echo "PASS ($wm): 4 rounds kept pset.txt, the outer rectangles match it, a dragged frame was written back, off-screen windows came back; screenshots in $shots"
   exit 0

@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMenu>
+#include <QScreen>
 #include <QMenuBar>
 #include <QShortcut>
 #include <QSignalSpy>
@@ -102,6 +103,7 @@ private slots:
     void startupAppliesLayoutFile();
     void unusableLayoutFallsBackToDesign_data();
     void unusableLayoutFallsBackToDesign();
+    void offScreenLayoutComesBackOnScreen();
     void missingPhraseFileGivesEmptyPalette();
     void paletteChoicePutsPhraseOnClipboard();
     void newDocumentsReuseClosedSlots();
@@ -178,6 +180,21 @@ void TestFrame::unusableLayoutFallsBackToDesign()
     QCOMPARE(frame.Palette()->frameGeometry().width(), TwipsToPixelsX(design.palette.width));
     QCOMPARE(frame.OpenDocuments().size(), 1);
     QCOMPARE(frame.Palette()->List1->count(), 1);
+}
+
+void TestFrame::offScreenLayoutComesBackOnScreen()
+{
+    // As after unplugging the monitor on the right: both windows lie beyond every screen.
+    FrameFixture fx(QByteArray("-30000,9000,7000\r\n30000,2000,6000\r\n"));
+    frmVeltrin &frame = fx.start();
+    const QRect screen = frame.screen()->geometry();
+    for (QWidget *window : {static_cast<QWidget *>(&frame), static_cast<QWidget *>(frame.Palette())}) {
+        QVERIFY2(screen.contains(window->frameGeometry()), window->objectName().toLatin1());
+    }
+    QCOMPARE(frame.frameGeometry().size(), QSize(TwipsToPixelsX(9000), TwipsToPixelsY(7000)));
+    QCOMPARE(frame.Palette()->frameGeometry().size(), QSize(TwipsToPixelsX(2000), TwipsToPixelsY(6000)));
+    QCOMPARE(frame.frameGeometry().left(), screen.left());
+    QCOMPARE(frame.Palette()->frameGeometry().right(), screen.right());
 }
 
 void TestFrame::missingPhraseFileGivesEmptyPalette()
@@ -475,27 +492,40 @@ void TestFrame::noKeyIsClaimedTwice()
 
 void TestFrame::frameMenuKeysOpenTheirMenus_data()
 {
+    QTest::addColumn<bool>("onDocument");
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("menu");
-    QTest::newRow("Alt+F") << int(Qt::Key_F) << QStringLiteral("mnuFile");
-    QTest::newRow("Alt+O") << int(Qt::Key_O) << QStringLiteral("mnuOptions");
+    QTest::newRow("frame Alt+F") << false << int(Qt::Key_F) << QStringLiteral("mnuFile");
+    QTest::newRow("frame Alt+O") << false << int(Qt::Key_O) << QStringLiteral("mnuOptions");
+    QTest::newRow("document Alt+F") << true << int(Qt::Key_F) << QStringLiteral("mnuFile");
+    QTest::newRow("document Alt+E") << true << int(Qt::Key_E) << QStringLiteral("mnuEdit");
+    QTest::newRow("document Alt+S") << true << int(Qt::Key_S) << QStringLiteral("mnuSearch");
+    QTest::newRow("document Alt+W") << true << int(Qt::Key_W) << QStringLiteral("mnuWindow");
 }
 
 void TestFrame::frameMenuKeysOpenTheirMenus()
 {
+    QFETCH(bool, onDocument);
     QFETCH(int, key);
     QFETCH(QString, menu);
     FrameFixture fx;
     frmVeltrin &frame = fx.start();
-    QVERIFY(frame.ActiveDocument()->close());
-    QCOMPARE(frame.ShownMenuBar(), frame.FrameMenuBar());
+    if (!onDocument)
+        QVERIFY(frame.ActiveDocument()->close());
+    QMenuBar *bar = onDocument ? frame.ActiveDocument()->MenuBar() : frame.FrameMenuBar();
+    QCOMPARE(frame.ShownMenuBar(), bar);
     frame.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&frame));
-    QMenu *opened = frame.FrameMenuBar()->findChild<QMenu *>(menu);
+    QMenu *opened = bar->findChild<QMenu *>(menu);
     QVERIFY(opened);
-    QTest::keyClick(&frame, Qt::Key(key), Qt::AltModifier);
+    WarningCatcher warnings;
+    QWidget *target = onDocument ? static_cast<QWidget *>(frame.ActiveDocument()->Text1) : &frame;
+    QTest::keyClick(target, Qt::Key(key), Qt::AltModifier);
     QTRY_VERIFY(opened->isVisible());
+    QVERIFY(warnings.text.isEmpty());
     opened->hide();
+    if (onDocument)
+        QCOMPARE(frame.ActiveDocument()->Text1->Text(), QString());
 }
 
 void TestFrame::altWithAnUnusedLetterTypesNothing_data()
