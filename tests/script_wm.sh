@@ -163,13 +163,14 @@ fi
 
 bin=${1:?program}
 src=${2:?source folder}
-for tool in xvfb-run xdotool xwininfo xprop import openbox dbus-run-session; do
+for tool in xvfb-run xdotool xwininfo xprop import openbox; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (tools/deps.sh installs it)"; exit 77; }
 done
 shots_root=${KORVI_SHOTS:-$(dirname "$bin")/../e2e-shots}
 status=0
 for wm in openbox xfwm4 metacity; do
   command -v "$wm" >/dev/null || { [ "$wm" = openbox ] || echo "($wm is not installed: not tried)"; continue; }
+  if [ "$wm" != openbox ] && ! command -v dbus-run-session >/dev/null; then echo "($wm needs dbus-run-session: not tried)"; continue; fi
   shots="$shots_root/wm-$wm"
   mkdir -p "$shots"
   shots=$(cd "$shots" && pwd)
