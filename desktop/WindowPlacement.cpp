@@ -65,6 +65,11 @@ private:
         }
         if (!m_window->isVisible())
             return;
+        // A window maximised or minimised early has left the place in the user's hands.
+        if (m_window->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) {
+            deleteLater();
+            return;
+        }
         const QMargins now = decorationOf(m_window);
         if (now != m_applied) {
             m_applied = now;
