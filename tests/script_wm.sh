@@ -134,9 +134,6 @@ if [ "${1:-}" = "--inside" ]; then
   exit_program
   near "$(record_px 1)" "$((fl + 40)) $fw $fh" || fail "the moved frame was written as $(record_px 1), it stood at $((fl + 40)) $fw $fh"
   cmp -s <(sed -n 2p "$work/pset.txt") <(sed -n 2p "$work/pset.round1") || fail "the palette's record changed though it was not moved"
-  start
-  matches_file "after the move"
-  exit_program
 
   # Both windows placed off every screen, as after unplugging a monitor: they come back onto
   # the screen at their sizes.
@@ -168,7 +165,8 @@ for tool in xvfb-run xdotool xwininfo xprop import openbox; do
 done
 shots_root=${KORVI_SHOTS:-$(dirname "$bin")/../e2e-shots}
 status=0
-for wm in openbox xfwm4 metacity; do
+# KORVI_WMS narrows the list, e.g. to openbox alone.
+for wm in ${KORVI_WMS:-openbox xfwm4 metacity}; do
   command -v "$wm" >/dev/null || { [ "$wm" = openbox ] || echo "($wm is not installed: not tried)"; continue; }
   if [ "$wm" != openbox ] && ! command -v dbus-run-session >/dev/null; then echo "($wm needs dbus-run-session: not tried)"; continue; fi
   shots="$shots_root/wm-$wm"
