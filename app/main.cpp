@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <csignal>
+
 int main(int argc, char *argv[])
 {
     // The frame swaps the documents' menu bars inside its own window, so none may move into a
@@ -16,6 +18,9 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     // The window places need X11, also on a Wayland session.
     UseChosenPlatform(ChoosePlatform(DisplayEnvironment::Current()));
+    // A file-size limit must fail the one save that passes it, with a message, not end the
+    // program and every unsaved document with it.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Veltrin"));
     QCoreApplication::setApplicationName(QStringLiteral("Veltrin"));
