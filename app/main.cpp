@@ -1,5 +1,6 @@
 #include "desktop/Desktop.h"
 #include "desktop/Fonts.h"
+#include "desktop/Platform.h"
 #include "frame/frmVeltrin.h"
 #include "recovery/RecoveryKeeper.h"
 
@@ -57,6 +58,8 @@ int main(int argc, char *argv[])
     // desktop-wide menu bar. Not asking the desktop for one also spares the start a wait on the
     // session bus.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+    // The window places need X11, also on a Wayland session.
+    UseChosenPlatform(ChoosePlatform(DisplayEnvironment::Current()));
     // A file-size limit must fail the one save that passes it, with a message, not end the
     // program and every unsaved document with it.
     std::signal(SIGXFSZ, SIG_IGN);

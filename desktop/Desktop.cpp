@@ -20,13 +20,27 @@ QStringList QtNameFilters(const QString &filter)
     QStringList out;
     const QStringList fields = filter.split(QLatin1Char('|'));
     for (int i = 0; i + 1 < fields.size(); i += 2) {
-        // Qt reads the patterns from the last parentheses of each entry, so add the pattern
-        // there even when the description already shows it.
-        out << QStringLiteral("%1 (%2)").arg(fields[i], QString(fields[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')));
+        // Qt reads the patterns from the last parentheses of each entry, so they go there even
+        // when the caption shows them already; the dialog hides that last part
+        // (ApplyNameFilters), so the caption shows once, as given. "*.*" is every file, as on
+        // the systems the filter strings come from, not only names with a dot.
+        QStringList patterns = fields[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString &pattern : patterns) {
+            pattern = pattern.trimmed();
+            if (pattern == QLatin1String("*.*"))
+                pattern = QStringLiteral("*");
+        }
+        out << QStringLiteral("%1 (%2)").arg(fields[i], patterns.join(QLatin1Char(' ')));
     }
     if (out.isEmpty())
         out << QStringLiteral("(*)");
     return out;
+}
+
+void ApplyNameFilters(QFileDialog &dialog, const QString &filter)
+{
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+    dialog.setNameFilters(QtNameFilters(filter));
 }
 
 Desktop::Desktop(QString applicationDirectory)
@@ -94,7 +108,7 @@ DialogResult showFileDialog(QWidget *parent, FileDialog &state, QFileDialog::Acc
     QFileDialog dialog(parent);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setNameFilters(QtNameFilters(state.Filter));
+    ApplyNameFilters(dialog, state.Filter);
     dialog.setDefaultSuffix(state.DefaultExt);
     if (!state.FileName.isEmpty()) {
         const QFileInfo info(state.FileName);

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class QDialog;
+class QFileDialog;
 class QWidget;
 
 // Message box styles the callers pass: button set plus icon.
@@ -33,8 +34,11 @@ struct FileDialog {
 
 enum class DialogResult { Accepted, Cancelled };
 
-// "desc|pattern|desc|pattern" as Qt's name filters, in the same order ("desc (pattern)" each).
+// "desc|pattern|desc|pattern" as Qt's name filters, in the same order ("desc (pattern)" each,
+// with "*.*" made "*").
 QStringList QtNameFilters(const QString &filter);
+// Gives a file dialog those filters, each showing its caption alone, exactly as given.
+void ApplyNameFilters(QFileDialog &dialog, const QString &filter);
 
 // The desktop facilities every other part uses. The modal ones are virtual so that tests can
 // answer them without blocking; the clipboard and the pointer are always the real ones.

@@ -287,6 +287,15 @@ bool TextArea::event(QEvent *e)
 
 void TextArea::keyPressEvent(QKeyEvent *e)
 {
+    // Alt or Meta with a character key that no menu took is a command key, not typing. Ctrl+Alt
+    // stays: some keyboard layouts give characters with it in place of AltGr (which itself
+    // arrives without these modifiers).
+    const Qt::KeyboardModifiers mods = e->modifiers();
+    if ((mods & (Qt::AltModifier | Qt::MetaModifier)) && !(mods & Qt::ControlModifier) && !e->text().isEmpty()
+        && e->text().at(0).isPrint()) {
+        e->ignore();
+        return;
+    }
     // Shift+Enter would insert a Unicode line separator; every Enter starts a new line here.
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && (e->modifiers() & Qt::ShiftModifier)) {
         QKeyEvent plain(e->type(), e->key(), e->modifiers() & ~Qt::ShiftModifier, e->text());

@@ -11,6 +11,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QPointer>
+#include <QStyle>
 #include <algorithm>
 
 namespace {
@@ -97,6 +98,36 @@ void lineUpMinimised(QMdiArea &area)
     }
 }
 
+// Each window a title bar lower and further right than the one before, all of one size: as
+// large as the client area allows after the offsets. When the windows would get smaller than
+// their usable minimum, the stack starts again at the top-left corner.
+void cascade(QMdiArea &area)
+{
+    QList<QMdiSubWindow *> stacked;
+    for (QMdiSubWindow *window : shownWindows(area)) {
+        if (!window->isMinimized())
+            stacked << window;
+    }
+    if (stacked.isEmpty())
+        return;
+    // The active window ends up in front, lowest and furthest right.
+    QMdiSubWindow *active = area.activeSubWindow();
+    if (stacked.removeOne(active))
+        stacked << active;
+    const QRect space = area.viewport()->rect();
+    const int offset = CascadeOffset(*stacked.first());
+    const QSize smallest = stacked.first()->minimumSizeHint().expandedTo(QSize(offset * 4, offset * 3));
+    const int count = static_cast<int>(stacked.size());
+    const QList<QRect> places = CascadePlaces(space.size(), count, offset, smallest);
+    for (int i = 0; i < count; ++i) {
+        QMdiSubWindow *window = stacked[i];
+        if (window->isMaximized())
+            window->showNormal();
+        window->setGeometry(places[i]);
+        window->raise();
+    }
+}
+
 QStringList &overriddenFonts()
 {
     static QStringList families;
@@ -104,6 +135,32 @@ QStringList &overriddenFonts()
 }
 
 } // namespace
+
+int CascadeOffset(const QWidget &window)
+{
+    // One title bar and its border: every title stays readable.
+    return window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window)
+        + window.style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &window);
+}
+
+QList<QRect> CascadePlaces(const QSize &space, int count, int offset, const QSize &smallest)
+{
+    QList<QRect> places;
+    if (count <= 0)
+        return places;
+    offset = std::max(1, offset);
+    // How many windows fit in one stack before they would be smaller than the smallest size.
+    const int roomX = (space.width() - smallest.width()) / offset;
+    const int roomY = (space.height() - smallest.height()) / offset;
+    const int perStack = std::max(1, std::min({count, roomX + 1, roomY + 1}));
+    const QSize size(std::max(1, space.width() - (perStack - 1) * offset),
+                     std::max(1, space.height() - (perStack - 1) * offset));
+    for (int i = 0; i < count; ++i) {
+        const int step = i % perStack;
+        places << QRect(QPoint(step * offset, step * offset), size);
+    }
+    return places;
+}
 
 QStringList ScreenFonts()
 {
@@ -174,7 +231,7 @@ void ArrangeWindows(frmVeltrin &frame, int mode)
     QMdiArea &area = *frame.MdiArea();
     switch (mode) {
     case 0:
-        area.cascadeSubWindows();
+        cascade(area);
         break;
     case 1:
         tileHorizontally(area);

@@ -1,5 +1,6 @@
 #include "document/frmNotePad.h"
 
+#include "desktop/ApplicationIcon.h"
 #include "desktop/Desktop.h"
 #include "desktop/Fonts.h"
 #include "desktop/Geometry.h"
@@ -24,6 +25,7 @@ frmNotePad::frmNotePad(frmVeltrin &frame)
     setObjectName(QStringLiteral("frmNotePad"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("無題"));
+    setWindowIcon(ApplicationIcon());
 
     Text1 = new TextArea(this);
     Text1->setObjectName(QStringLiteral("Text1"));
@@ -84,7 +86,9 @@ void frmNotePad::createMenus()
     mnuFile->addSeparator()->setObjectName(QStringLiteral("mnuFSep"));
     mnuFileExit = add(mnuFile, "mnuFileExit", QStringLiteral("終了(&X)"), QKeySequence(), [&frame] { frame.close(); });
     for (int i = 0; i < static_cast<int>(mnuRecentFile.size()); ++i) {
-        QAction *entry = mnuFile->addAction(i == 0 ? QStringLiteral("-") : QStringLiteral("RecentFile%1").arg(i));
+        // The first entry is the line above the recent files; a separator with a caption would
+        // show the caption in some styles.
+        QAction *entry = mnuFile->addAction(i == 0 ? QString() : QStringLiteral("RecentFile%1").arg(i));
         entry->setObjectName(QStringLiteral("mnuRecentFile(%1)").arg(i));
         entry->setSeparator(i == 0);
         entry->setVisible(false);
@@ -148,6 +152,23 @@ void frmNotePad::createMenus()
             keys << action->shortcut();
     }
     Text1->setReservedShortcuts(keys);
+
+    // The built-in window menu (the title bar icon) binds Close to Ctrl+W, the zoom-out key: two
+    // owners of one key make Qt run neither. Its entries stay, without the keys that are ours.
+    // The keys left (Ctrl+F4) belong to this window alone while it has the focus; otherwise every
+    // document's menu would claim them in the one frame, and again none would run.
+    if (QMenu *windowMenu = systemMenu()) {
+        for (QAction *builtIn : windowMenu->actions()) {
+            QList<QKeySequence> kept = builtIn->shortcuts();
+            kept.erase(std::remove_if(kept.begin(), kept.end(), [&keys](const QKeySequence &k) { return keys.contains(k); }),
+                       kept.end());
+            builtIn->setShortcuts(kept);
+            if (!kept.isEmpty()) {
+                builtIn->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+                addAction(builtIn);
+            }
+        }
+    }
 }
 
 void frmNotePad::Form_Load()

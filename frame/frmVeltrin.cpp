@@ -1,7 +1,9 @@
 #include "frame/frmVeltrin.h"
 
+#include "desktop/ApplicationIcon.h"
 #include "desktop/Fonts.h"
 #include "desktop/Geometry.h"
+#include "desktop/WindowPlacement.h"
 #include "document/EditCommands.h"
 #include "document/FileCommands.h"
 #include "document/TextArea.h"
@@ -14,6 +16,7 @@
 #include "frame/picToolbar.h"
 #include "recent/RecentFiles.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -37,6 +40,9 @@ frmVeltrin::frmVeltrin(Desktop &desktop)
 {
     setObjectName(QStringLiteral("frmVeltrin"));
     setWindowTitle(QStringLiteral("Veltrin Korvi"));
+    setWindowIcon(ApplicationIcon());
+    // Message boxes and file dialogs take the application's icon.
+    QApplication::setWindowIcon(ApplicationIcon());
     setFont(DesignFont());
     m_desktop.SetDialogParent(this);
 
@@ -178,10 +184,7 @@ void frmVeltrin::UseRecovery(RecoveryKeeper &keeper)
 void frmVeltrin::placeWindow(QWidget *window, const WindowPlace &place)
 {
     // Left, width and height are the outer ones; the top stays where it is.
-    const int extraW = window->frameGeometry().width() - window->width();
-    const int extraH = window->frameGeometry().height() - window->height();
-    window->move(TwipsToPixelsX(place.left), window->frameGeometry().top());
-    window->resize(std::max(1, TwipsToPixelsX(place.width) - extraW), std::max(1, TwipsToPixelsY(place.height) - extraH));
+    PlaceOuter(window, TwipsToPixelsX(place.left), TwipsToPixelsX(place.width), TwipsToPixelsY(place.height));
 }
 
 Layout frmVeltrin::applyLayout()

@@ -1,5 +1,6 @@
 #include "frame/listform.h"
 
+#include "desktop/ApplicationIcon.h"
 #include "desktop/Desktop.h"
 #include "desktop/Fonts.h"
 #include "desktop/Geometry.h"
@@ -37,6 +38,7 @@ listform::listform(Desktop &desktop)
 {
     setObjectName(QStringLiteral("listform"));
     setWindowTitle(QString());
+    setWindowIcon(ApplicationIcon());
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
     setGeometry(TwipsToPixelsX(13470), TwipsToPixelsY(330), TwipsToPixelsX(1620), TwipsToPixelsY(8040));

@@ -1,5 +1,6 @@
 #include "search/frmFind.h"
 
+#include "desktop/ApplicationIcon.h"
 #include "desktop/Fonts.h"
 #include "desktop/Geometry.h"
 #include "frame/frmVeltrin.h"
@@ -29,6 +30,7 @@ frmFind::frmFind(frmVeltrin &frame)
 {
     setObjectName(QStringLiteral("frmFind"));
     setWindowTitle(QStringLiteral("文字列の検索"));
+    setWindowIcon(ApplicationIcon());
     setModal(true);
     setFont(DesignFont());
     // The client area, placed on the screen; a fixed border that cannot be resized.

@@ -1,11 +1,18 @@
 #include "desktop/AnsiCodec.h"
 #include "desktop/Desktop.h"
 #include "desktop/Geometry.h"
+#include "desktop/Platform.h"
+#include "desktop/WindowPlacement.h"
 
 #include <QApplication>
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QListView>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -14,10 +21,16 @@ class TestDesktop : public QObject {
 private slots:
     void nameFiltersKeepOrder_data();
     void nameFiltersKeepOrder();
+    void fileDialogShowsCaptionsOnceAndAllFiles_data();
+    void fileDialogShowsCaptionsOnceAndAllFiles();
     void busyPointerStaysBalanced();
     void clipboardIsPlainText();
     void roundHalfEven_data();
     void roundHalfEven();
+    void platformFollowsEnvironment_data();
+    void platformFollowsEnvironment();
+    void offScreenWindowComesBack_data();
+    void offScreenWindowComesBack();
     void decodeMarksInvalidBytes_data();
     void decodeMarksInvalidBytes();
     void encodeNamesFirstLostCharacter_data();
@@ -31,9 +44,9 @@ void TestDesktop::nameFiltersKeepOrder_data()
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("initial") << FileDialog::InitialFilter()
-                             << QStringList{QStringLiteral("ﾃｷｽﾄ ﾌｧｲﾙ (*.txt) (*.txt)"), QStringLiteral("すべてのﾌｧｲﾙ (*.*) (*.*)")};
+                             << QStringList{QStringLiteral("ﾃｷｽﾄ ﾌｧｲﾙ (*.txt) (*.txt)"), QStringLiteral("すべてのﾌｧｲﾙ (*.*) (*)")};
     QTest::newRow("open") << QStringLiteral("全てのﾌｧｲﾙ (*.*)|*.*|ﾃｷｽﾄﾌｧｲﾙ (*.txt)|*.txt")
-                          << QStringList{QStringLiteral("全てのﾌｧｲﾙ (*.*) (*.*)"), QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ (*.txt) (*.txt)")};
+                          << QStringList{QStringLiteral("全てのﾌｧｲﾙ (*.*) (*)"), QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ (*.txt) (*.txt)")};
     QTest::newRow("several patterns") << QStringLiteral("Text|*.txt;*.log")
                                       << QStringList{QStringLiteral("Text (*.txt *.log)")};
     QTest::newRow("empty") << QString() << QStringList{QStringLiteral("(*)")};
@@ -44,6 +57,134 @@ void TestDesktop::nameFiltersKeepOrder()
     QFETCH(QString, filter);
     QFETCH(QStringList, expected);
     QCOMPARE(QtNameFilters(filter), expected);
+}
+
+void TestDesktop::fileDialogShowsCaptionsOnceAndAllFiles_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("captions");
+    QTest::addColumn<QStringList>("listedUnderFirst");
+    QTest::addColumn<QStringList>("listedUnderSecond");
+    const QStringList all{QStringLiteral("README"), QStringLiteral("a.txt"), QStringLiteral("memo"), QStringLiteral("x.dat")};
+    const QStringList text{QStringLiteral("a.txt")};
+    QTest::newRow("save") << FileDialog::InitialFilter()
+                          << QStringList{QStringLiteral("ﾃｷｽﾄ ﾌｧｲﾙ (*.txt)"), QStringLiteral("すべてのﾌｧｲﾙ (*.*)")} << text << all;
+    QTest::newRow("open") << QStringLiteral("全てのﾌｧｲﾙ (*.*)|*.*|ﾃｷｽﾄﾌｧｲﾙ (*.txt)|*.txt")
+                          << QStringList{QStringLiteral("全てのﾌｧｲﾙ (*.*)"), QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ (*.txt)")} << all << text;
+    QTest::newRow("caption without patterns") << QStringLiteral("Text|*.txt|Data|*.dat;*.txt")
+                                              << QStringList{QStringLiteral("Text"), QStringLiteral("Data")} << text
+                                              << QStringList{QStringLiteral("a.txt"), QStringLiteral("x.dat")};
+}
+
+void TestDesktop::fileDialogShowsCaptionsOnceAndAllFiles()
+{
+    QFETCH(QString, filter);
+    QFETCH(QStringList, captions);
+    QFETCH(QStringList, listedUnderFirst);
+    QFETCH(QStringList, listedUnderSecond);
+    QTemporaryDir dir;
+    for (const char *name : {"memo", "README", "a.txt", "x.dat"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    // Qt's own dialog, the one the program shows on this desktop.
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    ApplyNameFilters(dialog, filter);
+    dialog.setDirectory(dir.path());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+    auto *combo = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+    QVERIFY(combo);
+    QStringList shown;
+    for (int i = 0; i < combo->count(); ++i)
+        shown << combo->itemText(i);
+    QCOMPARE(shown, captions);
+
+    auto *view = dialog.findChild<QListView *>(QStringLiteral("listView"));
+    QVERIFY(view);
+    auto listed = [view] {
+        QStringList names;
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row) {
+            const QModelIndex index = view->model()->index(row, 0, root);
+            if (view->model()->flags(index) & Qt::ItemIsEnabled)
+                names << index.data().toString();
+        }
+        names.sort();
+        return names;
+    };
+    QTRY_COMPARE(listed(), listedUnderFirst);
+    // Choosing the other filter the way a user does, in the box.
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    QCOMPARE(combo->currentIndex(), 1);
+    QTRY_COMPARE(listed(), listedUnderSecond);
+}
+
+void TestDesktop::platformFollowsEnvironment_data()
+{
+    QTest::addColumn<QByteArray>("qpa");
+    QTest::addColumn<QByteArray>("wayland");
+    QTest::addColumn<QByteArray>("display");
+    QTest::addColumn<QByteArray>("session");
+    QTest::addColumn<QByteArray>("platform");
+    QTest::addColumn<bool>("notice");
+    QTest::newRow("X11 session") << QByteArray() << QByteArray() << QByteArray(":0") << QByteArray("x11") << QByteArray() << false;
+    QTest::newRow("Wayland with XWayland") << QByteArray() << QByteArray("wayland-0") << QByteArray(":0")
+                                           << QByteArray("wayland") << QByteArray("xcb") << false;
+    QTest::newRow("Wayland socket only, with XWayland") << QByteArray() << QByteArray("wayland-0") << QByteArray(":1")
+                                                        << QByteArray() << QByteArray("xcb") << false;
+    QTest::newRow("Wayland session type, with XWayland") << QByteArray() << QByteArray() << QByteArray(":0")
+                                                         << QByteArray("wayland") << QByteArray("xcb") << false;
+    QTest::newRow("Wayland without an X server") << QByteArray() << QByteArray("wayland-0") << QByteArray()
+                                                 << QByteArray("wayland") << QByteArray("wayland") << true;
+    QTest::newRow("user chose wayland") << QByteArray("wayland") << QByteArray("wayland-0") << QByteArray(":0")
+                                        << QByteArray("wayland") << QByteArray() << true;
+    QTest::newRow("user chose xcb") << QByteArray("xcb") << QByteArray("wayland-0") << QByteArray(":0")
+                                    << QByteArray("wayland") << QByteArray() << false;
+    QTest::newRow("user chose offscreen") << QByteArray("offscreen") << QByteArray() << QByteArray() << QByteArray()
+                                          << QByteArray() << false;
+    QTest::newRow("nothing at all") << QByteArray() << QByteArray() << QByteArray() << QByteArray() << QByteArray() << false;
+}
+
+void TestDesktop::platformFollowsEnvironment()
+{
+    QFETCH(QByteArray, qpa);
+    QFETCH(QByteArray, wayland);
+    QFETCH(QByteArray, display);
+    QFETCH(QByteArray, session);
+    QFETCH(QByteArray, platform);
+    QFETCH(bool, notice);
+    const PlatformChoice choice = ChoosePlatform(DisplayEnvironment{qpa, wayland, display, session});
+    QCOMPARE(choice.platform, platform);
+    QCOMPARE(!choice.notice.isEmpty(), notice);
+    if (notice)
+        QVERIFY(choice.notice.contains(QStringLiteral("pset.txt")));
+}
+
+void TestDesktop::offScreenWindowComesBack_data()
+{
+    QTest::addColumn<QRect>("outer");
+    QTest::addColumn<QRect>("expected");
+    // Two screens side by side, the right one lower and smaller.
+    QTest::newRow("on the first screen") << QRect(100, 50, 600, 400) << QRect(100, 50, 600, 400);
+    QTest::newRow("partly on a screen stays") << QRect(-550, 50, 600, 400) << QRect(-550, 50, 600, 400);
+    QTest::newRow("across both screens stays") << QRect(1700, 300, 600, 400) << QRect(1700, 300, 600, 400);
+    QTest::newRow("far left, back at the left edge") << QRect(-3000, 50, 600, 400) << QRect(0, 50, 600, 400);
+    QTest::newRow("far right, onto the right screen") << QRect(9000, 300, 600, 400) << QRect(2944, 300, 600, 400);
+    QTest::newRow("above the right screen") << QRect(2800, -900, 600, 400) << QRect(2800, 200, 600, 400);
+    QTest::newRow("in the gap below the right screen") << QRect(2100, 1300, 300, 200) << QRect(2100, 1000, 300, 200);
+    QTest::newRow("too large: shrunk to the screen") << QRect(-5000, 0, 3000, 1500) << QRect(0, 0, 1920, 1200);
+}
+
+void TestDesktop::offScreenWindowComesBack()
+{
+    QFETCH(QRect, outer);
+    QFETCH(QRect, expected);
+    const QList<QRect> screens{QRect(0, 0, 1920, 1200), QRect(1920, 200, 1624, 1000)};
+    QCOMPARE(BroughtOntoScreen(outer, screens), expected);
 }
 
 void TestDesktop::busyPointerStaysBalanced()

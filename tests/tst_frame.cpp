@@ -10,11 +10,16 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QMenu>
+#include <QScreen>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
@@ -32,6 +37,64 @@ void type(frmNotePad *doc, const QString &text)
     QTest::keyClicks(doc->Text1, text);
 }
 
+// Collects Qt's warnings while it lives.
+class WarningCatcher {
+public:
+    WarningCatcher()
+    {
+        caught().clear();
+        m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+            if (type == QtWarningMsg && message.contains(QStringLiteral("Ambiguous")))
+                caught() << message;
+        });
+    }
+    ~WarningCatcher() { qInstallMessageHandler(m_previous); }
+    static QStringList &caught()
+    {
+        static QStringList list;
+        return list;
+    }
+    QStringList &text = caught();
+
+private:
+    QtMessageHandler m_previous = nullptr;
+};
+
+// Every key a window answers to: the menu bar on show, with its submenus, and every action and
+// shortcut object in the window that is not in a menu bar (the document windows' built-in menus).
+QList<QPair<QKeySequence, QString>> claimedKeys(frmVeltrin &frame)
+{
+    QList<QPair<QKeySequence, QString>> claims;
+    auto claim = [&claims](const QAction *action, const QString &where) {
+        for (const QKeySequence &key : action->shortcuts())
+            claims << qMakePair(key, where + QLatin1Char('/') + action->objectName() + QLatin1Char(' ') + action->text());
+    };
+    QList<const QAction *> inMenuBars;
+    for (const QMenuBar *bar : frame.findChildren<QMenuBar *>()) {
+        for (const QAction *action : bar->findChildren<QAction *>())
+            inMenuBars << action;
+    }
+    for (const QAction *action : frame.ShownMenuBar()->findChildren<QAction *>())
+        claim(action, QStringLiteral("menu bar"));
+    for (const QAction *action : frame.findChildren<QAction *>()) {
+        if (inMenuBars.contains(action))
+            continue;
+        // A key bound to a window and its children counts only for the window with the focus.
+        if (action->shortcutContext() == Qt::WidgetWithChildrenShortcut) {
+            const QList<QObject *> owners = action->associatedObjects();
+            if (std::none_of(owners.begin(), owners.end(), [](QObject *o) {
+                    auto *w = qobject_cast<QWidget *>(o);
+                    return w && QApplication::focusWidget() && w->isAncestorOf(QApplication::focusWidget());
+                }))
+                continue;
+        }
+        claim(action, action->parent() ? action->parent()->objectName() : QString());
+    }
+    for (const QShortcut *shortcut : frame.findChildren<QShortcut *>())
+        claims << qMakePair(shortcut->key(), QStringLiteral("shortcut"));
+    return claims;
+}
+
 } // namespace
 
 class TestFrame : public QObject {
@@ -40,6 +103,7 @@ private slots:
     void startupAppliesLayoutFile();
     void unusableLayoutFallsBackToDesign_data();
     void unusableLayoutFallsBackToDesign();
+    void offScreenLayoutComesBackOnScreen();
     void missingPhraseFileGivesEmptyPalette();
     void paletteChoicePutsPhraseOnClipboard();
     void newDocumentsReuseClosedSlots();
@@ -52,6 +116,12 @@ private slots:
     void menuShortcutsWinOverTextBox_data();
     void menuShortcutsWinOverTextBox();
     void menuBarFollowsActiveDocument();
+    void noKeyIsClaimedTwice();
+    void frameMenuKeysOpenTheirMenus_data();
+    void frameMenuKeysOpenTheirMenus();
+    void altWithAnUnusedLetterTypesNothing_data();
+    void altWithAnUnusedLetterTypesNothing();
+    void everyWindowShowsTheApplicationIcon();
 };
 
 void TestFrame::startupAppliesLayoutFile()
@@ -110,6 +180,21 @@ void TestFrame::unusableLayoutFallsBackToDesign()
     QCOMPARE(frame.Palette()->frameGeometry().width(), TwipsToPixelsX(design.palette.width));
     QCOMPARE(frame.OpenDocuments().size(), 1);
     QCOMPARE(frame.Palette()->List1->count(), 1);
+}
+
+void TestFrame::offScreenLayoutComesBackOnScreen()
+{
+    // As after unplugging the monitor on the right: both windows lie beyond every screen.
+    FrameFixture fx(QByteArray("-30000,9000,7000\r\n30000,2000,6000\r\n"));
+    frmVeltrin &frame = fx.start();
+    const QRect screen = frame.screen()->geometry();
+    for (QWidget *window : {static_cast<QWidget *>(&frame), static_cast<QWidget *>(frame.Palette())}) {
+        QVERIFY2(screen.contains(window->frameGeometry()), window->objectName().toLatin1());
+    }
+    QCOMPARE(frame.frameGeometry().size(), QSize(TwipsToPixelsX(9000), TwipsToPixelsY(7000)));
+    QCOMPARE(frame.Palette()->frameGeometry().size(), QSize(TwipsToPixelsX(2000), TwipsToPixelsY(6000)));
+    QCOMPARE(frame.frameGeometry().left(), screen.left());
+    QCOMPARE(frame.Palette()->frameGeometry().right(), screen.right());
 }
 
 void TestFrame::missingPhraseFileGivesEmptyPalette()
@@ -324,6 +409,13 @@ void TestFrame::menuShortcutsWinOverTextBox_data()
     QTest::newRow("Ctrl+C") << int(Qt::Key_C) << int(Qt::ControlModifier) << QStringLiteral("mnuEditCopy");
     QTest::newRow("Ctrl+V") << int(Qt::Key_V) << int(Qt::ControlModifier) << QStringLiteral("mnuEditPaste");
     QTest::newRow("Ctrl+S") << int(Qt::Key_S) << int(Qt::ControlModifier) << QStringLiteral("mnuFileSave");
+    QTest::newRow("Ctrl+N") << int(Qt::Key_N) << int(Qt::ControlModifier) << QStringLiteral("mnuFileNew");
+    QTest::newRow("Ctrl+O") << int(Qt::Key_O) << int(Qt::ControlModifier) << QStringLiteral("mnuFileOpen");
+    QTest::newRow("Ctrl+P") << int(Qt::Key_P) << int(Qt::ControlModifier) << QStringLiteral("pri");
+    QTest::newRow("Ctrl+F") << int(Qt::Key_F) << int(Qt::ControlModifier) << QStringLiteral("mnuSearchFind");
+    QTest::newRow("F3") << int(Qt::Key_F3) << int(Qt::NoModifier) << QStringLiteral("mnuSearchFindNext");
+    QTest::newRow("Ctrl+U zooms up") << int(Qt::Key_U) << int(Qt::ControlModifier) << QStringLiteral("zup");
+    QTest::newRow("Ctrl+W zooms out") << int(Qt::Key_W) << int(Qt::ControlModifier) << QStringLiteral("zwide");
 }
 
 void TestFrame::menuShortcutsWinOverTextBox()
@@ -343,8 +435,11 @@ void TestFrame::menuShortcutsWinOverTextBox()
     QAction *action = doc->MenuBar()->findChild<QAction *>(entry);
     QVERIFY(action);
     QSignalSpy triggered(action, &QAction::triggered);
+    // A key with two owners runs neither, and Qt only says so on stderr.
+    WarningCatcher warnings;
     QTest::keyClick(doc->Text1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(triggered.count(), 1);
+    QVERIFY2(warnings.text.isEmpty(), qPrintable(warnings.text.join(QLatin1Char('\n'))));
     // The text box did not act on the key itself (Ctrl+A would have selected everything).
     QCOMPARE(doc->Text1->SelLength(), 0);
     fx.desktop->unexpected.clear();
@@ -365,6 +460,137 @@ void TestFrame::menuBarFollowsActiveDocument()
     QCOMPARE(frame.ShownMenuBar(), second->MenuBar());
     QVERIFY(second->close());
     QCOMPARE(frame.ShownMenuBar(), frame.FrameMenuBar());
+}
+
+void TestFrame::noKeyIsClaimedTwice()
+{
+    FrameFixture fx;
+    frmVeltrin &frame = fx.start();
+    frame.NewDocument();
+    frame.NewDocument();
+    frame.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    frame.MdiArea()->setActiveSubWindow(frame.OpenDocuments().at(1));
+    frame.ActiveDocument()->Text1->setFocus();
+    QMap<QKeySequence, QStringList> owners;
+    for (const auto &claim : claimedKeys(frame))
+        owners[claim.first] << claim.second;
+    QVERIFY(owners.contains(QKeySequence(Qt::CTRL | Qt::Key_W)));
+    for (auto it = owners.cbegin(); it != owners.cend(); ++it)
+        QVERIFY2(it.value().size() == 1, qPrintable(it.key().toString() + QStringLiteral(": ") + it.value().join(QStringLiteral(", "))));
+    // The built-in window menu keeps its entries, and the key left on its Close closes the
+    // window with the focus, and only that one.
+    QVERIFY(frame.ActiveDocument()->systemMenu()->actions().size() >= 5);
+    frmNotePad *focused = frame.ActiveDocument();
+    QCOMPARE(focused->Title(), QStringLiteral("無題:2"));
+    WarningCatcher warnings;
+    QTest::keyClick(focused->Text1, Qt::Key_F4, Qt::ControlModifier);
+    QVERIFY2(warnings.text.isEmpty(), qPrintable(warnings.text.join(QLatin1Char('\n'))));
+    QTRY_COMPARE(frame.OpenDocuments().size(), 2);
+    QVERIFY(!documentTitled(frame, QStringLiteral("無題:2")));
+}
+
+void TestFrame::frameMenuKeysOpenTheirMenus_data()
+{
+    QTest::addColumn<bool>("onDocument");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("menu");
+    QTest::newRow("frame Alt+F") << false << int(Qt::Key_F) << QStringLiteral("mnuFile");
+    QTest::newRow("frame Alt+O") << false << int(Qt::Key_O) << QStringLiteral("mnuOptions");
+    QTest::newRow("document Alt+F") << true << int(Qt::Key_F) << QStringLiteral("mnuFile");
+    QTest::newRow("document Alt+E") << true << int(Qt::Key_E) << QStringLiteral("mnuEdit");
+    QTest::newRow("document Alt+S") << true << int(Qt::Key_S) << QStringLiteral("mnuSearch");
+    QTest::newRow("document Alt+W") << true << int(Qt::Key_W) << QStringLiteral("mnuWindow");
+}
+
+void TestFrame::frameMenuKeysOpenTheirMenus()
+{
+    QFETCH(bool, onDocument);
+    QFETCH(int, key);
+    QFETCH(QString, menu);
+    FrameFixture fx;
+    frmVeltrin &frame = fx.start();
+    if (!onDocument)
+        QVERIFY(frame.ActiveDocument()->close());
+    QMenuBar *bar = onDocument ? frame.ActiveDocument()->MenuBar() : frame.FrameMenuBar();
+    QCOMPARE(frame.ShownMenuBar(), bar);
+    frame.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    QMenu *opened = bar->findChild<QMenu *>(menu);
+    QVERIFY(opened);
+    WarningCatcher warnings;
+    QWidget *target = onDocument ? static_cast<QWidget *>(frame.ActiveDocument()->Text1) : &frame;
+    QTest::keyClick(target, Qt::Key(key), Qt::AltModifier);
+    QTRY_VERIFY(opened->isVisible());
+    QVERIFY(warnings.text.isEmpty());
+    opened->hide();
+    if (onDocument)
+        QCOMPARE(frame.ActiveDocument()->Text1->Text(), QString());
+}
+
+void TestFrame::altWithAnUnusedLetterTypesNothing_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("Alt+O (no menu of the document uses it)") << int(Qt::Key_O) << int(Qt::AltModifier) << QStringLiteral("o") << QString();
+    QTest::newRow("Alt+Shift+Q") << int(Qt::Key_Q) << int(Qt::AltModifier | Qt::ShiftModifier) << QStringLiteral("Q") << QString();
+    QTest::newRow("Meta+K") << int(Qt::Key_K) << int(Qt::MetaModifier) << QStringLiteral("k") << QString();
+    QTest::newRow("plain o") << int(Qt::Key_O) << int(Qt::NoModifier) << QStringLiteral("o") << QStringLiteral("o");
+    QTest::newRow("Shift+O") << int(Qt::Key_O) << int(Qt::ShiftModifier) << QStringLiteral("O") << QStringLiteral("O");
+    // AltGr on X11 comes with no modifier of its own, or as the group switch.
+    QTest::newRow("AltGr+Q as @") << int(Qt::Key_At) << int(Qt::GroupSwitchModifier) << QStringLiteral("@") << QStringLiteral("@");
+    // Keyboard layouts that give AltGr as Ctrl+Alt.
+    QTest::newRow("Ctrl+Alt+E as euro") << int(Qt::Key_E) << int(Qt::ControlModifier | Qt::AltModifier) << QStringLiteral("€")
+                                        << QStringLiteral("€");
+    QTest::newRow("wave dash from an input method") << int(Qt::Key_unknown) << int(Qt::NoModifier) << QStringLiteral("〜")
+                                                    << QStringLiteral("〜");
+}
+
+void TestFrame::altWithAnUnusedLetterTypesNothing()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    QFETCH(QString, typed);
+    FrameFixture fx;
+    frmVeltrin &frame = fx.start();
+    frame.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    frmNotePad *doc = frame.ActiveDocument();
+    doc->Text1->setFocus();
+    QTest::sendKeyEvent(QTest::Click, doc->Text1, Qt::Key(key), text, Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(doc->Text1->Text(), typed);
+    QCOMPARE(frame.State().Registry.DocumentStates(1).Changed, typed.isEmpty() ? kFalse : kTrue);
+}
+
+void TestFrame::everyWindowShowsTheApplicationIcon()
+{
+    FrameFixture fx;
+    frmVeltrin &frame = fx.start();
+    frame.NewDocument();
+    const QImage ours(QStringLiteral(":/icons/veltrin-korvi-16.png"));
+    QVERIFY(!ours.isNull());
+    auto isOurs = [&ours](const QIcon &icon) {
+        return icon.pixmap(16, 16).toImage().convertToFormat(ours.format()) == ours;
+    };
+    QVERIFY(isOurs(frame.windowIcon()));
+    QVERIFY(isOurs(frame.Palette()->windowIcon()));
+    for (frmNotePad *doc : frame.OpenDocuments())
+        QVERIFY(isOurs(doc->windowIcon()));
+    const QList<QSize> sizes = frame.windowIcon().availableSizes();
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
+
+    // The Find dialog, opened with its key.
+    frame.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    bool findHasIcon = false;
+    fx.desktop->dialogScripts.enqueue([&](QDialog &dialog) { findHasIcon = isOurs(dialog.windowIcon()); });
+    QTest::keyClick(frame.ActiveDocument()->Text1, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(fx.desktop->dialogsShown, QStringList{QStringLiteral("文字列の検索")});
+    QVERIFY(findHasIcon);
 }
 
 QTEST_MAIN(TestFrame)

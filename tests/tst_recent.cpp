@@ -102,6 +102,8 @@ private slots:
         for (frmNotePad *document : documents) {
             QVERIFY(document->mnuRecentFile[0]->isVisible());
             QVERIFY(document->mnuRecentFile[0]->isSeparator());
+            // A caption on a separator shows as text beside the line in some styles.
+            QVERIFY(document->mnuRecentFile[0]->text().isEmpty());
             QCOMPARE(documentEntries(*document), expected);
         }
     }

@@ -5,6 +5,7 @@
 #include "document/frmNotePad.h"
 #include "frame/frmVeltrin.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -27,6 +28,8 @@ private slots:
     void fontMenuListsScreenFonts();
     void fontNamesAreNotMnemonics();
 
+    void cascadeFillsTheClientArea_data();
+    void cascadeFillsTheClientArea();
     void tileStacksFullWidthWindows();
     void lineUpMinimised();
     void windowListActivatesChosenDocument();
@@ -167,6 +170,62 @@ void TestViewCommands::fontNamesAreNotMnemonics()
     QCOMPARE(document->mnuFontName[1]->text(), QStringLiteral("B&&W Mono"));
     document->mnuFontName[1]->trigger();
     QCOMPARE(document->Text1->font().family(), QStringLiteral("B&W Mono"));
+}
+
+void TestViewCommands::cascadeFillsTheClientArea_data()
+{
+    QTest::addColumn<QSize>("frameSize");
+    QTest::addColumn<int>("windows");
+    QTest::newRow("large frame, one window") << QSize(1400, 1000) << 1;
+    QTest::newRow("large frame, six windows") << QSize(1400, 1000) << 6;
+    QTest::newRow("small frame, one window") << QSize(420, 330) << 1;
+    QTest::newRow("small frame, twelve windows") << QSize(420, 330) << 12;
+}
+
+void TestViewCommands::cascadeFillsTheClientArea()
+{
+    QFETCH(QSize, frameSize);
+    QFETCH(int, windows);
+    m_frame->resize(frameSize);
+    for (int i = 1; i < windows; ++i)
+        m_frame->NewDocument();
+    QList<frmNotePad *> documents = m_frame->OpenDocuments();
+    QCOMPARE(documents.size(), windows);
+    documents.first()->showMaximized();
+    frmNotePad *active = documents[windows / 2];
+    m_frame->MdiArea()->setActiveSubWindow(active);
+    QApplication::processEvents();
+    active->mnuWindowCascade->trigger();
+
+    const QRect space = m_frame->MdiArea()->viewport()->rect();
+    const int offset = CascadeOffset(*active);
+    QVERIFY(offset >= 10);
+    // In stacking order from the back; the active window comes last, in front.
+    documents.removeOne(active);
+    documents << active;
+    QCOMPARE(m_frame->MdiArea()->activeSubWindow(), active);
+    const QSize size = documents.first()->size();
+    QPoint expected(0, 0);
+    for (frmNotePad *document : documents) {
+        QVERIFY(!document->isMaximized());
+        QCOMPARE(document->size(), size);
+        QVERIFY2(space.contains(document->geometry()), qPrintable(document->Title()));
+        if (document->pos() != expected)
+            QCOMPARE(document->pos(), QPoint(0, 0)); // a new stack in a frame too small for all of them
+        expected = document->pos() + QPoint(offset, offset);
+        QVERIFY(document->width() >= document->minimumSizeHint().width());
+        QVERIFY(document->height() >= document->minimumSizeHint().height());
+    }
+    // As large as the area allows: the furthest window reaches its bottom right corner.
+    QPoint furthest(0, 0);
+    for (frmNotePad *document : documents)
+        furthest = QPoint(std::max(furthest.x(), document->x()), std::max(furthest.y(), document->y()));
+    QCOMPARE(furthest + QPoint(size.width() - 1, size.height() - 1), space.bottomRight());
+    if (windows == 1)
+        QCOMPARE(documents.first()->geometry(), space);
+    // In a large frame every window is far larger than the old 260-pixel squares.
+    if (frameSize.width() >= 1000)
+        QVERIFY(size.width() > space.width() / 2 && size.height() > space.height() / 2);
 }
 
 void TestViewCommands::tileStacksFullWidthWindows()
