@@ -234,6 +234,13 @@ void TextArea::replaceRange(int start, int end, const QString &text)
     m_pendingKinds.reset();
 }
 
+void TextArea::ReplaceRange(int start, int end, const QString &text)
+{
+    replaceRange(start, end, text);
+    const int caret = start + static_cast<int>(text.size());
+    select(caret, caret);
+}
+
 void TextArea::select(int anchor, int position)
 {
     QTextCursor c = textCursor();

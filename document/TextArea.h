@@ -38,6 +38,10 @@ public:
     // Replaces the selection (or inserts at the caret) and leaves the caret after the new text.
     void setSelText(const QString &text);
 
+    // Replaces [start, end) of Text() with text and leaves the caret after it; the selection
+    // that an undo gives back is the one from before, not [start, end).
+    void ReplaceRange(int start, int end, const QString &text);
+
     // Grows on every change; lets callers cache work done on Text().
     quint64 Revision() const { return m_revision; }
 
