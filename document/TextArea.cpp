@@ -94,6 +94,9 @@ TextArea::TextArea(QWidget *parent)
 
 void TextArea::onSelectionMoved()
 {
+    // While a new text is set the positions cannot be mapped yet; setText maps them afterwards.
+    if (m_settingText)
+        return;
     const QTextCursor c = textCursor();
     m_selAnchor = ToModelPosition(c.anchor());
     m_selPosition = ToModelPosition(c.position());
@@ -305,6 +308,7 @@ void TextArea::applyBreakKinds(int firstBlock, const QString &text, bool wholeTe
 
 void TextArea::setText(const QString &text)
 {
+    m_cacheValid = false;
     m_settingText = true;
     setPlainText(text);
     m_settingText = false;
@@ -332,7 +336,8 @@ void TextArea::ensureCache() const
     // separators is far cheaper than asking every block for its text.
     const QString raw = doc->toRawText();
     m_text.clear();
-    m_text.reserve(raw.size() + doc->blockCount());
+    // Room to grow, so that typing does not copy a long text at the first key.
+    m_text.reserve(raw.size() + doc->blockCount() + 65536);
     QTextBlock block = doc->begin();
     qsizetype from = 0;
     m_blockStart.push_back(0);
@@ -367,7 +372,7 @@ int TextArea::ToModelPosition(int documentPosition) const
 {
     ensureCache();
     const QTextBlock block = document()->findBlock(std::max(0, documentPosition));
-    if (!block.isValid())
+    if (!block.isValid() || block.blockNumber() >= static_cast<int>(m_blockStart.size()))
         return static_cast<int>(m_text.size());
     const int offset = std::min(documentPosition - block.position(), block.length() - 1);
     return m_blockStart[static_cast<size_t>(block.blockNumber())] + offset;
@@ -446,7 +451,11 @@ void TextArea::patchCache(int modelStart, int modelEnd, const QString &text)
     // The edit replaced exactly [modelStart, modelEnd) of the model text with text, breaks
     // included; so a command working through the selection on a long text pays for moving
     // memory, not for rebuilding the whole text from the document.
-    m_text.replace(modelStart, modelEnd - modelStart, text);
+    // Removing and inserting move the tail in place; replace would copy the whole text.
+    if (modelEnd > modelStart)
+        m_text.remove(modelStart, modelEnd - modelStart);
+    if (!text.isEmpty())
+        m_text.insert(modelStart, text);
     auto first = std::upper_bound(m_blockStart.begin(), m_blockStart.end(), modelStart);
     auto last = std::upper_bound(first, m_blockStart.end(), modelEnd);
     const size_t at = static_cast<size_t>(first - m_blockStart.begin());
