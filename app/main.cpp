@@ -7,12 +7,17 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <csignal>
+
 int main(int argc, char *argv[])
 {
     // The frame swaps the documents' menu bars inside its own window, so none may move into a
     // desktop-wide menu bar. Not asking the desktop for one also spares the start a wait on the
     // session bus.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+    // A file-size limit must fail the one save that passes it, with a message, not end the
+    // program and every unsaved document with it.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Veltrin"));
     QCoreApplication::setApplicationName(QStringLiteral("Veltrin"));

@@ -2,19 +2,21 @@
 
 #include "desktop/AnsiCodec.h"
 #include "desktop/Desktop.h"
+#include "desktop/FileAccess.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
 #include "frame/frmVeltrin.h"
 #include "recent/RecentFiles.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include <optional>
 
 namespace {
 
 // Larger files are refused by the Open command (not by LoadDocument: a recent entry loads any size).
 constexpr qint64 kOpenSizeLimit = 65000;
+// What a recent entry may load: far beyond any letter or note, but a file that keeps growing
+// (or an unending one put in its place) cannot take all memory.
+constexpr qint64 kLoadLimit = qint64(1) << 30;
 
 // Keeps the hourglass up for exactly as long as the guard lives, whichever way the routine ends.
 class BusyPointer {
@@ -69,6 +71,32 @@ bool EndsWithLineBreak(const QString &text)
     return text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'));
 }
 
+QString CannotOpenMessage(const QString &path)
+{
+    return path + QStringLiteral(" ﾌｧｲﾙを開けません。");
+}
+
+// Reads path and, when it could be read, shows its text in a new window (window set); the
+// hourglass is up for both.
+ReadResult ReadAndShow(frmVeltrin &frame, const QString &path, qint64 limit, frmNotePad *&window)
+{
+    BusyPointer busy(frame.Services());
+    ReadResult read = ReadWholeFile(path, limit);
+    if (!read.ok())
+        return read;
+    RunState &state = frame.State();
+    const int slot = state.Registry.AllocateDocumentSlot();
+    window = frame.DocumentWindows(slot);
+    window->SetTag(QString::number(slot));
+    window->SetFilePath(path);
+    window->SetTitle(path.toUpper());
+    window->Text1->setText(DecodeAnsi(read.bytes));
+    state.Registry.DocumentStates(slot).Changed = kFalse;
+    frame.ShowDocument(window);
+    read.bytes.clear(); // the window holds the text now
+    return read;
+}
+
 } // namespace
 
 void OpenCommand(frmVeltrin &frame)
@@ -83,12 +111,16 @@ void OpenCommand(frmVeltrin &frame)
         return;
     const QString path = dialog.FileName;
 
-    const QFileInfo info(path);
-    if (!info.exists() || info.size() > kOpenSizeLimit) {
+    // One read, limited to the size allowed: the length a file reports is not trusted (a link
+    // to a device reports none and never ends), and a missing file has no length at all.
+    frmNotePad *window = nullptr;
+    const ReadResult read = ReadAndShow(frame, path, kOpenSizeLimit, window);
+    if (read.failure == ReadFailure::Missing || read.failure == ReadFailure::TooLarge) {
         desktop.MessageBox(QStringLiteral("ﾌｧｲﾙが大きすぎるため、開くことができません。"), MsgStyle::Plain);
         return;
     }
-    LoadDocument(frame, path);
+    if (!read.ok())
+        desktop.MessageBox(CannotOpenMessage(path), MsgStyle::Plain);
     // Offered even when the file could not be read: the list records what the user asked for.
     AddRecentFile(frame, path);
     RunState &state = frame.State();
@@ -100,23 +132,9 @@ void OpenCommand(frmVeltrin &frame)
 
 frmNotePad *LoadDocument(frmVeltrin &frame, const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        frame.Services().MessageBox(path + QStringLiteral(" ﾌｧｲﾙを開けません。"), MsgStyle::Plain);
-        return nullptr;
-    }
-    BusyPointer busy(frame.Services());
-    RunState &state = frame.State();
-    const int slot = state.Registry.AllocateDocumentSlot();
-    frmNotePad *window = frame.DocumentWindows(slot);
-    window->SetTag(QString::number(slot));
-    window->SetFilePath(path);
-    window->SetTitle(path.toUpper());
-    // A read that fails midway still gives a window with whatever could be read.
-    window->Text1->setText(DecodeAnsi(file.readAll()));
-    state.Registry.DocumentStates(slot).Changed = kFalse;
-    frame.ShowDocument(window);
-    file.close();
+    frmNotePad *window = nullptr;
+    if (!ReadAndShow(frame, path, kLoadLimit, window).ok())
+        frame.Services().MessageBox(CannotOpenMessage(path), MsgStyle::Plain);
     return window;
 }
 
@@ -147,20 +165,13 @@ bool WriteDocument(frmVeltrin &frame, frmNotePad &document, const QString &path)
     if (!EndsWithLineBreak(text))
         bytes += "\r\n";
 
-    QString failure;
+    std::optional<QString> failure;
     {
         BusyPointer busy(desktop);
-        // The old file stays whole until the new one is complete.
-        QSaveFile file(path);
-        // The last buffered bytes go out at commit, where a failure would pass unnoticed and the
-        // short file replace the old one: flush first, and leave without committing if it fails.
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
-            failure = file.errorString();
+        failure = WriteWholeFile(path, bytes);
     }
-    if (!failure.isNull()) {
-        if (failure.isEmpty())
-            failure = QStringLiteral("%1 に書き込めません。").arg(path);
-        desktop.MessageBox(failure, MsgStyle::Warning, Desktop::ApplicationTitle());
+    if (failure) {
+        desktop.MessageBox(*failure, MsgStyle::Warning, Desktop::ApplicationTitle());
         return false;
     }
 

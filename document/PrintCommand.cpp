@@ -1,6 +1,7 @@
 #include "document/PrintCommand.h"
 
 #include "desktop/Desktop.h"
+#include "desktop/PrintServer.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
 #include "frame/frmVeltrin.h"
@@ -19,6 +20,9 @@
 #include <QTextOption>
 
 namespace {
+
+// How long the print server may take to answer before the printer counts as unreachable.
+constexpr int kPrintServerTimeoutMs = 3000;
 
 // A text area's font may be sized in pixels of the screen; on a printer of 600 dpi that would
 // come out a quarter of the size, so it is turned into points first.
@@ -94,6 +98,9 @@ std::optional<QString> PrintText(QPrinter &printer, const QString &text, const Q
 
 std::optional<QString> PrintToDefaultPrinter(const QString &text, const QFont &font)
 {
+    // Qt's printer lookup waits on the print server with no time limit of its own.
+    if (std::optional<QString> unreachable = PrintServerUnreachable(kPrintServerTimeoutMs))
+        return unreachable;
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (info.isNull())
         return QStringLiteral("既定のプリンタが設定されていません。");
@@ -133,7 +140,10 @@ void PrintCommand(frmVeltrin &frame, frmNotePad &document, const PrintEngine &en
         return;
     }
     // A missing or refusing printer is reported and the editor carries on with every document.
-    if (const std::optional<QString> failure = engine(text, document.Text1->font()))
+    services.SetBusyPointer(true);
+    const std::optional<QString> failure = engine(text, document.Text1->font());
+    services.SetBusyPointer(false);
+    if (failure)
         services.MessageBox(QStringLiteral("印刷できません。\r\n") + *failure, MsgStyle::Warning,
                             Desktop::ApplicationTitle());
 }

@@ -1,7 +1,7 @@
 #include "frame/LayoutFile.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include "desktop/FileAccess.h"
+
 #include <QStringList>
 #include <algorithm>
 #include <limits>
@@ -48,15 +48,14 @@ std::optional<Layout> ParseLayout(const QByteArray &content, QString *error)
 
 std::optional<Layout> ReadLayoutFile(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A layout file is a few dozen bytes; anything much larger is not one.
+    const ReadResult read = ReadWholeFile(path, 4096);
+    if (!read.ok()) {
         if (error)
-            *error = file.errorString();
+            *error = read.error;
         return std::nullopt;
     }
-    // A layout file is a few dozen bytes; anything much larger is not one.
-    const QByteArray content = file.read(4096);
-    return ParseLayout(content, error);
+    return ParseLayout(read.bytes, error);
 }
 
 namespace {
@@ -81,16 +80,5 @@ QByteArray FormatLayout(const Layout &layout)
 
 std::optional<QString> WriteLayoutFile(const QString &path, const Layout &layout)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    const QByteArray bytes = FormatLayout(layout);
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return why;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return std::nullopt;
+    return WriteWholeFile(path, FormatLayout(layout));
 }

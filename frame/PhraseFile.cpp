@@ -1,8 +1,7 @@
 #include "frame/PhraseFile.h"
 
 #include "desktop/AnsiCodec.h"
-
-#include <QFile>
+#include "desktop/FileAccess.h"
 
 QStringList ParsePhrases(const QByteArray &content)
 {
@@ -25,8 +24,9 @@ QStringList ParsePhrases(const QByteArray &content)
 
 QStringList ReadPhraseFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Thousands of phrases fit many times over; a larger file is not a phrase list.
+    const ReadResult read = ReadWholeFile(path, 4 * 1024 * 1024);
+    if (!read.ok())
         return {};
-    return ParsePhrases(file.readAll());
+    return ParsePhrases(read.bytes);
 }

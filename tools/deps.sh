@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 qt6-qpa-plugins qt6-translations-l10n libgl-dev
   fonts-ipafont-gothic locales
   xvfb xauth xdotool imagemagick
-  cups printer-driver-cups-pdf poppler-utils
+  cups printer-driver-cups-pdf poppler-utils libcups2-dev
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(valgrind featherpad mousepad libxcb1-dev)
