@@ -24,6 +24,8 @@ private slots:
     void roundHalfEven();
     void decodeMarksInvalidBytes_data();
     void decodeMarksInvalidBytes();
+    void clipboardBreaksBothWays_data();
+    void clipboardBreaksBothWays();
     void referenceTableBothWays();
     void everySingleByte();
     void jisLookalikesSaveAsWindows_data();
@@ -78,6 +80,31 @@ void TestDesktop::clipboardIsPlainText()
     QCOMPARE(desktop.ClipboardGetText(), QString());
     QCOMPARE(Desktop::ApplicationTitle(), QStringLiteral("Veltrin"));
     QCOMPARE(desktop.ApplicationDirectory(), QStringLiteral("/tmp"));
+}
+
+// LF out to the clipboard, CR LF in from it, whatever mixture of breaks either side holds.
+void TestDesktop::clipboardBreaksBothWays_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("pastedBack");
+    QTest::newRow("no breaks") << QStringLiteral("定型文") << QStringLiteral("定型文") << QStringLiteral("定型文");
+    QTest::newRow("mixed") << QStringLiteral("a\r\nb\nc\rd\r\n") << QStringLiteral("a\nb\nc\nd\n") << QStringLiteral("a\r\nb\r\nc\r\nd\r\n");
+    QTest::newRow("CR CR LF") << QStringLiteral("\r\r\n") << QStringLiteral("\n\n") << QStringLiteral("\r\n\r\n");
+}
+
+void TestDesktop::clipboardBreaksBothWays()
+{
+    QFETCH(QString, document);
+    QFETCH(QString, clipboard);
+    QFETCH(QString, pastedBack);
+    Desktop desktop(QStringLiteral("/tmp"));
+    desktop.ClipboardSetText(document);
+    QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+    QCOMPARE(desktop.ClipboardGetText(), pastedBack);
+    // What another program put there, with a paragraph separator as some do.
+    QGuiApplication::clipboard()->setText(QString(clipboard).replace(QLatin1Char('\n'), QChar(QChar::ParagraphSeparator)));
+    QCOMPARE(desktop.ClipboardGetText(), pastedBack);
 }
 
 void TestDesktop::roundHalfEven_data()
