@@ -2,9 +2,11 @@
 #   make run   installs what is missing, builds and starts the editor
 #   make test  installs what is missing, builds and runs every test, a short run of each fuzz
 #              target over its seed corpus, then every test again under ASan+UBSan
+# and one for packagers:
+#   make package  builds the Debian package (build/veltrin-korvi_*.deb)
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps bench fuzz clean
+.PHONY: run test build deps bench fuzz clean package
 
 deps:
 	bash tools/deps.sh
@@ -22,6 +24,9 @@ test: build
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVI_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
 	bash tools/run-tests.sh build-asan
+
+package: build
+	cmake --build build --target package
 
 bench:
 	bash tools/deps.sh --bench

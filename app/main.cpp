@@ -1,16 +1,58 @@
 #include "desktop/Desktop.h"
 #include "desktop/Fonts.h"
 #include "frame/frmVeltrin.h"
+#include "recovery/RecoveryKeeper.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
 #include <csignal>
+#include <cstring>
+
+namespace {
+
+void describeCommandLine(QCommandLineParser &parser)
+{
+    QCoreApplication::setApplicationVersion(QStringLiteral(KORVI_VERSION));
+    parser.setApplicationDescription(QStringLiteral("Veltrin Korvi: ｼﾌﾄJIS のﾃｷｽﾄ ﾌｧｲﾙを編集します。"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("開くﾌｧｲﾙ"), QStringLiteral("[ﾌｧｲﾙ...]"));
+}
+
+// Help and version are answered before any connection to a display is made, so that they
+// work on a terminal without one.
+bool asksForTextOnly(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        if (std::strcmp(arg, "--") == 0)
+            return false;
+        for (const char *option : {"-h", "--help", "-help", "--help-all", "-?", "-v", "--version"}) {
+            if (std::strcmp(arg, option) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    if (asksForTextOnly(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("veltrin-korvi"));
+        QCommandLineParser parser;
+        describeCommandLine(parser);
+        parser.process(app); // prints and ends the program
+        return 0;
+    }
+
     // The frame swaps the documents' menu bars inside its own window, so none may move into a
     // desktop-wide menu bar. Not asking the desktop for one also spares the start a wait on the
     // session bus.
@@ -30,8 +72,19 @@ int main(int argc, char *argv[])
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtStrings);
 
+    QCommandLineParser parser;
+    describeCommandLine(parser);
+    parser.process(app);
+    // Made absolute now: the start-up moves into the program's folder.
+    QStringList files;
+    for (const QString &arg : parser.positionalArguments())
+        files << QFileInfo(arg).absoluteFilePath();
+
     Desktop desktop;
+    // Outlives the frame; only the program proper keeps recovery copies, not frames made by tests.
+    RecoveryKeeper recovery;
     frmVeltrin frame(desktop);
-    frame.Form_Load();
+    frame.UseRecovery(recovery);
+    frame.Form_Load(files);
     return app.exec();
 }

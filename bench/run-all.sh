@@ -13,8 +13,8 @@ repeat=${BENCH_REPEAT:-3}
 export QT_QPA_PLATFORM=offscreen
 # The per-user settings store must never be the developer's own.
 work=$(mktemp -d)
-export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 trap 'rm -rf "$work"' EXIT
 rc=0

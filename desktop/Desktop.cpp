@@ -85,6 +85,10 @@ int Desktop::MessageBox(const QString &text, int style, const QString &title)
         box.addButton(QMessageBox::Cancel);
         box.setDefaultButton(yes);
         box.setEscapeButton(QMessageBox::Cancel);
+    } else if (style == MsgStyle::YesNoQuestion) {
+        box.setIcon(QMessageBox::Question);
+        box.setDefaultButton(box.addButton(QMessageBox::Yes));
+        box.setEscapeButton(box.addButton(QMessageBox::No));
     } else {
         box.setIcon(style == MsgStyle::Warning ? QMessageBox::Warning : QMessageBox::NoIcon);
         box.addButton(QMessageBox::Ok);
@@ -93,7 +97,10 @@ int Desktop::MessageBox(const QString &text, int style, const QString &title)
     case QMessageBox::Yes: return MsgAnswer::Yes;
     case QMessageBox::No: return MsgAnswer::No;
     case QMessageBox::Cancel: return MsgAnswer::Cancel;
-    default: return style == MsgStyle::YesNoCancelWarning ? MsgAnswer::Cancel : MsgAnswer::Ok;
+    default:
+        if (style == MsgStyle::YesNoQuestion)
+            return MsgAnswer::No;
+        return style == MsgStyle::YesNoCancelWarning ? MsgAnswer::Cancel : MsgAnswer::Ok;
     }
 }
 

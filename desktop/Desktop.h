@@ -11,6 +11,7 @@ namespace MsgStyle {
 constexpr int Plain = 0;               // OK, no icon
 constexpr int Warning = 48;            // OK, exclamation
 constexpr int YesNoCancelWarning = 51; // Yes, No, Cancel, exclamation
+constexpr int YesNoQuestion = 36;      // Yes, No, question mark
 }
 
 // Message box answers the callers test.

@@ -109,8 +109,12 @@ void OpenCommand(frmVeltrin &frame)
     dialog.Filter = OpenFilter();
     if (desktop.ShowOpenDialog(dialog) == DialogResult::Cancelled)
         return;
-    const QString path = dialog.FileName;
+    OpenPath(frame, dialog.FileName);
+}
 
+void OpenPath(frmVeltrin &frame, const QString &path)
+{
+    Desktop &desktop = frame.Services();
     // One read, limited to the size allowed: the length a file reports is not trusted (a link
     // to a device reports none and never ends), and a missing file has no length at all.
     frmNotePad *window = nullptr;
@@ -180,6 +184,7 @@ bool WriteDocument(frmVeltrin &frame, frmNotePad &document, const QString &path)
     RunState &state = frame.State();
     if (state.Registry.IsValidSlot(document.Slot()))
         state.Registry.DocumentStates(document.Slot()).Changed = kFalse;
+    frame.DocumentSaved(document);
     return true;
 }
 

@@ -9,6 +9,9 @@ class frmNotePad;
 
 // The Open command of both menu bars and the toolbar.
 void OpenCommand(frmVeltrin &frame);
+// What the Open command does with the path once chosen: the size limit, the load, the recent
+// list and the document buttons. Also the way for files named on the command line or dropped.
+void OpenPath(frmVeltrin &frame, const QString &path);
 // A new window for the file at path; nullptr when it cannot be opened (the user was told).
 frmNotePad *LoadDocument(frmVeltrin &frame, const QString &path);
 // The save dialog starting on name; empty text when cancelled.

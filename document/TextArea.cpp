@@ -544,6 +544,10 @@ QMimeData *TextArea::createMimeDataFromSelection() const
 
 bool TextArea::canInsertFromMimeData(const QMimeData *source) const
 {
+    // Files dragged from a file manager are documents for the frame to open, not text to insert.
+    const QList<QUrl> urls = source->hasUrls() ? source->urls() : QList<QUrl>();
+    if (std::any_of(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); }))
+        return false;
     return source->hasText();
 }
 

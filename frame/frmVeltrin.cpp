@@ -8,6 +8,7 @@
 #include "document/frmNotePad.h"
 #include "frame/LayoutFile.h"
 #include "frame/PhraseFile.h"
+#include "frame/RecoveryLink.h"
 #include "frame/ToolbarButton.h"
 #include "frame/listform.h"
 #include "frame/picToolbar.h"
@@ -16,6 +17,10 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -26,6 +31,8 @@ frmVeltrin::frmVeltrin(Desktop &desktop)
     : QMainWindow(nullptr)
     , m_desktop(desktop)
     , m_appPath(desktop.ApplicationDirectory())
+    , m_layoutFile(DataFolders::ForProgram(m_appPath), QStringLiteral("pset.txt"))
+    , m_phraseFile(DataFolders::ForProgram(m_appPath), QStringLiteral("settei.txt"))
     , m_documentWindows(1)
 {
     setObjectName(QStringLiteral("frmVeltrin"));
@@ -53,6 +60,8 @@ frmVeltrin::frmVeltrin(Desktop &desktop)
     connectToolbarButtons();
 
     m_palette = new listform(m_desktop);
+    // Files dragged from a file manager open as documents.
+    setAcceptDrops(true);
     resize(TwipsToPixelsX(12195), TwipsToPixelsY(8520));
     move(TwipsToPixelsX(45), TwipsToPixelsY(630));
 }
@@ -64,16 +73,6 @@ frmVeltrin::~frmVeltrin()
         delete window.data();
     delete m_palette;
     m_desktop.SetDialogParent(nullptr);
-}
-
-QString frmVeltrin::LayoutPath() const
-{
-    return QDir(m_appPath).filePath(QStringLiteral("pset.txt"));
-}
-
-QString frmVeltrin::PhrasePath() const
-{
-    return QDir(m_appPath).filePath(QStringLiteral("settei.txt"));
 }
 
 void frmVeltrin::connectToolbarButtons()
@@ -136,8 +135,10 @@ void frmVeltrin::createMenus()
     m_menuArea->addWidget(m_frameMenuBar);
 }
 
-void frmVeltrin::Form_Load()
+void frmVeltrin::Form_Load(const QStringList &files)
 {
+    m_layoutPath = m_layoutFile.PathToRead();
+    m_phrasePath = m_phraseFile.PathToRead();
     m_palette->show();
     const Layout layout = applyLayout();
     m_palette->SetPhrases(ReadPhraseFile(PhrasePath()));
@@ -146,13 +147,32 @@ void frmVeltrin::Form_Load()
     placeWindow(this, layout.frame);
     QDir::setCurrent(m_appPath);
 
-    // Slot 1 is open from the start; its window is made and shown now.
-    frmNotePad *first = DocumentWindows(1);
-    first->SetTag(QStringLiteral("1"));
-    ShowDocument(first);
-    m_state.Registry.DocumentStates(1).Changed = kFalse;
+    // Files given at start take slot 1 and on; the untitled document comes only when none opens.
+    bool opened = false;
+    if (!files.isEmpty()) {
+        m_state.Registry.DocumentStates(1).Closed = kTrue;
+        for (const QString &path : files)
+            OpenPath(*this, path);
+        opened = m_state.Registry.AnyDocumentOpen();
+        if (!opened)
+            m_state.Registry.DocumentStates(1).Closed = kFalse;
+    }
+    if (!opened) {
+        // Slot 1 is open from the start; its window is made and shown now.
+        frmNotePad *first = DocumentWindows(1);
+        first->SetTag(QStringLiteral("1"));
+        ShowDocument(first);
+        m_state.Registry.DocumentStates(1).Changed = kFalse;
+    }
     RefreshRecentFileMenus(*this);
     m_state.Search.FindDirection = 1;
+    if (m_recovery)
+        m_recovery->OfferLeftCopies();
+}
+
+void frmVeltrin::UseRecovery(RecoveryKeeper &keeper)
+{
+    m_recovery = new RecoveryLink(*this, keeper);
 }
 
 void frmVeltrin::placeWindow(QWidget *window, const WindowPlace &place)
@@ -194,6 +214,8 @@ frmNotePad *frmVeltrin::DocumentWindows(int slot)
     if (!window) {
         window = new frmNotePad(*this);
         m_menuArea->addWidget(window->MenuBar());
+        if (m_recovery)
+            m_recovery->Watch(window);
     }
     return window;
 }
@@ -282,12 +304,20 @@ void frmVeltrin::DocumentUnloaded(frmNotePad &document)
             m_documentWindows[static_cast<size_t>(slot)] = nullptr;
     }
     m_menuArea->removeWidget(document.MenuBar());
+    if (m_recovery)
+        m_recovery->DocumentClean(slot);
     if (!m_state.Registry.AnyDocumentOpen()) {
         HideDocumentButtons();
         m_state.DocumentButtonsHidden = kTrue;
         RefreshRecentFileMenus(*this);
     }
     updateMenuBar();
+}
+
+void frmVeltrin::DocumentSaved(frmNotePad &document)
+{
+    if (m_recovery)
+        m_recovery->DocumentClean(document.Slot());
 }
 
 QMenuBar *frmVeltrin::ShownMenuBar() const
@@ -339,9 +369,48 @@ void frmVeltrin::Form_Unload()
     } else {
         layout.palette = placeOf(m_palette);
     }
-    if (const auto failure = WriteLayoutFile(LayoutPath(), layout))
+    if (const auto failure = m_layoutFile.Write(FormatLayout(layout)))
         m_desktop.MessageBox(*failure, MsgStyle::Warning);
     EndProgram();
+}
+
+namespace {
+
+// The local files a drag from a file manager carries, in its order.
+QStringList draggedFiles(const QMimeData *data)
+{
+    QStringList files;
+    if (!data || !data->hasUrls())
+        return files;
+    for (const QUrl &url : data->urls()) {
+        if (url.isLocalFile())
+            files << QFileInfo(url.toLocalFile()).absoluteFilePath();
+    }
+    return files;
+}
+
+} // namespace
+
+void frmVeltrin::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!draggedFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void frmVeltrin::dropEvent(QDropEvent *event)
+{
+    const QStringList files = draggedFiles(event->mimeData());
+    if (files.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // Opened once the drop is over: a message box must not keep the file manager waiting.
+    QMetaObject::invokeMethod(
+        this,
+        [this, files] {
+            for (const QString &path : files)
+                OpenPath(*this, path);
+        },
+        Qt::QueuedConnection);
 }
 
 void frmVeltrin::mnuFileExit_Click()
@@ -356,6 +425,8 @@ void frmVeltrin::EndProgram()
     if (m_ended)
         return;
     m_ended = true;
+    if (m_recovery)
+        m_recovery->End();
     m_palette->hide();
     hide();
     emit programEnded();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/Desktop.h"
+#include "frame/DataFiles.h"
 #include "frame/LayoutFile.h"
 #include "state/RunState.h"
 
@@ -17,6 +18,8 @@ class QMdiSubWindow;
 class QMenu;
 class QMenuBar;
 class QStackedWidget;
+class RecoveryKeeper;
+class RecoveryLink;
 
 // The frame: container of the document windows, owner of the toolbar strip, the shared file
 // dialog and the phrase palette, and the place where start-up and shut-down happen.
@@ -26,15 +29,21 @@ public:
     explicit frmVeltrin(Desktop &desktop);
     ~frmVeltrin() override;
 
-    // The start-up sequence: layout, palette, phrases, the frame and the first document.
-    void Form_Load();
+    // The start-up sequence: layout, palette, phrases, the frame and the first document. Files
+    // named on the command line open in order as the Open command would open them, in place of
+    // the first untitled document; it comes as usual when none of them opens.
+    void Form_Load(const QStringList &files = QStringList());
+    // Keep recovery copies of changed documents through keeper; called before Form_Load,
+    // which then offers back what an editor that did not end normally left.
+    void UseRecovery(RecoveryKeeper &keeper);
 
     Desktop &Services() const { return m_desktop; }
     RunState &State() { return m_state; }
     FileDialog &SharedFileDialog() { return m_fileDialog; }
     QString AppPath() const { return m_appPath; }
-    QString LayoutPath() const;
-    QString PhrasePath() const;
+    // Where the layout and phrase files were read at start-up.
+    QString LayoutPath() const { return m_layoutPath; }
+    QString PhrasePath() const { return m_phrasePath; }
 
     QMdiArea *MdiArea() const { return m_mdiArea; }
     listform *Palette() const { return m_palette; }
@@ -67,6 +76,8 @@ public:
 
     // Called by a document window as it really closes.
     void DocumentUnloaded(frmNotePad &document);
+    // Called by the save routine once the document's text is in its file.
+    void DocumentSaved(frmNotePad &document);
 
     bool ProgramEnded() const { return m_ended; }
 
@@ -83,6 +94,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void createMenus();
@@ -98,12 +111,17 @@ private:
     RunState m_state;
     FileDialog m_fileDialog;
     QString m_appPath;
+    DataFile m_layoutFile;
+    DataFile m_phraseFile;
+    QString m_layoutPath;
+    QString m_phrasePath;
     std::vector<QPointer<frmNotePad>> m_documentWindows; // index 0 unused, like the slots
     QMdiArea *m_mdiArea = nullptr;
     picToolbar *m_toolbar = nullptr;
     listform *m_palette = nullptr;
     QStackedWidget *m_menuArea = nullptr;
     QMenuBar *m_frameMenuBar = nullptr;
+    RecoveryLink *m_recovery = nullptr;
     bool m_endAtOnce = false;
     bool m_ended = false;
 };

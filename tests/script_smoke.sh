@@ -57,6 +57,6 @@ cp "$src/resources/settei.txt" "$work/"
 # Spaces that a rewrite leaves out, so that a rewrite shows.
 printf '100, 9000, 7000\r\n9500, 2000, 6000\r\n' >"$work/pset.txt"
 cp "$work/pset.txt" "$work/pset.orig"
-export XDG_CONFIG_HOME="$work/config"
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 export QT_QPA_PLATFORM=xcb
 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --inside "$work"

@@ -3,12 +3,15 @@
 #include "desktop/Geometry.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QHash>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
 #include <iconv.h>
 #include <optional>
 #include <vector>
@@ -32,6 +35,8 @@ private slots:
     void jisLookalikesSaveAsWindows();
     void unsavableCharactersAreAllNamed_data();
     void unsavableCharactersAreAllNamed();
+    void yesNoQuestion_data();
+    void yesNoQuestion();
 };
 
 void TestDesktop::nameFiltersKeepOrder_data()
@@ -334,6 +339,48 @@ void TestDesktop::unsavableCharactersAreAllNamed()
         QCOMPARE(DecodeAnsi(result.bytes), text);
     else
         QVERIFY(result.bytes.isEmpty());
+}
+
+void TestDesktop::yesNoQuestion_data()
+{
+    QTest::addColumn<QString>("press"); // a button's caption, or a key
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Yes") << QStringLiteral("Yes") << MsgAnswer::Yes;
+    QTest::newRow("No") << QStringLiteral("No") << MsgAnswer::No;
+    QTest::newRow("Enter is Yes") << QStringLiteral("Return") << MsgAnswer::Yes;
+    QTest::newRow("Escape is No") << QStringLiteral("Escape") << MsgAnswer::No;
+}
+
+// Style 36: Yes and No with the question mark, answered by a click or a key on the real box.
+void TestDesktop::yesNoQuestion()
+{
+    QFETCH(QString, press);
+    QFETCH(int, answer);
+    Desktop desktop;
+    QStringList buttons;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString title;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        icon = box->icon();
+        title = box->windowTitle();
+        for (QAbstractButton *button : box->buttons())
+            buttons << QString::number(box->standardButton(button));
+        if (press == QLatin1String("Yes") || press == QLatin1String("No")) {
+            QTest::mouseClick(box->button(press == QLatin1String("Yes") ? QMessageBox::Yes : QMessageBox::No), Qt::LeftButton);
+        } else {
+            QTest::keyClick(box, press == QLatin1String("Return") ? Qt::Key_Return : Qt::Key_Escape);
+        }
+    });
+    QCOMPARE(desktop.MessageBox(QStringLiteral("復元しますか ?"), MsgStyle::YesNoQuestion, QStringLiteral("Veltrin Korvi")), answer);
+    QCOMPARE(icon, QMessageBox::Question);
+    QCOMPARE(title, QStringLiteral("Veltrin Korvi"));
+    buttons.sort();
+    QStringList expected{QString::number(QMessageBox::Yes), QString::number(QMessageBox::No)};
+    expected.sort();
+    QCOMPARE(buttons, expected);
 }
 
 QTEST_MAIN(TestDesktop)

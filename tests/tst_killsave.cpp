@@ -4,6 +4,7 @@
 #include "document/FileCommands.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
+#include "recovery/RecoveryStore.h"
 
 #include <QApplication>
 #include <QFile>
@@ -55,12 +56,35 @@ int runWriter(int argc, char **argv, const QString &path)
     }
 }
 
+// Writes recovery copies of the two texts in turn, as the program's worker does, until killed.
+int runCopyWriter(int argc, char **argv, const QString &folder)
+{
+    QCoreApplication app(argc, argv);
+    RecoveryStore store(folder);
+    RecoveryCopy copy;
+    copy.title = QStringLiteral("無題");
+    copy.time = QDateTime::currentDateTimeUtc();
+    const QString a = bigText(QLatin1Char('a'));
+    const QString b = bigText(QLatin1Char('b'));
+    std::printf("%s\n", qPrintable(store.CopyPath(1)));
+    for (int i = 0;; ++i) {
+        copy.text = i % 2 ? b : a;
+        std::fputs("write\n", stdout);
+        std::fflush(stdout);
+        store.Write(1, copy);
+        store.WaitForWrites();
+        std::fputs("done\n", stdout);
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
 class TestKillSave : public QObject {
     Q_OBJECT
 private slots:
     void killedWriterLeavesOldOrNewFile();
+    void killedCopyWriterLeavesWholeCopy();
 };
 
 void TestKillSave::killedWriterLeavesOldOrNewFile()
@@ -102,8 +126,43 @@ void TestKillSave::killedWriterLeavesOldOrNewFile()
     QVERIFY(killedMidWrite > 0);
 }
 
+void TestKillSave::killedCopyWriterLeavesWholeCopy()
+{
+    QTemporaryDir dir;
+    const QString a = bigText(QLatin1Char('a'));
+    const QString b = bigText(QLatin1Char('b'));
+    int killedMidWrite = 0;
+    for (int round = 0; round < 6; ++round) {
+        QProcess writer;
+        writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--copywriter"), dir.path()});
+        QVERIFY(writer.waitForStarted());
+        QByteArray out;
+        // The first copy is whole before the kill: there must be a previous copy to keep.
+        while (out.count("done") < 1 + round % 3) {
+            QVERIFY2(writer.waitForReadyRead(60000), "the writer did not start writing");
+            out += writer.readAllStandardOutput();
+        }
+        QTest::qSleep(static_cast<int>(QRandomGenerator::global()->bounded(5, 300)));
+        writer.kill();
+        QVERIFY(writer.waitForFinished(30000));
+        out += writer.readAllStandardOutput();
+        if (out.trimmed().endsWith("write"))
+            ++killedMidWrite;
+
+        const QString path = QString::fromLocal8Bit(out.left(out.indexOf('\n')));
+        auto decoded = DecodeRecoveryCopy(FrameFixture::readFile(path));
+        if (const QString *error = std::get_if<QString>(&decoded))
+            QFAIL(qPrintable(QStringLiteral("round %1: %2").arg(round).arg(*error)));
+        const QString &text = std::get<RecoveryCopy>(decoded).text;
+        QVERIFY2(text == a || text == b, qPrintable(QStringLiteral("round %1: neither text").arg(round)));
+    }
+    QVERIFY(killedMidWrite > 0);
+}
+
 int main(int argc, char **argv)
 {
+    if (argc >= 3 && qstrcmp(argv[1], "--copywriter") == 0)
+        return runCopyWriter(argc, argv, QString::fromLocal8Bit(argv[2]));
     if (argc >= 3 && qstrcmp(argv[1], "--writer") == 0)
         return runWriter(argc, argv, QString::fromLocal8Bit(argv[2]));
     QApplication app(argc, argv);

@@ -36,13 +36,15 @@ QByteArray FrameFixture::readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-frmVeltrin &FrameFixture::start()
+frmVeltrin &FrameFixture::start(const QStringList &files)
 {
     InstallFontSubstitutes();
     if (!desktop)
         desktop = std::make_unique<ScriptedDesktop>(dir.path());
     frame = std::make_unique<frmVeltrin>(*desktop);
-    frame->Form_Load();
+    if (recovery)
+        frame->UseRecovery(*recovery);
+    frame->Form_Load(files);
     return *frame;
 }
 

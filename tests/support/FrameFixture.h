@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
+class RecoveryKeeper;
+
 // A clean start-up in a temporary application folder: its own pset.txt and settei.txt, the
 // per-user settings store in the same temporary folder, a scripted desktop and a fresh frame.
 class FrameFixture {
@@ -24,14 +26,16 @@ public:
     QString writeFile(const QString &name, const QByteArray &bytes) const;
     static QByteArray readFile(const QString &path);
 
-    // Makes the frame and runs the start-up sequence.
-    frmVeltrin &start();
+    // Makes the frame and runs the start-up sequence, with files as named on the command line.
+    frmVeltrin &start(const QStringList &files = QStringList());
     // Throws the frame away and starts a new one over the same folder and settings store.
     frmVeltrin &restart();
 
     QTemporaryDir dir;
     std::unique_ptr<ScriptedDesktop> desktop;
     std::unique_ptr<frmVeltrin> frame;
+    // When set, the frame keeps recovery copies through it, as the program does.
+    RecoveryKeeper *recovery = nullptr;
 };
 
 // Points the real QSettings at a folder for the whole test process; call once in initTestCase.

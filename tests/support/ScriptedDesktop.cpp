@@ -11,9 +11,9 @@ int ScriptedDesktop::MessageBox(const QString &text, int style, const QString &t
 {
     messages.append({text, style, title.isEmpty() ? ApplicationTitle() : title});
     if (messageAnswers.isEmpty()) {
-        if (style == MsgStyle::YesNoCancelWarning) {
+        if (style == MsgStyle::YesNoCancelWarning || style == MsgStyle::YesNoQuestion) {
             unexpected << QStringLiteral("message box: ") + text;
-            return MsgAnswer::Cancel;
+            return style == MsgStyle::YesNoQuestion ? MsgAnswer::No : MsgAnswer::Cancel;
         }
         return MsgAnswer::Ok;
     }

@@ -1,0 +1,134 @@
+#include "frame/RecoveryLink.h"
+
+#include "desktop/Desktop.h"
+#include "document/TextArea.h"
+#include "document/frmNotePad.h"
+#include "frame/frmVeltrin.h"
+#include "recovery/RecoveryKeeper.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace {
+
+const QString kFrameTitle = QStringLiteral("Veltrin Korvi");
+// The question lists this many titles at most.
+constexpr int kTitlesListed = 10;
+
+} // namespace
+
+RecoveryLink::RecoveryLink(frmVeltrin &frame, RecoveryKeeper &keeper)
+    : QObject(&frame)
+    , m_frame(frame)
+    , m_keeper(keeper)
+{
+    connect(&keeper, &RecoveryKeeper::CopyDue, this, &RecoveryLink::copyDue);
+    connect(&keeper, &RecoveryKeeper::WriteFailed, this, [this](const QString &reason) {
+        // Said once a run: the next copy would fail the same way, every few seconds.
+        if (m_failureShown)
+            return;
+        m_failureShown = true;
+        m_frame.Services().MessageBox(reason + QStringLiteral("\r\n復元用ｺﾋﾟｰを保存できません。"), MsgStyle::Warning,
+                                      kFrameTitle);
+    });
+}
+
+void RecoveryLink::Watch(frmNotePad *window)
+{
+    connect(window->Text1, &TextArea::Change, this, [this, window = QPointer<frmNotePad>(window)] {
+        if (window)
+            m_keeper.DocumentChanged(window->Slot());
+    });
+}
+
+void RecoveryLink::DocumentClean(int slot)
+{
+    m_keeper.DocumentClean(slot);
+}
+
+void RecoveryLink::copyDue(int slot)
+{
+    const DocumentRegistry &registry = m_frame.State().Registry;
+    if (!registry.IsValidSlot(slot) || registry.DocumentStates(slot).Closed || !registry.DocumentStates(slot).Changed) {
+        m_keeper.DocumentClean(slot);
+        return;
+    }
+    const frmNotePad *document = m_frame.DocumentWindows(slot);
+    // The text is a shared snapshot; converting and writing it is the keeper's worker's job.
+    RecoveryCopy copy;
+    copy.text = document->Text1->Text();
+    copy.title = document->Title();
+    if (!document->IsUntitled())
+        copy.path = document->FilePath().isEmpty() ? document->Title() : document->FilePath();
+    copy.time = QDateTime::currentDateTimeUtc();
+    m_keeper.WriteCopy(slot, std::move(copy));
+}
+
+void RecoveryLink::OfferLeftCopies()
+{
+    RecoveryStore &store = m_keeper.Store();
+    const QList<RecoveryStore::LeftCopy> left = store.ClaimLeftCopies();
+    QList<RecoveryCopy> copies;
+    QString damaged;
+    for (const RecoveryStore::LeftCopy &item : left) {
+        if (item.copy)
+            copies << *item.copy;
+        else
+            damaged += QStringLiteral("\r\n%1: %2").arg(QDir::toNativeSeparators(item.file), item.error);
+    }
+    if (!damaged.isEmpty()) {
+        m_frame.Services().MessageBox(
+            QStringLiteral("次の復元用ｺﾋﾟｰは壊れているため読み込めません。") + damaged
+                + QStringLiteral("\r\n\r\nこれらは %1 に移します。")
+                      .arg(QDir::toNativeSeparators(QDir(store.Folder()).filePath(QStringLiteral("damaged")))),
+            MsgStyle::Warning, kFrameTitle);
+    }
+    if (!copies.isEmpty()) {
+        QString question = QStringLiteral("前回 Veltrin Korvi が正常に終了しなかったため、保存されていない文書が %1 件残っています。\r\n")
+                               .arg(copies.size());
+        for (int i = 0; i < copies.size() && i < kTitlesListed; ++i)
+            question += QStringLiteral("\r\n[%1] %2").arg(copies[i].title, copies[i].time.toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm")));
+        if (copies.size() > kTitlesListed)
+            question += QStringLiteral("\r\nほか %1 件").arg(copies.size() - kTitlesListed);
+        question += QStringLiteral("\r\n\r\nこれらの文書を復元しますか ?\r\n(いいえ を選ぶと、これらの変更は失われます。)");
+        if (m_frame.Services().MessageBox(question, MsgStyle::YesNoQuestion, kFrameTitle) == MsgAnswer::Yes) {
+            for (const RecoveryCopy &copy : copies) {
+                frmNotePad *document = restore(copy);
+                // Copied again at once under this editor, before the old copy goes.
+                RecoveryCopy again = copy;
+                again.title = document->Title();
+                again.time = QDateTime::currentDateTimeUtc();
+                m_keeper.WriteCopy(document->Slot(), std::move(again));
+            }
+        }
+    }
+    store.DiscardClaimed();
+}
+
+frmNotePad *RecoveryLink::restore(const RecoveryCopy &copy)
+{
+    RunState &state = m_frame.State();
+    frmNotePad *document = nullptr;
+    if (copy.path.isEmpty()) {
+        m_frame.NewDocument();
+        document = m_frame.ActiveDocument();
+    } else {
+        // As the file was opened: Save writes where it would have.
+        const int slot = state.Registry.AllocateDocumentSlot();
+        document = m_frame.DocumentWindows(slot);
+        document->SetTag(QString::number(slot));
+        document->SetFilePath(copy.path);
+        document->SetTitle(copy.title);
+        m_frame.ShowDocument(document);
+        m_frame.ShowDocumentButtons();
+    }
+    document->Text1->setText(copy.text);
+    state.Registry.DocumentStates(document->Slot()).Changed = kTrue;
+    return document;
+}
+
+void RecoveryLink::End()
+{
+    m_keeper.EndNormally();
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <variant>
+
+// A recovery copy of a document with unsaved changes: enough to bring the document back as it
+// stood, line breaks and characters the code page cannot hold included.
+struct RecoveryCopy {
+    QString text;  // exactly as the text area holds it
+    QString title; // the window's title
+    QString path;  // where Save writes; empty for an untitled document
+    QDateTime time;
+
+    bool operator==(const RecoveryCopy &other) const
+    {
+        return text == other.text && title == other.title && path == other.path && time == other.time;
+    }
+};
+
+// The file: a short header of UTF-8 lines, then the text as UTF-16 little-endian code units, so
+// that every character (an unpaired surrogate too) comes back unchanged. The header holds a
+// SHA-256 of the text, so a copy damaged on disk is told from a whole one.
+QByteArray EncodeRecoveryCopy(const RecoveryCopy &copy);
+
+// The copy, or the reason in words why the bytes are not a whole copy.
+std::variant<RecoveryCopy, QString> DecodeRecoveryCopy(const QByteArray &bytes);

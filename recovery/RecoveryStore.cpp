@@ -1,0 +1,229 @@
+#include "recovery/RecoveryStore.h"
+
+#include "desktop/FileAccess.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+const QString kSuffix = QStringLiteral(".recovery");
+const QString kDamaged = QStringLiteral("damaged");
+// A text area cannot hold more than this; a larger file is not one of our copies.
+constexpr qint64 kReadLimit = qint64(1) << 31;
+
+// A lock that only a dead process leaves behind counts as stale: however long an editor runs,
+// its lock stays live.
+std::unique_ptr<QLockFile> takeLock(const QString &path)
+{
+    auto lock = std::make_unique<QLockFile>(path);
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return nullptr;
+    return lock;
+}
+
+int keyOf(const QString &fileName)
+{
+    return fileName.mid(9, fileName.size() - 9 - kSuffix.size()).toInt(); // document-<key>.recovery
+}
+
+} // namespace
+
+struct RecoveryStore::Claimed {
+    QString folder;
+    std::unique_ptr<QLockFile> lock;
+    QList<QPair<QString, QString>> damaged; // from, to
+};
+
+RecoveryStore::RecoveryStore(QString folder)
+    : m_folder(std::move(folder))
+    , m_session(QStringLiteral("%1-%2")
+                    .arg(QCoreApplication::applicationPid())
+                    .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')))
+    , m_thread(std::make_unique<QThread>())
+    , m_claimed(std::make_shared<QList<std::shared_ptr<Claimed>>>())
+{
+    m_thread->setObjectName(QStringLiteral("recovery copies"));
+    m_worker = new QObject;
+    m_worker->moveToThread(m_thread.get());
+    m_thread->start(QThread::LowPriority);
+}
+
+RecoveryStore::~RecoveryStore()
+{
+    // Copies already asked for still reach the disk: they are what a next start offers back.
+    // Quitting from inside the queue: a quit from here could leave jobs behind unrun.
+    post([worker = m_worker] {
+        delete worker;
+        QThread::currentThread()->quit();
+    });
+    m_thread->wait();
+}
+
+QString RecoveryStore::DefaultFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("Veltrin/recovery"));
+}
+
+QString RecoveryStore::SessionFolder() const
+{
+    return QDir(m_folder).filePath(m_session);
+}
+
+QString RecoveryStore::CopyPath(int key) const
+{
+    return QDir(SessionFolder()).filePath(QStringLiteral("document-%1").arg(key) + kSuffix);
+}
+
+template <typename Job> void RecoveryStore::post(Job job)
+{
+    QMetaObject::invokeMethod(m_worker, std::move(job), Qt::QueuedConnection);
+}
+
+bool RecoveryStore::ensureSession()
+{
+    if (m_lock)
+        return true;
+    // The lock comes before the folder: an editor starting meanwhile sees a live lock beside it.
+    if (!QDir().mkpath(m_folder) || !(m_lock = takeLock(m_folder + QLatin1Char('/') + m_session + QStringLiteral(".lock")))) {
+        emit WriteFailed(QStringLiteral("%1 に復元用ｺﾋﾟｰを置けません。").arg(QDir::toNativeSeparators(m_folder)));
+        return false;
+    }
+    return true;
+}
+
+void RecoveryStore::Write(int key, RecoveryCopy copy)
+{
+    if (!ensureSession())
+        return;
+    m_onDisk.insert(key);
+    {
+        QMutexLocker locker(&m_pendingMutex);
+        m_pending[key] = std::move(copy);
+    }
+    post([this, key, path = CopyPath(key), session = SessionFolder()] {
+        std::optional<RecoveryCopy> copy;
+        {
+            QMutexLocker locker(&m_pendingMutex);
+            auto it = m_pending.find(key);
+            if (it == m_pending.end())
+                return; // a newer request took it, or it was removed
+            copy = std::move(it->second);
+            m_pending.erase(it);
+        }
+        QDir().mkpath(session);
+        if (const auto failure = WriteWholeFile(path, EncodeRecoveryCopy(*copy)))
+            emit WriteFailed(*failure);
+    });
+}
+
+void RecoveryStore::Remove(int key)
+{
+    if (!m_onDisk.erase(key))
+        return;
+    {
+        QMutexLocker locker(&m_pendingMutex);
+        m_pending.erase(key);
+    }
+    post([path = CopyPath(key)] { QFile::remove(path); });
+}
+
+void RecoveryStore::WaitForWrites()
+{
+    QMetaObject::invokeMethod(m_worker, [] {}, Qt::BlockingQueuedConnection);
+}
+
+void RecoveryStore::EndNormally()
+{
+    {
+        QMutexLocker locker(&m_pendingMutex);
+        m_pending.clear();
+    }
+    m_onDisk.clear();
+    WaitForWrites();
+    if (!m_lock)
+        return;
+    QDir(SessionFolder()).removeRecursively();
+    m_lock.reset(); // unlocks and removes the lock file
+    QDir().rmdir(m_folder); // only when no other editor has copies there
+}
+
+QList<RecoveryStore::LeftCopy> RecoveryStore::ClaimLeftCopies()
+{
+    QList<LeftCopy> left;
+    const QDir root(m_folder);
+    if (!root.exists())
+        return left;
+    // A session is known by its folder or by its lock, whichever is left.
+    QStringList sessions = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString &lockName : root.entryList({QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden))
+        sessions << lockName.chopped(5);
+    sessions.removeDuplicates();
+    sessions.removeAll(kDamaged);
+    sessions.removeAll(m_session);
+    sessions.sort();
+
+    for (const QString &session : sessions) {
+        auto claimed = std::make_shared<Claimed>();
+        claimed->lock = takeLock(root.filePath(session + QStringLiteral(".lock")));
+        if (!claimed->lock)
+            continue; // a running editor's
+        claimed->folder = root.filePath(session);
+        // System entries too (a FIFO, a broken link): they are reported as unreadable, not passed over.
+        QStringList names = QDir(claimed->folder).entryList({QStringLiteral("*") + kSuffix}, QDir::Files | QDir::System | QDir::Hidden);
+        std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return keyOf(a) < keyOf(b); });
+        for (const QString &name : names) {
+            LeftCopy item;
+            item.file = QDir(claimed->folder).filePath(name);
+            const ReadResult read = ReadWholeFile(item.file, kReadLimit);
+            if (read.ok()) {
+                auto decoded = DecodeRecoveryCopy(read.bytes);
+                if (auto *copy = std::get_if<RecoveryCopy>(&decoded))
+                    item.copy = std::move(*copy);
+                else
+                    item.error = std::get<QString>(decoded);
+            } else {
+                item.error = read.failure == ReadFailure::TooLarge ? QStringLiteral("大きすぎます。") : read.error;
+            }
+            if (!item.copy) {
+                item.movedTo = root.filePath(kDamaged + QLatin1Char('/') + session + QLatin1Char('-') + name);
+                claimed->damaged.append({item.file, item.movedTo});
+            }
+            left << item;
+        }
+        m_claimed->append(claimed);
+    }
+    return left;
+}
+
+void RecoveryStore::DiscardClaimed()
+{
+    if (m_claimed->isEmpty())
+        return;
+    // Behind this editor's own copies in the queue: the restored documents are safe on disk
+    // before the copies they came from go.
+    post([claimed = std::exchange(m_claimed, std::make_shared<QList<std::shared_ptr<Claimed>>>()), root = m_folder] {
+        for (const auto &session : *claimed) {
+            bool keep = false;
+            for (const auto &[from, to] : session->damaged) {
+                QDir().mkpath(QFileInfo(to).absolutePath());
+                QFile::remove(to);
+                // A damaged copy that cannot be put aside keeps its folder, to be reported again.
+                if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+                    keep = true;
+            }
+            if (!keep)
+                QDir(session->folder).removeRecursively();
+            session->lock.reset();
+        }
+    });
+}

@@ -1,0 +1,499 @@
+#include "FrameFixture.h"
+
+#include "desktop/AnsiCodec.h"
+#include "document/FileCommands.h"
+#include "document/TextArea.h"
+#include "document/frmNotePad.h"
+#include "recovery/RecoveryCopy.h"
+#include "recovery/RecoveryKeeper.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QInputMethodEvent>
+#include <QLockFile>
+#include <QProcess>
+#include <QTest>
+#include <iostream>
+#include <string>
+
+// Recovery copies: their file format, when the frame writes and removes them, which editor's
+// copies a start offers back, and what happens to copies that are damaged.
+
+namespace {
+
+// Short waits, so that the tests see the same schedule as the program, only faster.
+constexpr int kPauseMs = 150;
+constexpr int kLongestMs = 700;
+
+RecoveryCopy sampleCopy(const QString &text)
+{
+    RecoveryCopy copy;
+    copy.text = text;
+    copy.title = QStringLiteral("/TMP/メモ/A.TXT");
+    copy.path = QStringLiteral("/tmp/メモ/a.txt");
+    copy.time = QDateTime(QDate(2026, 12, 13), QTime(1, 2, 3, 456), Qt::UTC);
+    return copy;
+}
+
+// Text as an input method commits it (Japanese, 〜 as U+301C, characters beyond the BMP).
+void commit(QWidget *widget, const QString &text)
+{
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(widget, &event);
+}
+
+// Every file below folder, relative to it.
+QStringList filesUnder(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+std::optional<RecoveryCopy> readCopy(const QString &path)
+{
+    auto decoded = DecodeRecoveryCopy(FrameFixture::readFile(path));
+    if (auto *copy = std::get_if<RecoveryCopy>(&decoded))
+        return *copy;
+    return std::nullopt;
+}
+
+// Leaves copies on disk as an editor does that is killed: written, but never ended normally.
+void leaveCopies(const QString &folder, const QList<QPair<int, RecoveryCopy>> &copies)
+{
+    RecoveryStore store(folder);
+    for (const auto &[key, copy] : copies)
+        store.Write(key, copy);
+    store.WaitForWrites();
+}
+
+// The child side of the lock test: an editor that keeps a copy and runs until killed.
+int holdCopy(int argc, char **argv, const QString &folder)
+{
+    QCoreApplication app(argc, argv);
+    RecoveryStore store(folder);
+    store.Write(1, sampleCopy(QStringLiteral("held")));
+    store.WaitForWrites();
+    std::cout << "ready" << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+    store.EndNormally();
+    return 0;
+}
+
+} // namespace
+
+class TestRecovery : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_settings;
+    std::unique_ptr<QTemporaryDir> m_data;
+    QString folder() const { return m_data->filePath(QStringLiteral("recovery")); }
+
+    struct Editor {
+        std::unique_ptr<RecoveryKeeper> keeper; // outlives the frame, as in the program
+        FrameFixture fx;
+        frmVeltrin *frame = nullptr;
+    };
+    // A frame that keeps recovery copies in this test's folder; the answers are queued before
+    // the start-up, which may ask about copies left behind.
+    std::unique_ptr<Editor> startEditor(const QList<int> &answers = {})
+    {
+        auto editor = std::make_unique<Editor>();
+        editor->keeper = std::make_unique<RecoveryKeeper>(folder(), kPauseMs, kLongestMs);
+        editor->fx.recovery = editor->keeper.get();
+        editor->fx.desktop = std::make_unique<ScriptedDesktop>(editor->fx.dirPath());
+        for (int answer : answers)
+            editor->fx.desktop->messageAnswers.enqueue(answer);
+        editor->frame = &editor->fx.start();
+        editor->frame->activateWindow();
+        if (!QTest::qWaitForWindowActive(editor->frame))
+            qWarning("the frame did not become active");
+        return editor;
+    }
+    // The editor dies: no close, no normal end; what it asked to be written is on disk.
+    static void kill(std::unique_ptr<Editor> &editor)
+    {
+        editor->keeper->Store().WaitForWrites();
+        editor.reset();
+    }
+    static void settle(int ms) { QTest::qWait(ms); }
+
+private slots:
+    void initTestCase() { UseSettingsFolder(m_settings.path()); }
+    void init() { m_data = std::make_unique<QTemporaryDir>(); }
+    void cleanup() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    void formatRoundTrip_data();
+    void formatRoundTrip();
+    void damagedBytes_data();
+    void damagedBytes();
+
+    void nothingWrittenWithoutChanges();
+    void copyAfterTypingPauses();
+    void copyWhileTypingGoesOn();
+    void copyRemoved_data();
+    void copyRemoved();
+
+    void offeredBackAtStart_data();
+    void offeredBackAtStart();
+    void damagedCopiesReportedAndSkipped();
+    void liveEditorsCopiesLeftAlone();
+};
+
+void TestRecovery::formatRoundTrip_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("path");
+    const QString title = QStringLiteral("/TMP/メモ/A.TXT");
+    const QString path = QStringLiteral("/tmp/メモ/a.txt");
+    QTest::newRow("empty, untitled") << QString() << QStringLiteral("無題:2") << QString();
+    QTest::newRow("LF") << QStringLiteral("一行目\n二行目\n") << title << path;
+    QTest::newRow("CR") << QStringLiteral("一行目\r二行目\r") << title << path;
+    QTest::newRow("CR LF") << QStringLiteral("一行目\r\n二行目\r\n") << title << path;
+    QTest::newRow("mixed, empty lines") << QStringLiteral("\r\n\r\na\nb\r\rc\n\r") << title << path;
+    // Characters code page 932 cannot hold: they are in the copy all the same.
+    QTest::newRow("outside the code page")
+        << QStringLiteral("〜 ～ 😀 한국어 Ω ‐ \u2029 \u0000 end") << title << path;
+    QTest::newRow("unpaired surrogate") << (QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b")) << title << path;
+    QTest::newRow("line breaks and percent in names")
+        << QStringLiteral("x") << QStringLiteral("/TMP/A\nB%41=C.TXT") << QStringLiteral("/tmp/a\nb%41=c.txt");
+}
+
+void TestRecovery::formatRoundTrip()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, title);
+    QFETCH(QString, path);
+    RecoveryCopy copy = sampleCopy(text);
+    copy.title = title;
+    copy.path = path;
+    const QByteArray bytes = EncodeRecoveryCopy(copy);
+    auto decoded = DecodeRecoveryCopy(bytes);
+    if (const QString *error = std::get_if<QString>(&decoded))
+        QFAIL(qPrintable(*error));
+    const RecoveryCopy back = std::get<RecoveryCopy>(decoded);
+    QCOMPARE(back.text, text);
+    QCOMPARE(back.title, title);
+    QCOMPARE(back.path, path);
+    QCOMPARE(back.time, copy.time);
+
+    // And through a text area, as a restored document holds it.
+    TextArea area;
+    area.setText(back.text);
+    QCOMPARE(area.Text(), text);
+}
+
+void TestRecovery::damagedBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QString text = QStringLiteral("一行目\r\n二行目\n");
+    const QByteArray good = EncodeRecoveryCopy(sampleCopy(text));
+    const qsizetype body = good.indexOf("\n\n") + 2;
+    QByteArray flipped = good;
+    flipped[body + 3] = static_cast<char>(flipped[body + 3] ^ 0x01);
+    QByteArray badLength = good;
+    badLength.replace("length=" + QByteArray::number(text.size()), "length=1x");
+    QVERIFY(badLength != good);
+    QByteArray noHash = good;
+    noHash.replace("sha256=", "sha255=");
+
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("cut in the header") << good.left(40);
+    QTest::newRow("cut in the text") << good.chopped(1);
+    QTest::newRow("cut at an odd byte") << good.chopped(3);
+    QTest::newRow("one byte more") << good + 'x';
+    QTest::newRow("a bit flipped in the text") << flipped;
+    QTest::newRow("length not a number") << badLength;
+    QTest::newRow("no checksum") << noHash;
+    QTest::newRow("not a copy") << QByteArray("abc\r\n");
+    QTest::newRow("zero bytes") << QByteArray(4096, '\0');
+}
+
+void TestRecovery::damagedBytes()
+{
+    QFETCH(QByteArray, bytes);
+    auto decoded = DecodeRecoveryCopy(bytes);
+    QVERIFY(std::holds_alternative<QString>(decoded));
+    QVERIFY(!std::get<QString>(decoded).isEmpty());
+}
+
+void TestRecovery::nothingWrittenWithoutChanges()
+{
+    auto editor = startEditor();
+    // A file opened but not changed is not copied either.
+    const QString path = editor->fx.writeFile(QStringLiteral("a.txt"), QByteArray("abc\r\n"));
+    QVERIFY(LoadDocument(*editor->frame, path));
+    settle(kLongestMs + 300);
+    editor->keeper->Store().WaitForWrites();
+    QVERIFY2(!QFileInfo::exists(folder()), qPrintable(filesUnder(m_data->path()).join(QLatin1Char(' '))));
+    QVERIFY(editor->fx.desktop->unexpected.isEmpty());
+}
+
+void TestRecovery::copyAfterTypingPauses()
+{
+    auto editor = startEditor();
+    frmNotePad *doc = editor->frame->ActiveDocument();
+    QTest::keyClicks(doc->Text1, QStringLiteral("abc"));
+    QTest::keyClick(doc->Text1, Qt::Key_Return);
+    commit(doc->Text1, QStringLiteral("〜😀"));
+    const QString copyPath = editor->keeper->Store().CopyPath(1);
+    QVERIFY(!QFileInfo::exists(copyPath));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(copyPath), 5000);
+    editor->keeper->Store().WaitForWrites();
+    const auto copy = readCopy(copyPath);
+    QVERIFY(copy);
+    QCOMPARE(copy->text, QStringLiteral("abc\r\n〜😀"));
+    QCOMPARE(copy->title, QStringLiteral("無題"));
+    QCOMPARE(copy->path, QString());
+    QVERIFY(qAbs(copy->time.secsTo(QDateTime::currentDateTimeUtc())) < 60);
+
+    // A change after the copy gives a newer copy.
+    QTest::keyClicks(doc->Text1, QStringLiteral("d"));
+    QTRY_COMPARE_WITH_TIMEOUT(readCopy(copyPath).value_or(RecoveryCopy()).text, QStringLiteral("abc\r\n〜😀d"), 5000);
+    QVERIFY(editor->fx.desktop->unexpected.isEmpty());
+}
+
+void TestRecovery::copyWhileTypingGoesOn()
+{
+    auto editor = startEditor();
+    frmNotePad *doc = editor->frame->ActiveDocument();
+    const QString copyPath = editor->keeper->Store().CopyPath(1);
+    // Keys come faster than the pause, for well over the longest wait.
+    QElapsedTimer typing;
+    typing.start();
+    bool copiedWhileTyping = false;
+    while (typing.elapsed() < 3 * kLongestMs) {
+        QTest::keyClick(doc->Text1, Qt::Key_A);
+        settle(kPauseMs / 5);
+        if (QFileInfo::exists(copyPath))
+            copiedWhileTyping = true;
+    }
+    QVERIFY(copiedWhileTyping);
+}
+
+void TestRecovery::copyRemoved_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("saved") << QStringLiteral("save");
+    QTest::newRow("closed with No") << QStringLiteral("close No");
+    QTest::newRow("program ends") << QStringLiteral("end");
+}
+
+void TestRecovery::copyRemoved()
+{
+    QFETCH(QString, how);
+    auto editor = startEditor();
+    frmVeltrin &frame = *editor->frame;
+    ScriptedDesktop &desktop = *editor->fx.desktop;
+    const QString path = editor->fx.writeFile(QStringLiteral("a.txt"), QByteArray("abc\r\n"));
+    frmNotePad *doc = LoadDocument(frame, path);
+    QVERIFY(doc);
+    QTest::keyClicks(doc->Text1, QStringLiteral("X"));
+    const QString copyPath = editor->keeper->Store().CopyPath(doc->Slot());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(copyPath), 5000);
+
+    if (how == QLatin1String("save")) {
+        QTest::keyClick(doc->Text1, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(FrameFixture::readFile(path), QByteArray("Xabc\r\n"));
+    } else if (how == QLatin1String("close No")) {
+        desktop.messageAnswers.enqueue(MsgAnswer::No);
+        doc->close();
+    } else {
+        desktop.messageAnswers.enqueue(MsgAnswer::No);
+        frame.close();
+        QVERIFY(frame.ProgramEnded());
+    }
+    editor->keeper->Store().WaitForWrites();
+    QVERIFY(!QFileInfo::exists(copyPath));
+    // And no copy comes back for it later.
+    settle(kLongestMs + 300);
+    editor->keeper->Store().WaitForWrites();
+    QVERIFY(!QFileInfo::exists(copyPath));
+    if (how == QLatin1String("end")) // not a file left: neither lock nor folder
+        QCOMPARE(filesUnder(m_data->path()), QStringList());
+    QVERIFY(desktop.unexpected.isEmpty());
+}
+
+void TestRecovery::offeredBackAtStart_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Yes") << MsgAnswer::Yes;
+    QTest::newRow("No") << MsgAnswer::No;
+}
+
+void TestRecovery::offeredBackAtStart()
+{
+    QFETCH(int, answer);
+    // Windows' own file: CR LF, code page 932 bytes; a bare LF and CR among them.
+    const QByteArray fileBytes = EncodeAnsi(QStringLiteral("吾輩は猫である。\r\n名前は\nまだ\r無い。\r\n")).bytes;
+    QString path;
+    QString typedUntitled, typedTitled;
+    {
+        auto editor = startEditor();
+        frmVeltrin &frame = *editor->frame;
+        commit(frame.ActiveDocument()->Text1, QStringLiteral("一つ目"));
+        QTest::keyClick(frame.ActiveDocument()->Text1, Qt::Key_Return);
+        commit(frame.ActiveDocument()->Text1, QStringLiteral("〜😀"));
+        typedUntitled = frame.ActiveDocument()->Text1->Text();
+        path = editor->fx.writeFile(QStringLiteral("neko.txt"), fileBytes);
+        frmNotePad *titled = LoadDocument(frame, path);
+        QVERIFY(titled);
+        titled->Text1->setSelStart(titled->Text1->TextLength());
+        commit(titled->Text1, QStringLiteral("追記"));
+        typedTitled = titled->Text1->Text();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(editor->keeper->Store().CopyPath(1))
+                                     && QFileInfo::exists(editor->keeper->Store().CopyPath(2)),
+                                 5000);
+        // Kept alive elsewhere: the application folder (with the file) must outlive the editor.
+        editor->fx.dir.setAutoRemove(false);
+        path = editor->fx.filePath(QStringLiteral("neko.txt"));
+        kill(editor);
+    }
+
+    auto editor = startEditor({answer});
+    frmVeltrin &frame = *editor->frame;
+    ScriptedDesktop &desktop = *editor->fx.desktop;
+    QCOMPARE(desktop.messages.size(), 1);
+    const ScriptedDesktop::MessageCall question = desktop.messages.first();
+    QCOMPARE(question.style, MsgStyle::YesNoQuestion);
+    QCOMPARE(question.title, QStringLiteral("Veltrin Korvi"));
+    QVERIFY2(question.text.contains(QStringLiteral("[無題]")) && question.text.contains(QLatin1Char('[') + path.toUpper() + QLatin1Char(']')),
+             qPrintable(question.text));
+
+    const QList<frmNotePad *> open = frame.OpenDocuments();
+    if (answer == MsgAnswer::Yes) {
+        QCOMPARE(open.size(), 3);
+        frmNotePad *untitled = open[1];
+        frmNotePad *titled = open[2];
+        QCOMPARE(untitled->Title(), QStringLiteral("無題:2"));
+        QCOMPARE(untitled->Text1->Text(), typedUntitled);
+        QCOMPARE(titled->Title(), path.toUpper());
+        QCOMPARE(titled->FilePath(), path);
+        QCOMPARE(titled->Text1->Text(), typedTitled);
+        for (frmNotePad *doc : {untitled, titled})
+            QVERIFY(frame.State().Registry.DocumentStates(doc->Slot()).Changed);
+        // Save writes where it would have, without a dialog.
+        frame.ShowDocument(titled);
+        QTest::keyClick(titled->Text1, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(FrameFixture::readFile(path), EncodeAnsi(typedTitled).bytes + "\r\n");
+        QVERIFY(desktop.fileDialogs.isEmpty());
+        // The untitled one is copied again under this editor; the old copies are gone.
+        editor->keeper->Store().WaitForWrites();
+        const QString session = QFileInfo(editor->keeper->Store().SessionFolder()).fileName();
+        QCOMPARE(filesUnder(folder()), QStringList() << session + QStringLiteral(".lock") << session + QStringLiteral("/document-2.recovery"));
+        QCOMPARE(readCopy(editor->keeper->Store().CopyPath(2))->text, typedUntitled);
+    } else {
+        QCOMPARE(open.size(), 1);
+        editor->keeper->Store().WaitForWrites();
+        QCOMPARE(filesUnder(folder()), QStringList());
+    }
+    QVERIFY(desktop.unexpected.isEmpty());
+
+    // Either way the question does not come again.
+    kill(editor);
+    auto again = startEditor();
+    if (answer == MsgAnswer::Yes) {
+        // What is offered now is only what the second editor had copied itself.
+        QCOMPARE(again->fx.desktop->unexpected.size(), 1);
+        QVERIFY(again->fx.desktop->unexpected.first().contains(QStringLiteral("[無題:2]")));
+        QVERIFY(!again->fx.desktop->unexpected.first().contains(path.toUpper()));
+    } else {
+        QCOMPARE(again->fx.desktop->messages.size(), 0);
+    }
+    QDir(QFileInfo(path).absolutePath()).removeRecursively();
+}
+
+void TestRecovery::damagedCopiesReportedAndSkipped()
+{
+    leaveCopies(folder(), {{1, sampleCopy(QStringLiteral("whole"))}});
+    const QString session = QDir(folder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
+    QVERIFY(!session.isEmpty());
+    const QDir sessionDir(QDir(folder()).filePath(session));
+    QFile damaged(sessionDir.filePath(QStringLiteral("document-2.recovery")));
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write(EncodeRecoveryCopy(sampleCopy(QStringLiteral("cut short"))).chopped(4));
+    damaged.close();
+    // Unreadable: a link to nowhere.
+    QVERIFY(QFile::link(m_data->filePath(QStringLiteral("nowhere")), sessionDir.filePath(QStringLiteral("document-3.recovery"))));
+
+    auto editor = startEditor({MsgAnswer::Ok, MsgAnswer::Yes});
+    ScriptedDesktop &desktop = *editor->fx.desktop;
+    QCOMPARE(desktop.messages.size(), 2);
+    const QString report = desktop.messages[0].text;
+    QCOMPARE(desktop.messages[0].style, MsgStyle::Warning);
+    QVERIFY2(report.contains(QStringLiteral("document-2.recovery")) && report.contains(QStringLiteral("document-3.recovery"))
+                 && !report.contains(QStringLiteral("document-1.recovery")),
+             qPrintable(report));
+    QCOMPARE(desktop.messages[1].style, MsgStyle::YesNoQuestion);
+    // The whole one is back all the same.
+    QCOMPARE(editor->frame->OpenDocuments().size(), 2);
+    QCOMPARE(editor->frame->OpenDocuments()[1]->Text1->Text(), QStringLiteral("whole"));
+    editor->keeper->Store().WaitForWrites();
+    // Put aside, not offered again.
+    QVERIFY(!sessionDir.exists());
+    const QStringList aside = QDir(folder() + QStringLiteral("/damaged")).entryList(QDir::Files | QDir::System);
+    QCOMPARE(aside.size(), 2);
+    QVERIFY(desktop.unexpected.isEmpty());
+}
+
+void TestRecovery::liveEditorsCopiesLeftAlone()
+{
+    QProcess other;
+    other.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold"), folder()});
+    QVERIFY(other.waitForStarted());
+    QVERIFY(other.waitForReadyRead(30000));
+    QCOMPARE(other.readAllStandardOutput().trimmed(), QByteArray("ready"));
+    const QStringList held = filesUnder(folder());
+    QCOMPARE(held.size(), 2); // the lock and the copy
+
+    // However old its lock file, a running editor's copies are not offered.
+    const QString lockPath = QDir(folder()).filePath(held.filter(QStringLiteral(".lock")).value(0));
+    {
+        QFile lockFile(lockPath);
+        QVERIFY(lockFile.open(QIODevice::ReadWrite));
+        QVERIFY(lockFile.setFileTime(QDateTime::currentDateTimeUtc().addDays(-1), QFileDevice::FileModificationTime));
+    }
+    {
+        RecoveryStore store(folder());
+        QCOMPARE(store.ClaimLeftCopies().size(), 0);
+        store.DiscardClaimed();
+        store.WaitForWrites();
+    }
+    {
+        auto editor = startEditor();
+        QCOMPARE(editor->fx.desktop->messages.size(), 0);
+        editor->frame->close();
+    }
+    QCOMPARE(filesUnder(folder()), held);
+
+    // Killed, its lock is stale: the copy is offered.
+    other.kill();
+    QVERIFY(other.waitForFinished(10000));
+    RecoveryStore store(folder());
+    const QList<RecoveryStore::LeftCopy> left = store.ClaimLeftCopies();
+    QCOMPARE(left.size(), 1);
+    QVERIFY(left.first().copy);
+    QCOMPARE(left.first().copy->text, QStringLiteral("held"));
+    store.DiscardClaimed();
+    store.WaitForWrites();
+    QCOMPARE(filesUnder(folder()), QStringList());
+}
+
+int main(int argc, char **argv)
+{
+    if (argc >= 3 && qstrcmp(argv[1], "--hold") == 0)
+        return holdCopy(argc, argv, QString::fromLocal8Bit(argv[2]));
+    QApplication app(argc, argv);
+    TestRecovery test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_recovery.moc"
