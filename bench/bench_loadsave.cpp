@@ -145,7 +145,7 @@ private slots:
         QCOMPARE(back, text);
         const EncodeResult encoded = EncodeAnsi(back);
         const qint64 encode = timer.restart();
-        QVERIFY(!encoded.lost);
+        QVERIFY(encoded.ok());
         window->CloseWithoutAsking();
         DeleteClosedWindows();
         const qint64 close = timer.restart();

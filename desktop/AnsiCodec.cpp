@@ -1,92 +1,94 @@
 #include "desktop/AnsiCodec.h"
 
-#include <QList>
-#include <QStringDecoder>
-#include <QStringEncoder>
-#include <algorithm>
+#include "desktop/Cp932Table.h"
+
+#include <memory>
 
 namespace {
 
-// The converter marks an invalid byte with SUB (0x1A), which is also a valid character. SUB is
-// never part of a double-byte character, so a text split at real SUB bytes can be decoded piece
-// by piece and every SUB that comes out of a piece marks an invalid byte.
-QString decodePiece(const QByteArray &bytes, bool *hadError)
+// Character -> code (one byte below 0x100), 0 where the character cannot be written; built once
+// from the generated list, so that encoding is one lookup per character.
+const unsigned short *encodeTable()
 {
-    // The converter keeps back a lead byte cut off at the end, waiting for more input. A line
-    // feed is never a trail byte, so one added after the text turns such a byte into an error.
-    QStringDecoder decoder(kAnsiCodePage);
-    QString text = decoder.decode(bytes + '\n');
-    text.chop(1);
-    if (decoder.hasError())
-        *hadError = true;
-    return text;
+    static const std::unique_ptr<unsigned short[]> table = [] {
+        std::unique_ptr<unsigned short[]> t(new unsigned short[0x10000]());
+        for (int c = 0; c < 0x80; ++c)
+            t[static_cast<size_t>(c)] = static_cast<unsigned short>(c);
+        for (int i = 0; i < cp932::kEncodeCount; ++i)
+            t[cp932::kEncode[i].character] = cp932::kEncode[i].code;
+        return t;
+    }();
+    return table.get();
 }
 
 } // namespace
 
 QString DecodeAnsi(const QByteArray &bytes)
 {
-    bool hadError = false;
-    QString text = decodePiece(bytes, &hadError);
-    if (!hadError)
-        return text;
-
-    const QChar sub(0x1A);
-    const QChar replacement(QChar::ReplacementCharacter);
-    if (!bytes.contains('\x1A'))
-        return text.replace(sub, replacement);
-
-    QString out;
-    out.reserve(text.size());
-    const QList<QByteArray> pieces = bytes.split('\x1A');
-    for (qsizetype i = 0; i < pieces.size(); ++i) {
-        if (i > 0)
-            out += sub;
-        bool pieceError = false;
-        QString piece = decodePiece(pieces[i], &pieceError);
-        if (pieceError)
-            piece.replace(sub, replacement);
-        out += piece;
+    const qsizetype n = bytes.size();
+    const auto *in = reinterpret_cast<const unsigned char *>(bytes.constData());
+    QString text(n, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    char16_t *const begin = out;
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char byte = in[i];
+        const char16_t single = cp932::kSingle[byte];
+        if (single != cp932::kLeadByte) {
+            *out++ = single;
+            continue;
+        }
+        const unsigned char trail = i + 1 < n ? in[i + 1] : 0;
+        if (trail < 0x40 || trail > 0xFC || trail == 0x7F) {
+            // A lead byte with no trail byte: only the lead byte is lost, what follows is read on
+            // its own (a line break after it stays a line break).
+            *out++ = QChar::ReplacementCharacter;
+            continue;
+        }
+        const char16_t c = cp932::kDouble[cp932::LeadIndex(byte) * cp932::kTrailCount + (trail - 0x40)];
+        *out++ = c != 0 ? c : char16_t(QChar::ReplacementCharacter);
+        ++i;
     }
-    return out;
+    text.truncate(out - begin);
+    return text;
 }
 
 EncodeResult EncodeAnsi(const QString &text)
 {
+    const unsigned short *table = encodeTable();
     EncodeResult result;
-    QStringEncoder encoder(kAnsiCodePage);
-    result.bytes = encoder.encode(text);
-
-    // Whatever the converter substituted or mapped to a look-alike shows as a difference after
-    // the way back.
-    QStringDecoder decoder(kAnsiCodePage);
-    const QString back = decoder.decode(result.bytes);
-    if (!encoder.hasError() && !decoder.hasError() && back == text && !text.contains(QChar(QChar::ReplacementCharacter)))
-        return result;
-
-    qsizetype i = 0;
-    const qsizetype common = std::min(text.size(), back.size());
-    while (i < common && text[i] == back[i] && text[i] != QChar(QChar::ReplacementCharacter))
-        ++i;
-    // A low surrogate belongs to the pair that starts before it.
-    if (i > 0 && i < text.size() && text[i].isLowSurrogate() && text[i - 1].isHighSurrogate())
-        --i;
-    Unencodable lost;
-    lost.position = static_cast<int>(i);
-    if (i < text.size()) {
-        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
-        lost.character = text.mid(i, pair ? 2 : 1);
-    }
+    const qsizetype n = text.size();
+    const char16_t *s = reinterpret_cast<const char16_t *>(text.constData());
+    result.bytes.resize(n * 2);
+    char *out = result.bytes.data();
+    char *const begin = out;
     // Lines end at LF, at CR LF, or at a CR alone.
     int line = 1;
-    for (qsizetype k = 0; k < i; ++k) {
-        if (text[k] == QLatin1Char('\n'))
-            ++line;
-        else if (text[k] == QLatin1Char('\r') && (k + 1 >= text.size() || text[k + 1] != QLatin1Char('\n')))
-            ++line;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c < 0x80) {
+            *out++ = static_cast<char>(c);
+            if (c == u'\n' || (c == u'\r' && (i + 1 >= n || s[i + 1] != u'\n')))
+                ++line;
+            continue;
+        }
+        const unsigned short code = QChar::isSurrogate(c) ? 0 : table[c];
+        if (code == 0) {
+            // A surrogate pair is one character; a surrogate alone is one too.
+            const bool pair = QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1]);
+            if (result.lost.size() < static_cast<size_t>(kUnencodableShown))
+                result.lost.push_back(Unencodable{text.mid(i, pair ? 2 : 1), static_cast<int>(i), line});
+            ++result.lostCount;
+            if (pair)
+                ++i;
+            continue;
+        }
+        if (code > 0xFF)
+            *out++ = static_cast<char>(code >> 8);
+        *out++ = static_cast<char>(code & 0xFF);
     }
-    lost.line = line;
-    result.lost = lost;
-    result.bytes.clear();
+    if (result.lostCount > 0)
+        result.bytes.clear();
+    else
+        result.bytes.truncate(out - begin);
     return result;
 }

@@ -43,6 +43,31 @@ void ApplyNameFilters(QFileDialog &dialog, const QString &filter)
     dialog.setNameFilters(QtNameFilters(filter));
 }
 
+QString ToClipboardBreaks(const QString &text)
+{
+    if (!text.contains(QLatin1Char('\r')))
+        return text;
+    return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
+QString FromClipboardBreaks(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 16);
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(QChar::ParagraphSeparator)) {
+            if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
+                ++i;
+            out += QLatin1String("\r\n");
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 Desktop::Desktop(QString applicationDirectory)
     : m_applicationDirectory(std::move(applicationDirectory))
 {
@@ -141,12 +166,12 @@ int Desktop::ShowModal(QDialog &dialog)
 
 QString Desktop::ClipboardGetText() const
 {
-    return QGuiApplication::clipboard()->text();
+    return FromClipboardBreaks(QGuiApplication::clipboard()->text());
 }
 
 void Desktop::ClipboardSetText(const QString &text)
 {
-    QGuiApplication::clipboard()->setText(text);
+    QGuiApplication::clipboard()->setText(ToClipboardBreaks(text));
 }
 
 void Desktop::ClipboardClear()

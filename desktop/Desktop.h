@@ -34,6 +34,12 @@ struct FileDialog {
 
 enum class DialogResult { Accepted, Cancelled };
 
+// Line breaks at the clipboard's edge. The clipboard, like every Linux program, carries LF; text
+// typed or pasted into a document carries CR LF, as Windows writes it. A document's own breaks,
+// as loaded from its file, never pass through here.
+QString ToClipboardBreaks(const QString &text);   // CR LF and CR become LF
+QString FromClipboardBreaks(const QString &text); // CR LF, CR, LF and U+2029 become CR LF
+
 // "desc|pattern|desc|pattern" as Qt's name filters, in the same order ("desc (pattern)" each,
 // with "*.*" made "*").
 QStringList QtNameFilters(const QString &filter);
@@ -66,7 +72,9 @@ public:
     // Shows one of the editor's own dialogs modally until it closes; returns its result code.
     virtual int ShowModal(QDialog &dialog);
 
+    // The clipboard's text with CR LF breaks.
     QString ClipboardGetText() const;
+    // Puts the text on the clipboard with LF breaks.
     void ClipboardSetText(const QString &text);
     void ClipboardClear();
 

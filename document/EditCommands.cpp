@@ -46,7 +46,9 @@ void EditDelete(frmNotePad &document)
         if ((first == QLatin1Char('\r') && next == QLatin1Char('\n'))
             || (first.isHighSurrogate() && next.isLowSurrogate()))
             length = 2;
-        area->setSelLength(length);
+        // Without selecting it first, so that an undo gives back the bare caret.
+        area->ReplaceRange(start, start + length, QString());
+        return;
     }
     area->setSelText(QString());
 }

@@ -45,15 +45,30 @@ QString SavePathOf(const frmNotePad &document)
     return document.FilePath().isEmpty() ? document.Title() : document.FilePath();
 }
 
-QString UnsavableMessage(const Unencodable &lost)
+// Names every unsavable character up to a handful, each with its line, so that one refusal is
+// enough to mend them all.
+QString UnsavableMessage(const EncodeResult &encoded)
 {
-    QString code;
-    for (const char32_t c : lost.character.toUcs4())
-        code += QStringLiteral("U+%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0')).toUpper();
-    return QStringLiteral("%1 行目の文字「%2」(%3) はｼﾌﾄJIS (ｺｰﾄﾞﾍﾟｰｼﾞ 932) で保存できません。\r\n"
-                          "ﾌｧｲﾙは保存されていません。")
-        .arg(lost.line)
-        .arg(lost.character, code);
+    QString message = QStringLiteral("次の文字はｼﾌﾄJIS (ｺｰﾄﾞﾍﾟｰｼﾞ 932) で保存できません。\r\n");
+    for (const Unencodable &lost : encoded.lost) {
+        QString code;
+        for (const char32_t c : lost.character.toUcs4())
+            code += QStringLiteral("U+%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0')).toUpper();
+        message += QStringLiteral("%1 行目の「%2」(%3)").arg(lost.line).arg(lost.character, code);
+        // Written as 5C it would come back as a backslash; the full-width yen sign is safe.
+        if (lost.character == QStringLiteral("\u00A5"))
+            message += QStringLiteral(": 全角の「￥」なら保存できます");
+        message += QStringLiteral("\r\n");
+    }
+    const qsizetype more = encoded.lostCount - static_cast<qsizetype>(encoded.lost.size());
+    if (more > 0)
+        message += QStringLiteral("ほかに %1 文字あります。\r\n").arg(more);
+    return message + QStringLiteral("ﾌｧｲﾙは保存されていません。");
+}
+
+bool EndsWithLineBreak(const QString &text)
+{
+    return text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'));
 }
 
 QString CannotOpenMessage(const QString &path)
@@ -144,14 +159,14 @@ bool WriteDocument(frmVeltrin &frame, frmNotePad &document, const QString &path)
     // Nothing is written unless every character survives: a "?" in place of a character the
     // code page cannot hold would silently damage the user's file.
     EncodeResult encoded = EncodeAnsi(text);
-    if (encoded.lost) {
-        desktop.MessageBox(UnsavableMessage(*encoded.lost), MsgStyle::Warning, Desktop::ApplicationTitle());
+    if (!encoded.ok()) {
+        desktop.MessageBox(UnsavableMessage(encoded), MsgStyle::Warning, Desktop::ApplicationTitle());
         return false;
     }
     QByteArray bytes = std::move(encoded.bytes);
-    // The file ends with a line break, but one already there is not doubled: a file opened and
-    // saved again must not grow.
-    if (!text.endsWith(QStringLiteral("\r\n")))
+    // The file ends with a line break, but one already there, of whatever kind, is not followed
+    // by another: a file opened and saved again must neither grow nor gain a blank line.
+    if (!EndsWithLineBreak(text))
         bytes += "\r\n";
 
     std::optional<QString> failure;

@@ -1,10 +1,17 @@
 #include "document/TextArea.h"
 
+#include "desktop/Desktop.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -55,6 +62,19 @@ std::vector<int> breaksOf(const QString &text)
     return kinds;
 }
 
+int kindAt(const QString &text, int breakEnd)
+{
+    // The kind of the break that ends just before breakEnd.
+    if (breakEnd <= 0)
+        return NoBreak;
+    const QChar last = text[breakEnd - 1];
+    if (last == QLatin1Char('\n'))
+        return breakEnd >= 2 && text[breakEnd - 2] == QLatin1Char('\r') ? CarriageReturnLineFeed : LineFeed;
+    if (last == QLatin1Char('\r'))
+        return CarriageReturn;
+    return last == QChar(QChar::ParagraphSeparator) ? ParagraphSep : NoBreak;
+}
+
 } // namespace
 
 TextArea::TextArea(QWidget *parent)
@@ -63,34 +83,213 @@ TextArea::TextArea(QWidget *parent)
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Undo is kept as changes of the text-area model instead (see Undo).
+    setUndoRedoEnabled(false);
+    rebuildCache();
     connect(document(), &QTextDocument::contentsChange, this, &TextArea::onContentsChange);
     connect(this, &QPlainTextEdit::textChanged, this, &TextArea::Change);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &TextArea::onSelectionMoved);
+    connect(this, &QPlainTextEdit::selectionChanged, this, &TextArea::onSelectionMoved);
 }
 
-void TextArea::invalidate()
+void TextArea::onSelectionMoved()
 {
-    ++m_revision;
-    // An edit made through setSelText patches the cache itself.
-    if (!m_patching)
-        m_cacheValid = false;
+    // While a new text is set the positions cannot be mapped yet; setText maps them afterwards.
+    if (m_settingText)
+        return;
+    const QTextCursor c = textCursor();
+    m_selAnchor = ToModelPosition(c.anchor());
+    m_selPosition = ToModelPosition(c.position());
 }
 
 void TextArea::onContentsChange(int position, int removed, int added)
 {
-    Q_UNUSED(removed);
-    invalidate();
+    const quint64 before = m_revision++;
     if (m_settingText)
         return;
-    // Splitting a block leaves its user state on the first part, but its old break now ends the
-    // last part: move it there and give the new breaks their typed kind.
     QTextDocument *doc = document();
-    QTextBlock first = doc->findBlock(position);
-    QTextBlock last = doc->findBlock(position + added);
-    if (!first.isValid() || !last.isValid() || first == last || last.userState() != -1)
+    const QTextBlock first = doc->findBlock(position);
+    if (!m_cacheValid || !first.isValid() || first.blockNumber() >= static_cast<int>(m_blockStart.size())) {
+        rebuildCache();
         return;
-    last.setUserState(first.userState());
-    for (QTextBlock b = first; b.isValid() && b != last; b = b.next())
-        b.setUserState(CarriageReturnLineFeed);
+    }
+    // Everything before position is unchanged, so its block starts where it did.
+    const int size = static_cast<int>(m_text.size());
+    const int modelStart = m_blockStart[static_cast<size_t>(first.blockNumber())] + (position - first.position());
+    // The replaced stretch of the old text, and the same in document form (a break as U+2029).
+    int modelEnd = modelStart;
+    QString oldDoc;
+    oldDoc.reserve(removed);
+    std::vector<int> oldKinds; // kind of each break in oldDoc, by index into oldDoc
+    oldKinds.reserve(static_cast<size_t>(removed));
+    for (int k = 0; k < removed && modelEnd < size; ++k) {
+        const QChar c = m_text[modelEnd];
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(QChar::ParagraphSeparator)) {
+            const bool crlf = c == QLatin1Char('\r') && modelEnd + 1 < size && m_text[modelEnd + 1] == QLatin1Char('\n');
+            modelEnd += crlf ? 2 : 1;
+            oldKinds.push_back(kindAt(m_text, modelEnd));
+            oldDoc += QChar(QChar::ParagraphSeparator);
+        } else {
+            oldKinds.push_back(NoBreak);
+            oldDoc += c;
+            ++modelEnd;
+        }
+    }
+    // The block the change ends in keeps the break that ended the old block it ran into.
+    const auto next = std::upper_bound(m_blockStart.begin(), m_blockStart.end(), modelEnd);
+    const int endKind = next == m_blockStart.end() ? NoBreak : kindAt(m_text, *next);
+
+    QTextCursor range(doc);
+    range.setPosition(position);
+    range.setPosition(std::min(position + added, doc->characterCount() - 1), QTextCursor::KeepAnchor);
+    const QString newDoc = range.selectedText();
+
+    // Kinds of the breaks in the new stretch. Given ones come from setSelText or an undo step.
+    // Otherwise the toolkit made the change (typing, a drop): breaks it left as they were keep
+    // their kind, new ones are typed and so CR LF.
+    const int n = static_cast<int>(newDoc.size());
+    const int o = static_cast<int>(oldDoc.size());
+    int prefix = 0;
+    int suffix = 0;
+    if (!m_pendingKinds) {
+        while (prefix < n && prefix < o && newDoc[prefix] == oldDoc[prefix])
+            ++prefix;
+        while (suffix < n - prefix && suffix < o - prefix && newDoc[n - 1 - suffix] == oldDoc[o - 1 - suffix])
+            ++suffix;
+    }
+    QString inserted;
+    inserted.reserve(n + n / 16);
+    QTextBlock block = first;
+    size_t given = 0;
+    for (int j = 0; j < n; ++j) {
+        const QChar c = newDoc[j];
+        if (c != QChar(QChar::ParagraphSeparator)) {
+            inserted += c;
+            continue;
+        }
+        int kind = CarriageReturnLineFeed;
+        if (m_pendingKinds)
+            kind = given < m_pendingKinds->size() ? (*m_pendingKinds)[given++] : CarriageReturnLineFeed;
+        else if (j < prefix)
+            kind = oldKinds[static_cast<size_t>(j)];
+        else if (j >= n - suffix)
+            kind = oldKinds[static_cast<size_t>(o - (n - j))];
+        appendBreak(inserted, kind);
+        if (block.isValid()) {
+            block.setUserState(kind);
+            block = block.next();
+        }
+    }
+    if (block.isValid())
+        block.setUserState(endKind);
+
+    UndoStep step;
+    step.start = modelStart;
+    step.removed = m_text.mid(modelStart, modelEnd - modelStart);
+    step.inserted = inserted;
+    step.anchorBefore = m_selAnchor;
+    step.positionBefore = m_selPosition;
+    step.typed = !m_pendingKinds;
+    patchCache(modelStart, modelEnd, inserted);
+    if (!m_cacheValid) {
+        // Blocks the text does not account for (frame markers): read it all again; the change
+        // cannot be undone.
+        rebuildCache();
+        m_undo.clear();
+        m_redo.clear();
+        return;
+    }
+    m_lastEdit = Edit{before, m_revision, modelStart, modelEnd - modelStart, inserted};
+    if (!m_replaying && step.removed != step.inserted)
+        record(std::move(step));
+}
+
+void TextArea::record(UndoStep step)
+{
+    m_redo.clear();
+    step.group = m_openGroup ? m_openGroup : m_nextGroup++;
+    // A run of typed characters, the caret not moved in between, is one step.
+    if (!m_undo.empty() && !m_openGroup && step.typed && step.removed.isEmpty()) {
+        UndoStep &last = m_undo.back();
+        const int end = last.start + static_cast<int>(last.inserted.size());
+        const auto hasBreak = [](const QString &t) {
+            return t.contains(QLatin1Char('\r')) || t.contains(QLatin1Char('\n')) || t.contains(QChar(QChar::ParagraphSeparator));
+        };
+        if (last.typed && last.removed.isEmpty() && step.start == end && step.anchorBefore == end
+            && step.positionBefore == end && !hasBreak(step.inserted) && !hasBreak(last.inserted)) {
+            last.inserted += step.inserted;
+            return;
+        }
+    }
+    m_undo.push_back(std::move(step));
+}
+
+void TextArea::replaceRange(int start, int end, const QString &text)
+{
+    QTextCursor c(document());
+    c.setPosition(ToDocumentPosition(start));
+    c.setPosition(ToDocumentPosition(end, true), QTextCursor::KeepAnchor);
+    m_pendingKinds = breaksOf(text);
+    if (text.isEmpty())
+        c.removeSelectedText();
+    else
+        c.insertText(text);
+    m_pendingKinds.reset();
+}
+
+void TextArea::ReplaceRange(int start, int end, const QString &text)
+{
+    replaceRange(start, end, text);
+    const int caret = start + static_cast<int>(text.size());
+    select(caret, caret);
+}
+
+void TextArea::select(int anchor, int position)
+{
+    QTextCursor c = textCursor();
+    c.setPosition(ToDocumentPosition(anchor, anchor > position));
+    c.setPosition(ToDocumentPosition(position, position > anchor), QTextCursor::KeepAnchor);
+    setTextCursor(c);
+}
+
+void TextArea::Undo()
+{
+    if (m_undo.empty())
+        return;
+    const quint64 group = m_undo.back().group;
+    int anchor = 0;
+    int position = 0;
+    m_replaying = true;
+    while (!m_undo.empty() && m_undo.back().group == group) {
+        UndoStep step = std::move(m_undo.back());
+        m_undo.pop_back();
+        replaceRange(step.start, step.start + static_cast<int>(step.inserted.size()), step.removed);
+        anchor = step.anchorBefore;
+        position = step.positionBefore;
+        m_redo.push_back(std::move(step));
+    }
+    m_replaying = false;
+    select(anchor, position);
+    ensureCursorVisible();
+}
+
+void TextArea::Redo()
+{
+    if (m_redo.empty())
+        return;
+    const quint64 group = m_redo.back().group;
+    int caret = 0;
+    m_replaying = true;
+    while (!m_redo.empty() && m_redo.back().group == group) {
+        UndoStep step = std::move(m_redo.back());
+        m_redo.pop_back();
+        replaceRange(step.start, step.start + static_cast<int>(step.removed.size()), step.inserted);
+        caret = step.start + static_cast<int>(step.inserted.size());
+        m_undo.push_back(std::move(step));
+    }
+    m_replaying = false;
+    select(caret, caret);
+    ensureCursorVisible();
 }
 
 void TextArea::applyBreakKinds(int firstBlock, const QString &text, bool wholeText)
@@ -109,11 +308,21 @@ void TextArea::applyBreakKinds(int firstBlock, const QString &text, bool wholeTe
 
 void TextArea::setText(const QString &text)
 {
+    m_cacheValid = false;
     m_settingText = true;
     setPlainText(text);
     m_settingText = false;
     applyBreakKinds(0, text, true);
-    invalidate();
+    rebuildCache();
+    m_undo.clear();
+    m_redo.clear();
+    onSelectionMoved();
+}
+
+void TextArea::rebuildCache()
+{
+    m_cacheValid = false;
+    ensureCache();
 }
 
 void TextArea::ensureCache() const
@@ -127,7 +336,8 @@ void TextArea::ensureCache() const
     // separators is far cheaper than asking every block for its text.
     const QString raw = doc->toRawText();
     m_text.clear();
-    m_text.reserve(raw.size() + doc->blockCount());
+    // Room to grow, so that typing does not copy a long text at the first key.
+    m_text.reserve(raw.size() + doc->blockCount() + 65536);
     QTextBlock block = doc->begin();
     qsizetype from = 0;
     m_blockStart.push_back(0);
@@ -162,7 +372,7 @@ int TextArea::ToModelPosition(int documentPosition) const
 {
     ensureCache();
     const QTextBlock block = document()->findBlock(std::max(0, documentPosition));
-    if (!block.isValid())
+    if (!block.isValid() || block.blockNumber() >= static_cast<int>(m_blockStart.size()))
         return static_cast<int>(m_text.size());
     const int offset = std::min(documentPosition - block.position(), block.length() - 1);
     return m_blockStart[static_cast<size_t>(block.blockNumber())] + offset;
@@ -219,28 +429,20 @@ void TextArea::setSelLength(int length)
 
 void TextArea::setSelText(const QString &text)
 {
+    // Frame markers would make blocks that the text's own breaks do not account for.
+    QString clean = text;
+    clean.replace(QChar(0xFDD0), QChar(QChar::ReplacementCharacter)).replace(QChar(0xFDD1), QChar(QChar::ReplacementCharacter));
     const int start = SelStart();
     const int end = start + SelLength();
     QTextCursor c = textCursor();
-    const int documentStart = ToDocumentPosition(start);
-    const int documentEnd = ToDocumentPosition(end, true);
-    c.setPosition(documentStart);
-    c.setPosition(documentEnd, QTextCursor::KeepAnchor);
-    const int firstBlock = document()->findBlock(documentStart).blockNumber();
-    // The replaced stretch of the model text, once rounded to whole line breaks.
-    const int modelStart = ToModelPosition(documentStart);
-    const int modelEnd = ToModelPosition(documentEnd);
-    // Frame markers would make blocks that the text's own breaks do not account for.
-    m_patching = m_cacheValid && !text.contains(QChar(0xFDD0)) && !text.contains(QChar(0xFDD1));
-    const quint64 before = m_revision;
-    c.insertText(text);
-    applyBreakKinds(firstBlock, text, false);
-    if (m_patching) {
-        patchCache(modelStart, modelEnd, text);
-        if (m_cacheValid)
-            m_lastEdit = Edit{before, m_revision, modelStart, modelEnd - modelStart, text};
-    }
-    m_patching = false;
+    c.setPosition(ToDocumentPosition(start));
+    c.setPosition(ToDocumentPosition(end, true), QTextCursor::KeepAnchor);
+    m_pendingKinds = breaksOf(clean);
+    if (clean.isEmpty())
+        c.removeSelectedText();
+    else
+        c.insertText(clean);
+    m_pendingKinds.reset();
     setTextCursor(c);
 }
 
@@ -249,7 +451,11 @@ void TextArea::patchCache(int modelStart, int modelEnd, const QString &text)
     // The edit replaced exactly [modelStart, modelEnd) of the model text with text, breaks
     // included; so a command working through the selection on a long text pays for moving
     // memory, not for rebuilding the whole text from the document.
-    m_text.replace(modelStart, modelEnd - modelStart, text);
+    // Removing and inserting move the tail in place; replace would copy the whole text.
+    if (modelEnd > modelStart)
+        m_text.remove(modelStart, modelEnd - modelStart);
+    if (!text.isEmpty())
+        m_text.insert(modelStart, text);
     auto first = std::upper_bound(m_blockStart.begin(), m_blockStart.end(), modelStart);
     auto last = std::upper_bound(first, m_blockStart.end(), modelEnd);
     const size_t at = static_cast<size_t>(first - m_blockStart.begin());
@@ -296,6 +502,18 @@ void TextArea::keyPressEvent(QKeyEvent *e)
         e->ignore();
         return;
     }
+    const QKeyCombination key = e->keyCombination();
+    if (e->matches(QKeySequence::Undo)) {
+        Undo();
+        e->accept();
+        return;
+    }
+    if (e->matches(QKeySequence::Redo) || key == QKeyCombination(Qt::ControlModifier, Qt::Key_Y)
+        || key == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z)) {
+        Redo();
+        e->accept();
+        return;
+    }
     // Shift+Enter would insert a Unicode line separator; every Enter starts a new line here.
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && (e->modifiers() & Qt::ShiftModifier)) {
         QKeyEvent plain(e->type(), e->key(), e->modifiers() & ~Qt::ShiftModifier, e->text());
@@ -311,11 +529,75 @@ void TextArea::mouseDoubleClickEvent(QMouseEvent *e)
     emit DoubleClicked();
 }
 
+void TextArea::contextMenuEvent(QContextMenuEvent *e)
+{
+    const std::unique_ptr<QMenu> menu(createStandardContextMenu(e->pos()));
+    // The menu's Undo and Redo are the text area's own.
+    for (QAction *action : menu->actions()) {
+        const bool undo = action->objectName() == QLatin1String("edit-undo");
+        if (!undo && action->objectName() != QLatin1String("edit-redo"))
+            continue;
+        disconnect(action, &QAction::triggered, nullptr, nullptr);
+        action->setEnabled(undo ? CanUndo() : CanRedo());
+        connect(action, &QAction::triggered, this, undo ? &TextArea::Undo : &TextArea::Redo);
+    }
+    menu->exec(e->globalPos());
+}
+
+QMimeData *TextArea::createMimeDataFromSelection() const
+{
+    auto *data = new QMimeData;
+    data->setText(ToClipboardBreaks(SelText()));
+    return data;
+}
+
 bool TextArea::canInsertFromMimeData(const QMimeData *source) const
 {
     // Files dragged from a file manager are documents for the frame to open, not text to insert.
     const QList<QUrl> urls = source->hasUrls() ? source->urls() : QList<QUrl>();
     if (std::any_of(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); }))
         return false;
-    return QPlainTextEdit::canInsertFromMimeData(source);
+    return source->hasText();
+}
+
+void TextArea::insertFromMimeData(const QMimeData *source)
+{
+    if (!source->hasText())
+        return;
+    setSelText(FromClipboardBreaks(source->text()));
+    ensureCursorVisible();
+}
+
+void TextArea::dropEvent(QDropEvent *e)
+{
+    // Text dragged within the box: the toolkit would remove and insert in one change, which
+    // cannot tell the breaks it left alone from new ones. Moved here as two changes, undone as one.
+    if (e->source() != this && e->source() != viewport()) {
+        QPlainTextEdit::dropEvent(e);
+        return;
+    }
+    if (!e->mimeData()->hasText())
+        return;
+    const QPoint at = e->position().toPoint();
+    const int drop = ToModelPosition(cursorForPosition(at).position());
+    const int start = SelStart();
+    const int end = start + SelLength();
+    const bool move = e->dropAction() == Qt::MoveAction;
+    e->acceptProposedAction();
+    QDragLeaveEvent leave; // takes down the drop caret
+    QPlainTextEdit::dragLeaveEvent(&leave);
+    if (drop > start && drop < end)
+        return;
+    const QString text = FromClipboardBreaks(e->mimeData()->text());
+    m_openGroup = m_nextGroup++;
+    int target = drop;
+    if (move) {
+        setSelText(QString());
+        if (drop >= end)
+            target -= end - start;
+    }
+    setSelStart(target);
+    setSelText(text);
+    m_openGroup = 0;
+    setFocus();
 }

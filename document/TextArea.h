@@ -3,7 +3,10 @@
 #include <QKeySequence>
 #include <QList>
 #include <QPlainTextEdit>
+#include <optional>
 #include <vector>
+
+class QMimeData;
 
 // A multi-line text box with the text-area model every command uses:
 //  - Text() is the whole text; a line break is whatever the text was given with (CR LF, LF
@@ -12,6 +15,10 @@
 //  - every change, typed or made by the program, emits Change() once.
 // QPlainTextEdit keeps a line break as one position; the kind of each break is kept in the
 // block's user state and positions are mapped both ways.
+// Undo and redo are the text area's own, kept as changes of Text(), so that they give back each
+// break's kind and the selection exactly; the document's own undo would bring a break back as a
+// fresh block and forget its kind. Text leaving for the clipboard or a drag carries LF breaks,
+// text coming in from them CR LF (see desktop/Desktop.h).
 class TextArea : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -31,6 +38,10 @@ public:
     // Replaces the selection (or inserts at the caret) and leaves the caret after the new text.
     void setSelText(const QString &text);
 
+    // Replaces [start, end) of Text() with text and leaves the caret after it; the selection
+    // that an undo gives back is the one from before, not [start, end).
+    void ReplaceRange(int start, int end, const QString &text);
+
     // Grows on every change; lets callers cache work done on Text().
     quint64 Revision() const { return m_revision; }
 
@@ -49,6 +60,13 @@ public:
     // Keys that belong to the window's menu entries; the text box gives them up.
     void setReservedShortcuts(const QList<QKeySequence> &keys) { m_reserved = keys; }
 
+    // The text area's undo and redo: the keyboard (Ctrl+Z; Ctrl+Y or Ctrl+Shift+Z) and the
+    // context menu come here. A run of typed characters is one step.
+    void Undo();
+    void Redo();
+    bool CanUndo() const { return !m_undo.empty(); }
+    bool CanRedo() const { return !m_redo.empty(); }
+
     int ToModelPosition(int documentPosition) const;
     int ToDocumentPosition(int modelPosition, bool roundUp = false) const;
 
@@ -60,19 +78,49 @@ protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    QMimeData *createMimeDataFromSelection() const override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertFromMimeData(const QMimeData *source) override;
 
 private:
+    // One change of Text(): `removed` at `start` replaced by `inserted`. Steps with the same
+    // group are undone together.
+    struct UndoStep {
+        int start = 0;
+        QString removed;
+        QString inserted;
+        int anchorBefore = 0;
+        int positionBefore = 0;
+        bool typed = false;
+        quint64 group = 0;
+    };
+
     void onContentsChange(int position, int removed, int added);
+    void onSelectionMoved();
+    void record(UndoStep step);
+    // Replaces [start, end) of Text() with text, every break of text kept as its kind.
+    void replaceRange(int start, int end, const QString &text);
+    void select(int anchor, int position);
     void applyBreakKinds(int firstBlock, const QString &text, bool wholeText);
-    void invalidate();
+    void rebuildCache();
     void patchCache(int modelStart, int modelEnd, const QString &text);
     void ensureCache() const;
 
     QList<QKeySequence> m_reserved;
     quint64 m_revision = 0;
     bool m_settingText = false;
-    bool m_patching = false;
+    bool m_replaying = false;
+    // Kinds of the breaks being inserted by setSelText or an undo step; otherwise a break that
+    // appears is typed or pasted, so CR LF.
+    std::optional<std::vector<int>> m_pendingKinds;
+    int m_selAnchor = 0;
+    int m_selPosition = 0;
+    quint64 m_nextGroup = 1;
+    quint64 m_openGroup = 0;
+    std::vector<UndoStep> m_undo;
+    std::vector<UndoStep> m_redo;
     Edit m_lastEdit;
     mutable bool m_cacheValid = false;
     mutable QString m_text;

@@ -10,11 +10,18 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QHash>
 #include <QListView>
 #include <QMessageBox>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <iconv.h>
+#include <optional>
+#include <vector>
 
 class TestDesktop : public QObject {
     Q_OBJECT
@@ -33,8 +40,14 @@ private slots:
     void offScreenWindowComesBack();
     void decodeMarksInvalidBytes_data();
     void decodeMarksInvalidBytes();
-    void encodeNamesFirstLostCharacter_data();
-    void encodeNamesFirstLostCharacter();
+    void clipboardBreaksBothWays_data();
+    void clipboardBreaksBothWays();
+    void referenceTableBothWays();
+    void everySingleByte();
+    void jisLookalikesSaveAsWindows_data();
+    void jisLookalikesSaveAsWindows();
+    void unsavableCharactersAreAllNamed_data();
+    void unsavableCharactersAreAllNamed();
     void yesNoQuestion_data();
     void yesNoQuestion();
 };
@@ -215,6 +228,31 @@ void TestDesktop::clipboardIsPlainText()
     QCOMPARE(desktop.ApplicationDirectory(), QStringLiteral("/tmp"));
 }
 
+// LF out to the clipboard, CR LF in from it, whatever mixture of breaks either side holds.
+void TestDesktop::clipboardBreaksBothWays_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("pastedBack");
+    QTest::newRow("no breaks") << QStringLiteral("定型文") << QStringLiteral("定型文") << QStringLiteral("定型文");
+    QTest::newRow("mixed") << QStringLiteral("a\r\nb\nc\rd\r\n") << QStringLiteral("a\nb\nc\nd\n") << QStringLiteral("a\r\nb\r\nc\r\nd\r\n");
+    QTest::newRow("CR CR LF") << QStringLiteral("\r\r\n") << QStringLiteral("\n\n") << QStringLiteral("\r\n\r\n");
+}
+
+void TestDesktop::clipboardBreaksBothWays()
+{
+    QFETCH(QString, document);
+    QFETCH(QString, clipboard);
+    QFETCH(QString, pastedBack);
+    Desktop desktop(QStringLiteral("/tmp"));
+    desktop.ClipboardSetText(document);
+    QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+    QCOMPARE(desktop.ClipboardGetText(), pastedBack);
+    // What another program put there, with a paragraph separator as some do.
+    QGuiApplication::clipboard()->setText(QString(clipboard).replace(QLatin1Char('\n'), QChar(QChar::ParagraphSeparator)));
+    QCOMPARE(desktop.ClipboardGetText(), pastedBack);
+}
+
 void TestDesktop::roundHalfEven_data()
 {
     QTest::addColumn<double>("value");
@@ -241,8 +279,11 @@ void TestDesktop::decodeMarksInvalidBytes_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("expected");
     QTest::newRow("valid") << QByteArray("\x82\xa0\x81\x60\x87\x40", 6) << QStringLiteral("あ～①");
-    QTest::newRow("invalid byte") << QByteArray("a\xff" "b", 3) << QStringLiteral("a\uFFFDb");
-    QTest::newRow("real SUB kept, invalid marked") << QByteArray("\x1a" "a\xff\x1a", 4) << QStringLiteral("\x1a" "a\uFFFD\x1a");
+    QTest::newRow("lead byte before a space") << QByteArray("a\x82 b", 4) << QStringLiteral("a\uFFFD b");
+    QTest::newRow("lead byte before a line break") << QByteArray("a\x82\r\nb", 5) << QStringLiteral("a\uFFFD\r\nb");
+    QTest::newRow("lead byte before 7F") << QByteArray("\x88\x7f", 2) << QStringLiteral("\uFFFD\x7f");
+    QTest::newRow("unassigned code") << QByteArray("\x85\x40x", 3) << QStringLiteral("\uFFFDx");
+    QTest::newRow("1A 1C 7F stay themselves") << QByteArray("\x1a\x1c\x7f\x85\x40\x1a", 6) << QStringLiteral("\x1a\x1c\x7f\uFFFD\x1a");
     QTest::newRow("truncated lead byte") << QByteArray("a\x82", 2) << QStringLiteral("a\uFFFD");
 }
 
@@ -253,33 +294,192 @@ void TestDesktop::decodeMarksInvalidBytes()
     QCOMPARE(DecodeAnsi(bytes), expected);
 }
 
-void TestDesktop::encodeNamesFirstLostCharacter_data()
+namespace {
+
+struct CharmapEntry {
+    QByteArray code;
+    char16_t character = 0;
+    bool reversible = true; // false: a NEC or IBM duplicate, written with the other code
+};
+
+// Debian's WINDOWS-31J character map (package locales), read as it is installed.
+std::vector<CharmapEntry> readCharmap()
 {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("character");
-    QTest::addColumn<int>("line");
-    QTest::newRow("all savable") << QStringLiteral("日本語ｶﾅ①\r\n") << QString() << 0;
-    QTest::newRow("emoji on line 2") << QStringLiteral("a\r\nb\U0001F600c") << QStringLiteral("\U0001F600") << 2;
-    QTest::newRow("replacement char") << QStringLiteral("x\nx\ny\uFFFD") << QStringLiteral("\uFFFD") << 3;
-    QTest::newRow("yen sign is not a backslash") << QStringLiteral("\u00a5100") << QStringLiteral("\u00a5") << 1;
-    QTest::newRow("CJK extension B") << QStringLiteral("\r\r\U00020B9F") << QStringLiteral("\U00020B9F") << 3;
+    QProcess gzip;
+    gzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), QStringLiteral("/usr/share/i18n/charmaps/WINDOWS-31J.gz")});
+    if (!gzip.waitForFinished(30000) || gzip.exitCode() != 0)
+        return {};
+    static const QRegularExpression line(QStringLiteral("^(%IRREVERSIBLE%)?<U([0-9A-F]{4})>\\s+((?:/x[0-9a-f]{2})+)\\s"));
+    std::vector<CharmapEntry> entries;
+    for (const QByteArray &raw : gzip.readAllStandardOutput().split('\n')) {
+        const QRegularExpressionMatch m = line.match(QString::fromLatin1(raw));
+        if (!m.hasMatch())
+            continue;
+        CharmapEntry e;
+        e.reversible = m.captured(1).isEmpty();
+        e.character = static_cast<char16_t>(m.captured(2).toUInt(nullptr, 16));
+        e.code = QByteArray::fromHex(m.captured(3).remove(QStringLiteral("/x")).toLatin1());
+        entries.push_back(e);
+    }
+    return entries;
 }
 
-void TestDesktop::encodeNamesFirstLostCharacter()
+// The system's iconv, a second reference for the code each character is written with.
+std::optional<QByteArray> iconvEncode(const QString &text)
+{
+    iconv_t cd = iconv_open("CP932", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return std::nullopt;
+    QByteArray in = text.toUtf8();
+    QByteArray out(in.size() * 2 + 8, '\0');
+    char *inPtr = in.data();
+    char *outPtr = out.data();
+    size_t inLeft = static_cast<size_t>(in.size());
+    size_t outLeft = static_cast<size_t>(out.size());
+    const size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    iconv_close(cd);
+    if (rc == static_cast<size_t>(-1))
+        return std::nullopt;
+    out.truncate(out.size() - static_cast<qsizetype>(outLeft));
+    return out;
+}
+
+} // namespace
+
+// The whole map both ways: every code decodes to the map's character; every character encodes
+// to the map's reversible code, which is also what iconv writes; duplicates come back as that
+// code; every double-byte code the map lacks decodes to U+FFFD.
+void TestDesktop::referenceTableBothWays()
+{
+    const std::vector<CharmapEntry> map = readCharmap();
+    QVERIFY2(map.size() > 9000, "the WINDOWS-31J character map of the locales package is missing");
+    QHash<char16_t, QByteArray> preferred;
+    QSet<QByteArray> listed;
+    for (const CharmapEntry &e : map) {
+        listed.insert(e.code);
+        if (e.reversible)
+            preferred.insert(e.character, e.code);
+    }
+    for (const CharmapEntry &e : map) {
+        const QString character(QChar(e.character));
+        QCOMPARE(DecodeAnsi(e.code), character);
+        const EncodeResult encoded = EncodeAnsi(character);
+        QVERIFY2(encoded.ok(), qPrintable(QString::number(e.character, 16)));
+        QVERIFY(preferred.contains(e.character));
+        QCOMPARE(encoded.bytes.toHex(), preferred.value(e.character).toHex());
+        if (e.character != 0)
+            QCOMPARE(iconvEncode(character).value_or("none").toHex(), encoded.bytes.toHex());
+    }
+    int unassigned = 0;
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (lead >= 0xA0 && lead < 0xE0)
+            continue;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            QByteArray code;
+            code.append(char(lead)).append(char(trail));
+            if (trail == 0x7F || listed.contains(code))
+                continue;
+            QCOMPARE(DecodeAnsi(code), QStringLiteral("\uFFFD"));
+            ++unassigned;
+        }
+    }
+    QVERIFY(unassigned > 0);
+}
+
+// Every single byte alone: the map's character, or one of the five that Windows reads beyond
+// it; lead bytes alone are invalid. What decodes encodes back to the same byte.
+void TestDesktop::everySingleByte()
+{
+    QHash<QByteArray, char16_t> map;
+    for (const CharmapEntry &e : readCharmap())
+        map.insert(e.code, e.character);
+    QVERIFY2(!map.isEmpty(), "the WINDOWS-31J character map of the locales package is missing");
+    const QHash<int, char16_t> windowsOnly{{0x80, 0x0080}, {0xA0, 0xF8F0}, {0xFD, 0xF8F1}, {0xFE, 0xF8F2}, {0xFF, 0xF8F3}};
+    for (int b = 0; b < 256; ++b) {
+        const QByteArray byte(1, char(b));
+        const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        QString expected;
+        if (lead)
+            expected = QStringLiteral("\uFFFD");
+        else if (windowsOnly.contains(b))
+            expected = QChar(windowsOnly.value(b));
+        else if (map.contains(byte))
+            expected = QChar(map.value(byte));
+        QVERIFY2(!expected.isEmpty(), qPrintable(QString::number(b, 16)));
+        QCOMPARE(DecodeAnsi(byte), expected);
+        if (!lead) {
+            const EncodeResult back = EncodeAnsi(expected);
+            QVERIFY(back.ok());
+            QCOMPARE(back.bytes, byte);
+        }
+    }
+}
+
+void TestDesktop::jisLookalikesSaveAsWindows_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<QString>("readBack");
+    QTest::newRow("wave dash 1-33") << QStringLiteral("\u301C") << QByteArray("\x81\x60") << QStringLiteral("\uFF5E");
+    QTest::newRow("double vertical line 1-34") << QStringLiteral("\u2016") << QByteArray("\x81\x61") << QStringLiteral("\u2225");
+    QTest::newRow("minus sign 1-61") << QStringLiteral("\u2212") << QByteArray("\x81\x7c") << QStringLiteral("\uFF0D");
+    QTest::newRow("em dash 1-29") << QStringLiteral("\u2014") << QByteArray("\x81\x5c") << QStringLiteral("\u2015");
+    QTest::newRow("cent sign 1-81") << QStringLiteral("\u00A2") << QByteArray("\x81\x91") << QStringLiteral("\uFFE0");
+    QTest::newRow("pound sign 1-82") << QStringLiteral("\u00A3") << QByteArray("\x81\x92") << QStringLiteral("\uFFE1");
+    QTest::newRow("not sign 2-44") << QStringLiteral("\u00AC") << QByteArray("\x81\xca") << QStringLiteral("\uFFE2");
+}
+
+void TestDesktop::jisLookalikesSaveAsWindows()
+{
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, code);
+    QFETCH(QString, readBack);
+    const EncodeResult encoded = EncodeAnsi(QStringLiteral("10時") + typed + QStringLiteral("12時"));
+    QVERIFY(encoded.ok());
+    QCOMPARE(encoded.bytes, QByteArray("10\x8e\x9e") + code + QByteArray("12\x8e\x9e"));
+    QCOMPARE(iconvEncode(typed).value_or("none"), code);
+    QCOMPARE(DecodeAnsi(code), readBack);
+}
+
+void TestDesktop::unsavableCharactersAreAllNamed_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("characters");
+    QTest::addColumn<QList<int>>("lines");
+    QTest::addColumn<QList<int>>("positions");
+    QTest::addColumn<int>("count");
+    QTest::newRow("all savable") << QStringLiteral("日本語ｶﾅ①\r\n") << QStringList() << QList<int>() << QList<int>() << 0;
+    QTest::newRow("yen and emoji") << QStringLiteral("\u00a5100\r\nb\U0001F600c") << QStringList{QStringLiteral("\u00a5"), QStringLiteral("\U0001F600")}
+                                   << QList<int>{1, 2} << QList<int>{0, 7} << 2;
+    QTest::newRow("replacement char after LF and CR") << QStringLiteral("x\nx\ry\uFFFD") << QStringList{QStringLiteral("\uFFFD")}
+                                                      << QList<int>{3} << QList<int>{5} << 1;
+    QTest::newRow("overline is not a tilde") << QStringLiteral("\u203E") << QStringList{QStringLiteral("\u203E")} << QList<int>{1} << QList<int>{0} << 1;
+    QTest::newRow("lone surrogate") << QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b") << QStringList{QString(QChar(0xD800))}
+                                    << QList<int>{1} << QList<int>{1} << 1;
+    QTest::newRow("more than a handful") << QStringLiteral("\u00a5\r\n\u00a5\r\n\u00a5\r\n\u00a5\r\n\u00a5\r\n\u00a5\U00020B9F")
+                                         << QStringList(5, QStringLiteral("\u00a5")) << QList<int>{1, 2, 3, 4, 5}
+                                         << QList<int>{0, 3, 6, 9, 12} << 7;
+}
+
+void TestDesktop::unsavableCharactersAreAllNamed()
 {
     QFETCH(QString, text);
-    QFETCH(QString, character);
-    QFETCH(int, line);
+    QFETCH(QStringList, characters);
+    QFETCH(QList<int>, lines);
+    QFETCH(QList<int>, positions);
+    QFETCH(int, count);
     const EncodeResult result = EncodeAnsi(text);
-    if (character.isEmpty()) {
-        QVERIFY(!result.lost);
-        QCOMPARE(DecodeAnsi(result.bytes), text);
-        return;
+    QCOMPARE(result.lostCount, count);
+    QCOMPARE(int(result.lost.size()), int(characters.size()));
+    for (int i = 0; i < characters.size(); ++i) {
+        QCOMPARE(result.lost[size_t(i)].character, characters[i]);
+        QCOMPARE(result.lost[size_t(i)].line, lines[i]);
+        QCOMPARE(result.lost[size_t(i)].position, positions[i]);
     }
-    QVERIFY(result.lost);
-    QCOMPARE(result.lost->character, character);
-    QCOMPARE(result.lost->line, line);
-    QVERIFY(result.bytes.isEmpty());
+    if (count == 0)
+        QCOMPARE(DecodeAnsi(result.bytes), text);
+    else
+        QVERIFY(result.bytes.isEmpty());
 }
 
 void TestDesktop::yesNoQuestion_data()

@@ -1,6 +1,9 @@
 #include "support/FrameFixture.h"
 
 #include "document/EditCommands.h"
+#include "document/FileCommands.h"
+#include "frame/picToolbar.h"
+#include "frame/ToolbarButton.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
 #include "frame/listform.h"
@@ -8,6 +11,10 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QTimer>
 #include <QMdiArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -32,8 +39,16 @@ private slots:
     void menuKeysWinOverTextArea();
     void doubleClickPastesBeforeWord();
     void paletteThenDoubleClick();
+    void undoRedoGiveBackBreaksAndSelection_data();
+    void undoRedoGiveBackBreaksAndSelection();
+    void contextMenuUndoRedo();
+    void clipboardBothWays_data();
+    void clipboardBothWays();
+    void dropCarriesCrLfIn();
 
 private:
+    frmNotePad &loaded(const QByteArray &bytes, int selStart, int selLength = 0);
+    void chooseFromContextMenu(TextArea *area, const QString &actionName);
     frmNotePad &document(const QString &text, int selStart, int selLength = 0);
     bool changed() const;
     void activate();
@@ -259,6 +274,192 @@ void tst_edit::paletteThenDoubleClick()
     activate();
     doubleClickAt(1); // inside "hello"
     QCOMPARE(doc.Text1->Text(), QStringLiteral("defhello world"));
+}
+
+// A file as Windows or a Linux program wrote it, opened, shown and focused, its selection set.
+frmNotePad &tst_edit::loaded(const QByteArray &bytes, int selStart, int selLength)
+{
+    frmNotePad *doc = LoadDocument(*m_frame, m_fixture->writeFile(QStringLiteral("Breaks.txt"), bytes));
+    doc->Text1->setSelStart(selStart);
+    doc->Text1->setSelLength(selLength);
+    activate();
+    return *doc;
+}
+
+// Opens the text box's context menu with a right click and picks one of its entries with the mouse.
+void tst_edit::chooseFromContextMenu(TextArea *area, const QString &actionName)
+{
+    bool picked = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QAction *action = menu->findChild<QAction *>(actionName);
+        QVERIFY(action);
+        QVERIFY(action->isEnabled());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        picked = true;
+    });
+    const QPoint at = area->cursorRect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, area->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(area->viewport(), &event);
+    QVERIFY(picked);
+}
+
+// Undo and redo from the keyboard give back the text with each break's kind, and the selection;
+// the file saved afterwards holds exactly that text.
+void tst_edit::undoRedoGiveBackBreaksAndSelection_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("selStart");
+    QTest::addColumn<int>("selLength");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("after");
+    const QList<std::pair<const char *, QString>> kinds{{"LF", QStringLiteral("\n")}, {"CR", QStringLiteral("\r")}, {"CR LF", QStringLiteral("\r\n")}};
+    for (const auto &[name, b] : kinds) {
+        const QString text = QStringLiteral("a") + b + QStringLiteral("bc") + b + QStringLiteral("d");
+        const int line2 = 1 + int(b.size());
+        const auto row = [&](const char *what) -> QTestData & { return QTest::addRow("%s, %s", name, what); };
+        row("typing") << text << line2 + 1 << 0 << "type" << QStringLiteral("a") + b + QStringLiteral("bxyc") + b + QStringLiteral("d");
+        row("Enter") << text << line2 + 1 << 0 << "enter" << QStringLiteral("a") + b + QStringLiteral("b\r\nc") + b + QStringLiteral("d");
+        row("Delete of a break") << text << 1 << 0 << "delete" << QStringLiteral("abc") + b + QStringLiteral("d");
+        row("Backspace over a break") << text << line2 << 0 << "backspace" << QStringLiteral("abc") + b + QStringLiteral("d");
+        row("Delete of a selection across a break") << text << 0 << line2 + 1 << "delete" << QStringLiteral("c") + b + QStringLiteral("d");
+        row("cut") << text << line2 << 3 + int(b.size()) << "cut" << QStringLiteral("a") + b;
+        row("paste") << text << line2 << 2 << "paste" << QStringLiteral("a") + b + QStringLiteral("p\r\nq") + b + QStringLiteral("d");
+    }
+}
+
+void tst_edit::undoRedoGiveBackBreaksAndSelection()
+{
+    QFETCH(QString, text);
+    QFETCH(int, selStart);
+    QFETCH(int, selLength);
+    QFETCH(QString, action);
+    QFETCH(QString, after);
+    frmNotePad &doc = loaded(text.toLatin1(), selStart, selLength);
+    TextArea *area = doc.Text1;
+    QCOMPARE(area->Text(), text);
+    QGuiApplication::clipboard()->setText(QStringLiteral("p\nq"));
+
+    if (action == QLatin1String("type"))
+        QTest::keyClicks(area, QStringLiteral("xy"));
+    else if (action == QLatin1String("enter"))
+        QTest::keyClick(area, Qt::Key_Return);
+    else if (action == QLatin1String("delete"))
+        QTest::keyClick(area, Qt::Key_Delete);
+    else if (action == QLatin1String("backspace"))
+        QTest::keyClick(area, Qt::Key_Backspace);
+    else if (action == QLatin1String("cut"))
+        QTest::keyClick(area, Qt::Key_X, Qt::ControlModifier);
+    else
+        QTest::keyClick(area, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(area->Text(), after);
+    const int caretAfter = area->SelStart();
+    QCOMPARE(area->SelLength(), 0);
+
+    QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(area->Text(), text);
+    QCOMPARE(area->SelStart(), selStart);
+    QCOMPARE(area->SelLength(), selLength);
+
+    QTest::keyClick(area, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(area->Text(), after);
+    QCOMPARE(area->SelStart(), caretAfter);
+    QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(area->Text(), text);
+    QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(area->Text(), after);
+
+    QTest::keyClick(area, Qt::Key_S, Qt::ControlModifier);
+    QByteArray saved = after.toLatin1();
+    if (!after.endsWith(QLatin1Char('\n')) && !after.endsWith(QLatin1Char('\r')))
+        saved += "\r\n";
+    QCOMPARE(FrameFixture::readFile(doc.FilePath()), saved);
+}
+
+void tst_edit::contextMenuUndoRedo()
+{
+    frmNotePad &doc = loaded("a\nb\nc", 2);
+    QTest::keyClick(doc.Text1, Qt::Key_Backspace);
+    QCOMPARE(doc.Text1->Text(), QStringLiteral("ab\nc"));
+    chooseFromContextMenu(doc.Text1, QStringLiteral("edit-undo"));
+    QCOMPARE(doc.Text1->Text(), QStringLiteral("a\nb\nc"));
+    QCOMPARE(doc.Text1->SelStart(), 2);
+    chooseFromContextMenu(doc.Text1, QStringLiteral("edit-redo"));
+    QCOMPARE(doc.Text1->Text(), QStringLiteral("ab\nc"));
+    QCOMPARE(doc.Text1->SelStart(), 1);
+}
+
+// Going out, the clipboard gets LF; coming in, every break becomes CR LF; the file's own LF
+// and CR breaks around it stay.
+void tst_edit::clipboardBothWays_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("keyboard") << "keyboard";
+    QTest::newRow("menu") << "menu";
+    QTest::newRow("toolbar") << "toolbar";
+    QTest::newRow("context menu") << "context menu";
+}
+
+void tst_edit::clipboardBothWays()
+{
+    QFETCH(QString, way);
+    frmNotePad &doc = loaded("a\nb\r\nc\rd", 0, 8);
+    TextArea *area = doc.Text1;
+    picToolbar *strip = m_frame->Toolbar();
+    const auto run = [&](QAction *entry, ToolbarButton *button, Qt::Key key, const char *contextAction) {
+        if (way == QLatin1String("keyboard")) {
+            QTest::keyClick(area, key, Qt::ControlModifier);
+        } else if (way == QLatin1String("menu")) {
+            QMenuBar *bar = doc.MenuBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(doc.mnuEdit->menuAction()).center());
+            QTRY_VERIFY(doc.mnuEdit->isVisible());
+            QTest::mouseClick(doc.mnuEdit, Qt::LeftButton, {}, doc.mnuEdit->actionGeometry(entry).center());
+            QTRY_VERIFY(!doc.mnuEdit->isVisible());
+        } else if (way == QLatin1String("toolbar")) {
+            QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5));
+        } else {
+            chooseFromContextMenu(area, QString::fromLatin1(contextAction));
+        }
+    };
+
+    run(doc.mnuEditCopy, strip->imgCopyButton, Qt::Key_C, "edit-copy");
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("a\nb\nc\nd"));
+    QCOMPARE(area->Text(), QStringLiteral("a\nb\r\nc\rd"));
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("x\ny\r\nz\r"));
+    area->setSelStart(2);
+    area->setSelLength(1); // the b
+    run(doc.mnuEditPaste, strip->imgPasteButton, Qt::Key_V, "edit-paste");
+    QCOMPARE(area->Text(), QStringLiteral("a\nx\r\ny\r\nz\r\n\r\nc\rd"));
+
+    area->setSelStart(0);
+    area->setSelLength(5);
+    run(doc.mnuEditCut, strip->imgCutButton, Qt::Key_X, "edit-cut");
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("a\nx\n"));
+    QCOMPARE(area->Text(), QStringLiteral("y\r\nz\r\n\r\nc\rd"));
+}
+
+// Text dropped into the box from another program comes in with CR LF breaks.
+void tst_edit::dropCarriesCrLfIn()
+{
+    frmNotePad &doc = loaded("a\nb", 0);
+    TextArea *area = doc.Text1;
+    QMimeData data;
+    data.setText(QStringLiteral("x\ny"));
+    QTextCursor end = area->textCursor();
+    end.movePosition(QTextCursor::End);
+    const QPoint at = area->cursorRect(end).center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(area->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(area->viewport(), &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(area->viewport(), &drop);
+    QCOMPARE(area->Text(), QStringLiteral("a\nbx\r\ny"));
+    QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(area->Text(), QStringLiteral("a\nb"));
 }
 
 QTEST_MAIN(tst_edit)

@@ -260,6 +260,14 @@ private slots:
         QTest::newRow("a final CR LF is not doubled") << QStringLiteral("abc\r\n") << QByteArray::fromHex("6162630d0a");
         QTest::newRow("empty text") << QString() << QByteArray::fromHex("0d0a");
         QTest::newRow("kana") << QStringLiteral("あ") << QByteArray::fromHex("82a00d0a");
+        // A file's own last break is kept, whatever its kind; no blank line of the other kind.
+        QTest::newRow("a final LF is kept alone") << QStringLiteral("a\nb\nc\n") << QByteArray("a\nb\nc\n");
+        QTest::newRow("a final CR is kept alone") << QStringLiteral("a\rb\r") << QByteArray("a\rb\r");
+        QTest::newRow("LF file without a final break") << QStringLiteral("a\nb") << QByteArray("a\nb\r\n");
+        // Linux input methods type WAVE DASH; Windows writes it, and its six fellows, as these.
+        QTest::newRow("JIS look-alikes as typed on Linux")
+            << QStringLiteral("10時\u301C12時\u2016\u2212\u2014\u00A2\u00A3\u00AC")
+            << QByteArray::fromHex("31308e9e816031328e9e" "8161817c815c8191819281ca" "0d0a");
     }
     void writtenBytes()
     {
@@ -285,7 +293,7 @@ private slots:
         QTest::addColumn<int>("line");
         QTest::newRow("emoji on line 2") << QByteArray("old\r\n") << QStringLiteral("abc\r\nx\U0001F600y") << QStringLiteral("\U0001F600") << 2;
         QTest::newRow("CJK extension B") << QByteArray("old\r\n") << QStringLiteral("\U00020B9F") << QStringLiteral("\U00020B9F") << 1;
-        QTest::newRow("invalid bytes from the file") << QByteArray("ok\r\nbad\x80here\r\n") << QString() << QStringLiteral("\uFFFD") << 2;
+        QTest::newRow("invalid bytes from the file") << QByteArray("ok\r\nbad\x85\x40here\r\n") << QString() << QStringLiteral("\uFFFD") << 2;
     }
     void unsavableTextIsRefused()
     {
@@ -320,6 +328,31 @@ private slots:
         QCOMPARE(FrameFixture::readFile(path), fileBytes);
         QVERIFY(!QFile::exists(f.filePath(QStringLiteral("Other.txt"))));
         QCOMPARE(document->Title(), title);
+        QVERIFY(changed(f, document));
+    }
+
+    // One refusal names every offender, up to a handful, each with its line, and counts the rest;
+    // the yen sign, which would come back as a backslash, is pointed to its full-width form.
+    void refusalNamesEveryOffender()
+    {
+        FrameFixture f;
+        frmVeltrin &frame = f.start();
+        const QString path = f.writeFile(QStringLiteral("Keep.txt"), "old\r\n");
+        openThroughDialog(f, path);
+        frmNotePad *document = frame.ActiveDocument();
+        document->Text1->setText(QStringLiteral("\u00A5100\nx\U0001F600\r\n\u301C\r\u00A5\r\n\U0001F600\U0001F600\U0001F600\U0001F600"));
+        SaveCommand(frame, *document);
+        QCOMPARE(f.desktop->messages.size(), 1);
+        const QString text = f.desktop->messages.first().text;
+        QCOMPARE(text, QStringLiteral("次の文字はｼﾌﾄJIS (ｺｰﾄﾞﾍﾟｰｼﾞ 932) で保存できません。\r\n"
+                                      "1 行目の「\u00A5」(U+00A5): 全角の「￥」なら保存できます\r\n"
+                                      "2 行目の「\U0001F600」(U+1F600)\r\n"
+                                      "4 行目の「\u00A5」(U+00A5): 全角の「￥」なら保存できます\r\n"
+                                      "5 行目の「\U0001F600」(U+1F600)\r\n"
+                                      "5 行目の「\U0001F600」(U+1F600)\r\n"
+                                      "ほかに 2 文字あります。\r\n"
+                                      "ﾌｧｲﾙは保存されていません。"));
+        QCOMPARE(FrameFixture::readFile(path), QByteArray("old\r\n"));
         QVERIFY(changed(f, document));
     }
 

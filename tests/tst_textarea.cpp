@@ -131,6 +131,7 @@ void TestTextArea::editsKeepOtherBreaks()
     area.setText(text);
     area.setSelStart(start);
     area.setSelLength(length);
+    const QString selectedBefore = area.SelText();
     area.setSelText(insert);
     QCOMPARE(area.Text(), expected);
     // The caret stands after the inserted text.
@@ -143,6 +144,15 @@ void TestTextArea::editsKeepOtherBreaks()
         QCOMPARE(area.ToDocumentPosition(pos), fresh.ToDocumentPosition(pos));
         QCOMPARE(area.ToDocumentPosition(pos, true), fresh.ToDocumentPosition(pos, true));
     }
+    // Undo gives back the text with every break's kind and the selection; redo the edit.
+    area.Undo();
+    QCOMPARE(area.Text(), text);
+    QCOMPARE(area.SelStart(), start);
+    QCOMPARE(area.SelText(), selectedBefore);
+    area.Redo();
+    QCOMPARE(area.Text(), expected);
+    QCOMPARE(area.SelStart(), start + insert.size());
+    QVERIFY(!area.CanRedo());
     for (int doc = 0; doc < fresh.document()->characterCount(); ++doc)
         QCOMPARE(area.ToModelPosition(doc), fresh.ToModelPosition(doc));
 }

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 qt6-qpa-plugins qt6-translations-l10n libgl-dev
-  fonts-ipafont-gothic
+  fonts-ipafont-gothic locales
   xvfb xauth xdotool xclip imagemagick openbox x11-utils
   desktop-file-utils appstream dpkg-dev file
   cups printer-driver-cups-pdf poppler-utils libcups2-dev
