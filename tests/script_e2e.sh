@@ -17,18 +17,9 @@ if [ "${1:-}" = "--inside" ]; then
     [ -n "$pid" ] && kill "$pid" 2>/dev/null
     exit 1
   }
-  waitfor() { # seconds, command...
-    local limit=$1; shift
-    for _ in $(seq $((limit * 10))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-    return 1
-  }
-  count_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
+  source "$(dirname "${BASH_SOURCE[0]}")/support/xdo.sh"
   at_least() { [ "$(count_named "$1")" -ge "$2" ]; }
-  windows_of() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
-  more_windows_than() { [ "$(windows_of)" -gt "$1" ]; }
   shot() { import -window root "$shots/$1.png" || fail "no screenshot $1"; }
-  focus_frame() { xdotool windowfocus "$frame" 2>/dev/null; sleep 0.3; }
-  key() { xdotool key --delay 120 "$@"; sleep 0.4; }
   start() {
     (cd "$work" && exec ./veltrin-korvi >>"$work/log" 2>&1) &
     pid=$!
@@ -37,7 +28,6 @@ if [ "${1:-}" = "--inside" ]; then
     waitfor 10 more_windows_than 1 || fail "the phrase palette did not appear"
     sleep 0.5
   }
-  ended() { ! kill -0 "$pid" 2>/dev/null; }
   finish() {
     waitfor 20 ended || fail "the program did not end"
     wait "$pid" || fail "the program ended with an error"

@@ -18,12 +18,7 @@ if [ "${1:-}" = "--inside" ]; then
     [ -n "$pid" ] && kill "$pid" 2>/dev/null
     exit 1
   }
-  waitfor() { # seconds, command...
-    local limit=$1; shift
-    for _ in $(seq $((limit * 10))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-    return 1
-  }
-  windows_of() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+  source "$(dirname "${BASH_SOURCE[0]}")/support/xdo.sh"
   at_least() { [ "$(windows_of)" -ge "$1" ]; }
   named() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
   start() { # program, arguments...
@@ -35,7 +30,6 @@ if [ "${1:-}" = "--inside" ]; then
     waitfor 10 at_least 2 || fail "the phrase palette did not appear"
     sleep 0.5
   }
-  ended() { ! kill -0 "$pid" 2>/dev/null; }
   # Exit from the active document's File menu; no message box may hold the program up.
   exit_program() {
     xdotool windowfocus "$frame" 2>/dev/null; sleep 0.3
@@ -164,12 +158,14 @@ chmod 700 "$work/runtime"
 chmod 755 "$work"
 # The user may not reach the source tree (a checkout under /root): it gets its own copies.
 cp "$0" "$work/inside.sh"
+mkdir -p "$work/support"
+cp "$(dirname "$0")/support/xdo.sh" "$work/support/xdo.sh"
 lsan=${LSAN_OPTIONS:-}
 if [[ "$lsan" =~ suppressions=([^:]+) ]] && [ -f "${BASH_REMATCH[1]}" ]; then
   cp "${BASH_REMATCH[1]}" "$work/lsan.supp"
   lsan=${lsan/${BASH_REMATCH[1]}/$work/lsan.supp}
 fi
-chmod 644 "$work/inside.sh" "$work/lsan.supp" 2>/dev/null
+chmod 644 "$work/inside.sh" "$work/support/xdo.sh" "$work/lsan.supp" 2>/dev/null
 run_as=()
 if [ "$(id -u)" -eq 0 ]; then
   command -v setpriv >/dev/null || { echo "SKIP: setpriv is not installed"; exit 77; }

@@ -18,18 +18,9 @@ if [ "${1:-}" = "--inside" ]; then
     [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
     exit 1
   }
-  waitfor() { # seconds, command...
-    local limit=$1; shift
-    for _ in $(seq $((limit * 10))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-    return 1
-  }
-  count_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
+  source "$(dirname "${BASH_SOURCE[0]}")/support/xdo.sh"
   at_least() { [ "$(count_named "$1")" -ge "$2" ]; }
   exactly() { [ "$(count_named "$1")" -eq "$2" ]; }
-  windows_of() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
-  more_windows_than() { [ "$(windows_of)" -gt "$1" ]; }
-  focus_frame() { xdotool windowfocus "$frame" 2>/dev/null; sleep 0.3; }
-  key() { xdotool key --delay 120 "$@"; sleep 0.4; }
   copies() { find "$rec" -name '*.recovery' 2>/dev/null | sort; }
   copy_count() { [ "$(copies | wc -l)" -eq "$1" ]; }
   start() { # then the frame, or the frame and the question

@@ -7,11 +7,7 @@ set -u
 if [ "${1:-}" = "--inside" ]; then
   work=$2
   fail() { echo "FAIL: $*"; sed 's/^/  program: /' "$work/log" 2>/dev/null; kill "$pid" 2>/dev/null; exit 1; }
-  waitfor() { # seconds, command...
-    local limit=$1; shift
-    for _ in $(seq $((limit * 5))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.2; done
-    return 1
-  }
+  source "$(dirname "${BASH_SOURCE[0]}")/support/xdo.sh"
   visible_named() { [ "$(xdotool search --onlyvisible --name '^Veltrin Korvi$' 2>/dev/null | wc -l)" -ge "$1" ]; }
 
   (cd "$work" && exec ./veltrin-korvi >"$work/log" 2>&1) &

@@ -18,15 +18,10 @@ if [ "${1:-}" = "--inside" ]; then
     [ -n "$pid" ] && kill "$pid" 2>/dev/null
     exit 1
   }
-  waitfor() { # seconds, command...
-    local limit=$1; shift
-    for _ in $(seq $((limit * 10))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-    return 1
-  }
+  source "$(dirname "${BASH_SOURCE[0]}")/support/xdo.sh"
   wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
   frame_shown() { [ "$(xdotool search --onlyvisible --name '^Veltrin Korvi$' 2>/dev/null | wc -l)" -ge 1 ]; }
   palette_shown() { [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)" -ge 2 ]; }
-  ended() { ! kill -0 "$pid" 2>/dev/null; }
 
   # "left width height" of a window's outer rectangle: the client's place and size widened by
   # the decorations the window manager announces.
