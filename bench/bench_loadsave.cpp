@@ -2,6 +2,7 @@
 // recent-files entry may load, and typing into the large document.
 // Targets: 65000 bytes under 10 ms, 20 MB under 1 s, typing without visible delay.
 
+#include "bench/BenchData.h"
 #include "support/FrameFixture.h"
 
 #include "desktop/AnsiCodec.h"
@@ -17,19 +18,6 @@
 #include <QTest>
 
 namespace {
-
-// Lines of kanji, kana, half-width katakana, NEC specials and ASCII, cut to exactly size bytes.
-QByteArray Cp932Text(qsizetype size)
-{
-    const QByteArray line = EncodeAnsi(QStringLiteral("吾輩は猫である。名前はまだ無い。ｶﾀｶﾅ ①Ⅱ㍉ abc 12345 ～\r\n")).bytes;
-    QByteArray bytes;
-    bytes.reserve(size);
-    while (bytes.size() + line.size() <= size - 2)
-        bytes += line;
-    bytes += QByteArray(size - 2 - bytes.size(), 'x');
-    bytes += "\r\n";
-    return bytes;
-}
 
 void DeleteClosedWindows()
 {

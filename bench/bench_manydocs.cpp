@@ -3,6 +3,7 @@
 // Each open is timed as LoadDocument plus the events it leaves behind (layout, paint), which is
 // what the user waits for. A first round warms the caches; the medians come from the rounds after.
 
+#include "bench/BenchData.h"
 #include "support/FrameFixture.h"
 
 #include "desktop/AnsiCodec.h"
@@ -44,13 +45,6 @@ double ResidentMiB()
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     return -1;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 void CloseAll(frmVeltrin &frame)

@@ -5,6 +5,7 @@
 // Targets: the pause under one frame (16 ms) at 65000 bytes and under 100 ms at 20 MB; a key
 // typed during the write as fast as without it.
 
+#include "bench/BenchData.h"
 #include "support/FrameFixture.h"
 
 #include "desktop/AnsiCodec.h"
@@ -25,25 +26,6 @@
 namespace {
 
 constexpr int kRounds = 9;
-
-QByteArray Cp932Text(qsizetype size)
-{
-    const QByteArray line = EncodeAnsi(QStringLiteral("吾輩は猫である。名前はまだ無い。ｶﾀｶﾅ ①Ⅱ㍉ abc 12345 ～\r\n")).bytes;
-    QByteArray bytes;
-    bytes.reserve(size);
-    while (bytes.size() + line.size() <= size - 2)
-        bytes += line;
-    bytes += QByteArray(size - 2 - bytes.size(), 'x');
-    bytes += "\r\n";
-    return bytes;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 void Result(const QString &name, double value, double limit)
 {
