@@ -77,8 +77,3 @@ QByteArray FormatLayout(const Layout &layout)
 {
     return record(layout.frame) + record(layout.palette);
 }
-
-std::optional<QString> WriteLayoutFile(const QString &path, const Layout &layout)
-{
-    return WriteWholeFile(path, FormatLayout(layout));
-}

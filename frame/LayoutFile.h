@@ -26,5 +26,3 @@ std::optional<Layout> ReadLayoutFile(const QString &path, QString *error = nullp
 
 // "l,w,h\r\nl,w,h\r\n", every value clamped into -32768 ... 32767.
 QByteArray FormatLayout(const Layout &layout);
-// Writes the whole file or keeps the old one; returns the failure in words, naming the file.
-std::optional<QString> WriteLayoutFile(const QString &path, const Layout &layout);

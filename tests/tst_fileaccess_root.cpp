@@ -89,7 +89,7 @@ int runWriter(const QStringList &args)
     if (rest.size() == 3 && rest[0] == QLatin1String("--write"))
         failure = WriteWholeFile(rest[1], rest[2].toUtf8());
     else if (rest.size() == 2 && rest[0] == QLatin1String("--layout"))
-        failure = WriteLayoutFile(rest[1], Layout::Design());
+        failure = WriteWholeFile(rest[1], FormatLayout(Layout::Design()));
     else
         failure = QStringLiteral("usage: --write path text | --layout path");
     if (failure) {

@@ -1,4 +1,5 @@
 #include "desktop/AnsiCodec.h"
+#include "desktop/FileAccess.h"
 #include "frame/LayoutFile.h"
 #include "frame/PhraseFile.h"
 
@@ -85,10 +86,10 @@ void TestLayoutFiles::failedWriteKeepsThePreviousFile()
     // A folder in the way of the temporary file makes the write fail whoever runs the test.
     const QString blocked = dir.filePath(QStringLiteral("blocked"));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("blocked")));
-    QVERIFY(WriteLayoutFile(blocked, Layout::Design()).has_value());
-    QVERIFY(WriteLayoutFile(QStringLiteral("/nonexistent-folder/pset.txt"), Layout::Design()).has_value());
+    QVERIFY(WriteWholeFile(blocked, FormatLayout(Layout::Design())).has_value());
+    QVERIFY(WriteWholeFile(QStringLiteral("/nonexistent-folder/pset.txt"), FormatLayout(Layout::Design())).has_value());
 
-    QVERIFY(!WriteLayoutFile(path, Layout::Design()).has_value());
+    QVERIFY(!WriteWholeFile(path, FormatLayout(Layout::Design())).has_value());
     const auto back = ReadLayoutFile(path);
     QVERIFY(back);
     QCOMPARE(back->frame.width, Layout::Design().frame.width);
