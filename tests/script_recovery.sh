@@ -123,4 +123,4 @@ cp "$work/letter.txt" "$work/letter.orig"
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 export QT_QPA_PLATFORM=xcb
 unset XDG_CURRENT_DESKTOP QT_QPA_PLATFORMTHEME
-xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --inside "$work" "$shots"
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" --inside "$work" "$shots"

@@ -55,4 +55,4 @@ printf '100, 9000, 7000\r\n9500, 2000, 6000\r\n' >"$work/pset.txt"
 cp "$work/pset.txt" "$work/pset.orig"
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 export QT_QPA_PLATFORM=xcb
-xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --inside "$work"
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" --inside "$work"

@@ -176,7 +176,7 @@ for wm in ${KORVI_WMS:-openbox xfwm4 metacity}; do
   (
     export XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb QT_FONT_DPI=96
     unset XDG_CURRENT_DESKTOP QT_QPA_PLATFORMTHEME
-    xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --inside "$work" "$shots" "$wm"
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" --inside "$work" "$shots" "$wm"
   )
   rc=$?
   rm -rf "$work"
