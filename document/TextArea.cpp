@@ -588,7 +588,8 @@ void TextArea::dropEvent(QDropEvent *e)
     QPlainTextEdit::dragLeaveEvent(&leave);
     if (drop > start && drop < end)
         return;
-    const QString text = FromClipboardBreaks(e->mimeData()->text());
+    // The text never left the box, so it keeps its own breaks rather than the drag's LF ones.
+    const QString text = SelText();
     m_openGroup = m_nextGroup++;
     int target = drop;
     if (move) {
@@ -596,8 +597,11 @@ void TextArea::dropEvent(QDropEvent *e)
         if (drop >= end)
             target -= end - start;
     }
-    setSelStart(target);
-    setSelText(text);
+    // Inserted beside the selection, not through it, so that undoing a copy brings back the
+    // selection the drag started from.
+    replaceRange(target, target, text);
+    const int caret = target + static_cast<int>(text.size());
+    select(caret, caret);
     m_openGroup = 0;
     setFocus();
 }
