@@ -2,7 +2,8 @@
 # Japanese typed the way Linux users type it: through IBus with the Mozc engine, preedit first,
 # then a commit, into a document opened from the command line. 日本語 and 〜 (which Mozc commits
 # as U+301C WAVE DASH) are saved with Ctrl+S as Windows writes them, with no message; the copy
-# on the clipboard shows the text really held U+301C.
+# on the clipboard shows the text really held U+301C. Undo takes each commit back in
+# turn, and redo restores them.
 # Mozc will not run as root and IBus serves only its own user, so the whole X session runs as
 # an unprivileged user when the test is started as root.
 set -u
@@ -78,12 +79,22 @@ if [ "${1:-}" = "--inside" ]; then
   waitfor 10 file_is "93 fa 96 7b 8c ea 81 60 0d 0a" || fail "memo.txt holds $(od -An -tx1 "$work/memo.txt")"
   [ "$(windows_of)" -eq "$before" ] || fail "Save showed a window"
   import -window root "$shots/09-ime-saved.png"
+  # Each commit is one step: undo takes back 〜, then 日本語; redo brings both back exactly.
+  for want in "93 fa 96 7b 8c ea 0d 0a" "0d 0a"; do
+    key ctrl+z
+    key ctrl+s
+    waitfor 10 file_is "$want" || fail "after undo memo.txt holds $(od -An -tx1 "$work/memo.txt"), not $want"
+  done
+  key ctrl+y
+  key ctrl+y
+  key ctrl+s
+  waitfor 10 file_is "93 fa 96 7b 8c ea 81 60 0d 0a" || fail "after redo memo.txt holds $(od -An -tx1 "$work/memo.txt")"
 
   key alt+f x
   waitfor 20 ended || fail "the program did not end"
   wait "$pid" || fail "the program ended with an error"
   pid=
-  echo "PASS: 日本語〜 typed through IBus and Mozc, held as U+301C and saved as 81 60 with no message"
+  echo "PASS: 日本語〜 typed through IBus and Mozc, held as U+301C, saved as 81 60 with no message, undone and redone commit by commit"
   exit 0
 fi
 
