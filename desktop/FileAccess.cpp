@@ -10,6 +10,7 @@
 #include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -183,6 +184,28 @@ QString cannotWrite(const QString &path, const QString &reason)
     return QStringLiteral("%1 に保存できません。\r\n%2").arg(nativePath(path), reason);
 }
 
+// Extended attributes go with the content: an access control list, a tag a file manager put on.
+// False when one cannot be put on the new file; the old file is then written in place.
+bool copyAttributes(const QByteArray &from, int to)
+{
+    ssize_t size = ::listxattr(from.constData(), nullptr, 0);
+    if (size <= 0)
+        return size == 0 || errno == ENOTSUP;
+    QByteArray names(static_cast<qsizetype>(size), Qt::Uninitialized);
+    size = ::listxattr(from.constData(), names.data(), static_cast<size_t>(names.size()));
+    if (size < 0)
+        return false;
+    for (const char *name = names.constData(); name < names.constData() + size; name += std::strlen(name) + 1) {
+        ssize_t length = ::getxattr(from.constData(), name, nullptr, 0);
+        QByteArray value(static_cast<qsizetype>(std::max<ssize_t>(length, 0)), Qt::Uninitialized);
+        if (length > 0)
+            length = ::getxattr(from.constData(), name, value.data(), static_cast<size_t>(value.size()));
+        if (length < 0 || ::fsetxattr(to, name, value.constData(), static_cast<size_t>(length), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
 // Atomic replace: a complete new file is written next to the old one and renamed over it, so
 // a reader, a crash or a full disk sees either the old file or the new one. existing is the
 // old file's status, or nullptr for a new file. Returns the error, or -1 when the folder will
@@ -214,6 +237,11 @@ int replaceAtomically(const QByteArray &target, const struct stat *existing, con
         }
         if (::fchmod(fd.get(), existing->st_mode & 07777) != 0)
             return fail(errno);
+        if (!copyAttributes(target, fd.get())) {
+            fd.close();
+            fail(0);
+            return -1;
+        }
     }
     if (const int error = writeAllAt(fd.get(), bytes.constData(), bytes.size(), 0))
         return fail(error);

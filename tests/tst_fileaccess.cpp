@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +24,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 // Writes and fails the test with the message when the write fails.
@@ -306,6 +308,33 @@ private slots:
         QCOMPARE(readBytes(path), QByteArray("new\r\n"));
         QCOMPARE(int(statOf(path).st_mode & 07777), mode);
         QCOMPARE(statOf(path).st_uid, ::geteuid());
+        QCOMPARE(leftovers(dir.path(), {QStringLiteral("a.txt")}), QStringList());
+    }
+
+    // Extended attributes stay with a replaced file: a tag of the user's, and an access list
+    // that lets another user read it (where setfacl is installed).
+    void replacedFileKeepsItsAttributes()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.txt"));
+        const QByteArray name = QFile::encodeName(path);
+        writeBytes(path, "old\r\n");
+        if (::setxattr(name.constData(), "user.korvi.tag", "letters", 7, 0) != 0)
+            QSKIP("the temporary folder's file system keeps no user attributes");
+        const bool acl = QProcess::execute(QStringLiteral("setfacl"), {QStringLiteral("-m"), QStringLiteral("u:nobody:r"), path}) == 0;
+        const ino_t before = statOf(path).st_ino;
+        WRITES(path, "new\r\n");
+        QCOMPARE(readBytes(path), QByteArray("new\r\n"));
+        QVERIFY2(statOf(path).st_ino != before, "the file was written in place, not replaced");
+        char value[16] = {};
+        QCOMPARE(::getxattr(name.constData(), "user.korvi.tag", value, sizeof value), ssize_t(7));
+        QCOMPARE(QByteArray(value), QByteArray("letters"));
+        if (acl) {
+            QProcess getfacl;
+            getfacl.start(QStringLiteral("getfacl"), {QStringLiteral("-c"), path});
+            QVERIFY(getfacl.waitForFinished());
+            QVERIFY2(getfacl.readAllStandardOutput().contains("user:nobody:r--"), "the access list was lost");
+        }
         QCOMPARE(leftovers(dir.path(), {QStringLiteral("a.txt")}), QStringList());
     }
 
