@@ -124,20 +124,11 @@ fi
 
 bin=${1:?program}
 src=${2:?source folder}
-for tool in xvfb-run xdotool import; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (tools/deps.sh installs it)"; exit 77; }
-done
-shots=${KORVI_SHOTS:-$(dirname "$bin")/../e2e-shots}
-mkdir -p "$shots"
-shots=$(cd "$shots" && pwd)
-rm -f "$shots"/*.png
-work=$(mktemp -d)
+source "$(dirname "$0")/support/outside.sh"
+require xvfb-run xdotool import
+shots=$(shots_folder "$bin") || exit 1
+work=$(program_folder "$bin" "$src" '100,9000,7000\r\n9500,2000,6000\r\n') || exit 1
 trap 'rm -rf "$work"' EXIT
-cp "$bin" "$work/veltrin-korvi"
-cp "$src/resources/settei.txt" "$work/"
-printf '100,9000,7000\r\n9500,2000,6000\r\n' >"$work/pset.txt"
 cp "$work/pset.txt" "$work/pset.orig"
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
-export QT_QPA_PLATFORM=xcb
-unset XDG_CURRENT_DESKTOP QT_QPA_PLATFORMTHEME
-xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" --inside "$work" "$shots"
+run_in_x bash "$0" --inside "$work" "$shots"

@@ -58,7 +58,7 @@ if [ "${1:-}" = "--inside" ]; then
   xdotool type --delay 80 nihongo
   sleep 0.5
   key space
-  import -window root "$shots/08-ime-conversion.png"
+  import -window root "$shots/01-conversion.png"
   key Return
   xdotool type --delay 80 '~'
   sleep 0.5
@@ -78,7 +78,7 @@ if [ "${1:-}" = "--inside" ]; then
   key ctrl+s
   waitfor 10 file_is "93 fa 96 7b 8c ea 81 60 0d 0a" || fail "memo.txt holds $(od -An -tx1 "$work/memo.txt")"
   [ "$(windows_of)" -eq "$before" ] || fail "Save showed a window"
-  import -window root "$shots/09-ime-saved.png"
+  import -window root "$shots/02-saved.png"
   # Each commit is one step: undo takes back 〜, then 日本語; redo brings both back exactly.
   for want in "93 fa 96 7b 8c ea 0d 0a" "0d 0a"; do
     key ctrl+z
@@ -100,33 +100,22 @@ fi
 
 bin=${1:?program}
 src=${2:?source folder}
-for tool in xvfb-run xdotool xclip import ibus-daemon ibus dbus-launch pgrep; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (tools/deps.sh installs it)"; exit 77; }
-done
+source "$(dirname "$0")/support/outside.sh"
+require xvfb-run xdotool xclip import ibus-daemon ibus dbus-launch pgrep
 [ -x /usr/lib/ibus-mozc/ibus-engine-mozc ] || { echo "SKIP: ibus-mozc is not installed (tools/deps.sh installs it)"; exit 77; }
 [ -f /usr/lib/x86_64-linux-gnu/qt6/plugins/platforminputcontexts/libibusplatforminputcontextplugin.so ] \
   || ls /usr/lib/*/qt6/plugins/platforminputcontexts/libibusplatforminputcontextplugin.so >/dev/null 2>&1 \
   || { echo "SKIP: Qt's IBus plugin is missing"; exit 77; }
-shots=${KORVI_SHOTS:-$(dirname "$bin")/../e2e-shots}
-mkdir -p "$shots"
-shots=$(cd "$shots" && pwd)
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+shots=$(shots_folder "$bin" ime) || exit 1
 # The user may not reach the build or the source tree (a checkout under /root): own copies.
-cp "$bin" "$work/veltrin-korvi"
-cp "$src/resources/settei.txt" "$work/"
-printf '100,9000,7000\r\n9500,2000,6000\r\n' >"$work/pset.txt"
+work=$(program_folder "$bin" "$src" '100,9000,7000\r\n9500,2000,6000\r\n') || exit 1
+trap 'rm -rf "$work"' EXIT
 : >"$work/memo.txt"
 cp "$0" "$work/inside.sh"
 mkdir -p "$work/support" "$work/home/config" "$work/home/cache" "$work/home/data" "$work/runtime" "$work/shots"
 cp "$(dirname "$0")/support/xdo.sh" "$work/support/xdo.sh"
 chmod 700 "$work/runtime"
-lsan=${LSAN_OPTIONS:-}
-if [[ "$lsan" =~ suppressions=([^:]+) ]] && [ -f "${BASH_REMATCH[1]}" ]; then
-  cp "${BASH_REMATCH[1]}" "$work/lsan.supp"
-  lsan=${lsan/${BASH_REMATCH[1]}/$work/lsan.supp}
-fi
+lsan=$(lsan_options_in "$work")
 run_as=()
 if [ "$(id -u)" -eq 0 ]; then
   command -v setpriv >/dev/null || { echo "SKIP: setpriv is not installed"; exit 77; }

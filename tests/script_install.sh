@@ -106,9 +106,8 @@ fi
 bin=${1:?program}
 src=${2:?source folder}
 build=$(cd "$(dirname "$bin")/.." && pwd)
-for tool in xvfb-run xdotool xclip desktop-file-validate appstreamcli iconv; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (tools/deps.sh installs it)"; exit 77; }
-done
+source "$(dirname "$0")/support/outside.sh"
+require xvfb-run xdotool xclip desktop-file-validate appstreamcli iconv
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -160,12 +159,8 @@ chmod 755 "$work"
 cp "$0" "$work/inside.sh"
 mkdir -p "$work/support"
 cp "$(dirname "$0")/support/xdo.sh" "$work/support/xdo.sh"
-lsan=${LSAN_OPTIONS:-}
-if [[ "$lsan" =~ suppressions=([^:]+) ]] && [ -f "${BASH_REMATCH[1]}" ]; then
-  cp "${BASH_REMATCH[1]}" "$work/lsan.supp"
-  lsan=${lsan/${BASH_REMATCH[1]}/$work/lsan.supp}
-fi
-chmod 644 "$work/inside.sh" "$work/support/xdo.sh" "$work/lsan.supp" 2>/dev/null
+lsan=$(lsan_options_in "$work")
+chmod 644 "$work/inside.sh" "$work/support/xdo.sh"
 run_as=()
 if [ "$(id -u)" -eq 0 ]; then
   command -v setpriv >/dev/null || { echo "SKIP: setpriv is not installed"; exit 77; }

@@ -59,11 +59,11 @@ if [ "${1:-}" = "--inside" ]; then
   # Second run: one question; Yes brings both documents back.
   start
   waitfor 10 at_least '^Veltrin Korvi$' 2 || fail "no question about the left documents"
-  import -window root "$shots/06-recovery-question.png"
+  import -window root "$shots/01-question.png"
   key y
   waitfor 10 exactly '^Veltrin Korvi$' 1 || fail "the question did not close"
   sleep 0.5
-  import -window root "$shots/07-recovered-documents.png"
+  import -window root "$shots/02-recovered-documents.png"
   # The program copies what it brought back at once, under its own titles; the old copies go.
   waitfor 10 copy_count 2 || fail "the recovered documents were not copied again: $(copies)"
   untitled=$(copy_titled "無題:2")
@@ -106,21 +106,13 @@ fi
 
 bin=${1:?program}
 src=${2:?source folder}
-for tool in xvfb-run xdotool import iconv; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (tools/deps.sh installs it)"; exit 77; }
-done
-shots=${KORVI_SHOTS:-$(dirname "$bin")/../e2e-shots}
-mkdir -p "$shots"
-shots=$(cd "$shots" && pwd)
-work=$(mktemp -d)
+source "$(dirname "$0")/support/outside.sh"
+require xvfb-run xdotool import iconv
+shots=$(shots_folder "$bin" recovery) || exit 1
+work=$(program_folder "$bin" "$src" '100,9000,7000\r\n9500,2000,6000\r\n') || exit 1
 trap 'rm -rf "$work"' EXIT
-cp "$bin" "$work/veltrin-korvi"
-cp "$src/resources/settei.txt" "$work/"
-printf '100,9000,7000\r\n9500,2000,6000\r\n' >"$work/pset.txt"
 # As Windows writes it: code page 932 (日本語), CR LF, with a bare LF and a bare CR among them.
 printf '\x93\xfa\x96\x7b\x8c\xea\r\nline 2\nline 3\rend\r\n' >"$work/letter.txt"
 cp "$work/letter.txt" "$work/letter.orig"
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
-export QT_QPA_PLATFORM=xcb
-unset XDG_CURRENT_DESKTOP QT_QPA_PLATFORMTHEME
-xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" --inside "$work" "$shots"
+run_in_x bash "$0" --inside "$work" "$shots"

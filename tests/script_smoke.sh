@@ -40,19 +40,14 @@ fi
 
 bin=${1:?program}
 src=${2:?source folder}
-for tool in xvfb-run xdotool; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (tools/deps.sh installs it)"; exit 77; }
-done
+source "$(dirname "$0")/support/outside.sh"
+require xvfb-run xdotool
 # Japanese captions need a Japanese gothic font; offscreen tests cannot see a missing one.
 fc-list :lang=ja family | grep -q . || { echo "FAIL: no Japanese font is installed (fonts-ipafont-gothic)"; exit 1; }
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp "$bin" "$work/veltrin-korvi"
-cp "$src/resources/settei.txt" "$work/"
 # Spaces that a rewrite leaves out, so that a rewrite shows.
-printf '100, 9000, 7000\r\n9500, 2000, 6000\r\n' >"$work/pset.txt"
+work=$(program_folder "$bin" "$src" '100, 9000, 7000\r\n9500, 2000, 6000\r\n') || exit 1
+trap 'rm -rf "$work"' EXIT
 cp "$work/pset.txt" "$work/pset.orig"
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
-export QT_QPA_PLATFORM=xcb
-xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" --inside "$work"
+run_in_x bash "$0" --inside "$work"

@@ -155,29 +155,17 @@ fi
 
 bin=${1:?program}
 src=${2:?source folder}
-for tool in xvfb-run xdotool xwininfo xprop import openbox; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (tools/deps.sh installs it)"; exit 77; }
-done
-shots_root=${KORVI_SHOTS:-$(dirname "$bin")/../e2e-shots}
+source "$(dirname "$0")/support/outside.sh"
+require xvfb-run xdotool xwininfo xprop import openbox
 status=0
 # KORVI_WMS narrows the list, e.g. to openbox alone.
 for wm in ${KORVI_WMS:-openbox xfwm4 metacity}; do
   command -v "$wm" >/dev/null || { [ "$wm" = openbox ] || echo "($wm is not installed: not tried)"; continue; }
   if [ "$wm" != openbox ] && ! command -v dbus-run-session >/dev/null; then echo "($wm needs dbus-run-session: not tried)"; continue; fi
-  shots="$shots_root/wm-$wm"
-  mkdir -p "$shots"
-  shots=$(cd "$shots" && pwd)
-  rm -f "$shots"/*.png
-  work=$(mktemp -d)
-  cp "$bin" "$work/veltrin-korvi"
-  cp "$src/resources/settei.txt" "$work/"
-  printf '100,9000,7000\r\n9500,2000,6000\r\n' >"$work/pset.txt"
+  shots=$(shots_folder "$bin" "wm-$wm") || exit 1
+  work=$(program_folder "$bin" "$src" '100,9000,7000\r\n9500,2000,6000\r\n') || exit 1
   cp "$work/pset.txt" "$work/pset.start"
-  (
-    export XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb QT_FONT_DPI=96
-    unset XDG_CURRENT_DESKTOP QT_QPA_PLATFORMTHEME
-    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" --inside "$work" "$shots" "$wm"
-  )
+  XDG_CONFIG_HOME="$work/config" QT_FONT_DPI=96 run_in_x bash "$0" --inside "$work" "$shots" "$wm"
   rc=$?
   rm -rf "$work"
   if [ "$rc" -eq 77 ] && [ "$wm" != openbox ]; then continue; fi
