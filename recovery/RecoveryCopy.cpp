@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <QtEndian>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -99,6 +100,9 @@ std::variant<RecoveryCopy, QString> DecodeRecoveryCopy(const QByteArray &bytes)
         return QStringLiteral("見出しが欠けています。");
 
     const QByteArrayView body = QByteArrayView(bytes).sliced(end + 2);
+    // A length no file could hold is a damaged header, not a reason to overflow.
+    if (length > std::numeric_limits<qint64>::max() / 2)
+        return QStringLiteral("見出しの長さが壊れています。");
     if (body.size() != length * 2)
         return QStringLiteral("ﾃｷｽﾄが途中で切れています (%1 ﾊﾞｲﾄのはずが %2 ﾊﾞｲﾄ)。").arg(length * 2).arg(body.size());
     if (QCryptographicHash::hash(body, QCryptographicHash::Sha256) != hash)

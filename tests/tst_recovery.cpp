@@ -202,6 +202,9 @@ void TestRecovery::damagedBytes_data()
     QByteArray badLength = good;
     badLength.replace("length=" + QByteArray::number(text.size()), "length=1x");
     QVERIFY(badLength != good);
+    // Twice this is past the largest signed 64-bit number.
+    QByteArray hugeLength = good;
+    hugeLength.replace("length=" + QByteArray::number(text.size()), "length=4611686018427387904");
     QByteArray noHash = good;
     noHash.replace("sha256=", "sha255=");
 
@@ -212,6 +215,7 @@ void TestRecovery::damagedBytes_data()
     QTest::newRow("one byte more") << good + 'x';
     QTest::newRow("a bit flipped in the text") << flipped;
     QTest::newRow("length not a number") << badLength;
+    QTest::newRow("length past any file") << hugeLength;
     QTest::newRow("no checksum") << noHash;
     QTest::newRow("not a copy") << QByteArray("abc\r\n");
     QTest::newRow("zero bytes") << QByteArray(4096, '\0');

@@ -9,7 +9,7 @@ cmake -S tests/fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_
 cmake --build build-fuzz -j "$(nproc)"
 # The targets run side by side, one per core or so, each for the full time.
 declare -A findings pids
-for target in layout phrases codec; do
+for target in layout phrases codec recovery; do
   findings[$target]=$(mktemp -d)
   # New inputs go to a scratch folder; the committed seeds are only read.
   (cd "${findings[$target]}" && exec "$OLDPWD/build-fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 \
@@ -19,7 +19,7 @@ for target in layout phrases codec; do
 done
 passed=0
 failed=0
-for target in layout phrases codec; do
+for target in layout phrases codec recovery; do
   echo "fuzz_$target: ${seconds}s"
   if wait "${pids[$target]}"; then
     tail -n 3 "${findings[$target]}.log"
