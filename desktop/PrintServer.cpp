@@ -65,49 +65,44 @@ bool answersWithin(int fd, const QDeadlineTimer &deadline)
     }
 }
 
+enum class Lookup { Found, Failed, Late };
+
 // A host name lookup that gives up at the deadline. The resolver itself has no such limit (a
 // name server that never answers holds it for its whole timeout, times its attempts), so it runs
 // on a thread of its own, which is left to finish by itself when it is late.
-class Lookup {
-public:
-    enum class Result { Found, Failed, Late };
-
-    static Result Run(const std::string &host, const QDeadlineTimer &deadline, std::string &address)
-    {
-        auto state = std::make_shared<State>();
-        std::thread([state, host] {
-            addrinfo hints{};
-            hints.ai_family = AF_UNSPEC;
-            hints.ai_socktype = SOCK_STREAM;
-            addrinfo *found = nullptr;
-            std::string numeric;
-            if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0 && found) {
-                char text[NI_MAXHOST] = {};
-                if (::getnameinfo(found->ai_addr, found->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) == 0)
-                    numeric = text;
-                ::freeaddrinfo(found);
-            }
-            const std::lock_guard<std::mutex> lock(state->mutex);
-            state->done = true;
-            state->address = numeric;
-            state->ready.notify_all();
-        }).detach();
-        std::unique_lock<std::mutex> lock(state->mutex);
-        const auto left = std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime()));
-        if (!state->ready.wait_for(lock, left, [&] { return state->done; }))
-            return Result::Late;
-        address = state->address;
-        return address.empty() ? Result::Failed : Result::Found;
-    }
-
-private:
+Lookup lookUpWithin(const std::string &host, const QDeadlineTimer &deadline, std::string &address)
+{
     struct State {
         std::mutex mutex;
         std::condition_variable ready;
         bool done = false;
         std::string address;
     };
-};
+    auto state = std::make_shared<State>();
+    std::thread([state, host] {
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo *found = nullptr;
+        std::string numeric;
+        if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0 && found) {
+            char text[NI_MAXHOST] = {};
+            if (::getnameinfo(found->ai_addr, found->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) == 0)
+                numeric = text;
+            ::freeaddrinfo(found);
+        }
+        const std::lock_guard<std::mutex> lock(state->mutex);
+        state->done = true;
+        state->address = numeric;
+        state->ready.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> lock(state->mutex);
+    const auto left = std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime()));
+    if (!state->ready.wait_for(lock, left, [&] { return state->done; }))
+        return Lookup::Late;
+    address = state->address;
+    return address.empty() ? Lookup::Failed : Lookup::Found;
+}
 
 // Splits "host", "host:port", "[v6]:port" as the CUPS settings write them; a socket path or a
 // numeric address needs no lookup.
@@ -139,12 +134,12 @@ std::optional<QString> PrintServerUnreachable(int timeoutMs)
     // Connected by the address found here, so that CUPS does not look the name up again unbounded.
     std::string address;
     if (const std::string host = hostToLookUp(server); !host.empty()) {
-        switch (Lookup::Run(host, deadline, address)) {
-        case Lookup::Result::Late:
+        switch (lookUpWithin(host, deadline, address)) {
+        case Lookup::Late:
             return noAnswer();
-        case Lookup::Result::Failed:
+        case Lookup::Failed:
             return std::nullopt; // no such name: the printer lookup says so at once
-        case Lookup::Result::Found:
+        case Lookup::Found:
             server = address.c_str();
             break;
         }
