@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The real program under a real window manager with title bars and borders (openbox, and a
-# second one when installed): the layout file holds outer places and sizes, so rounds of start
+# The real program under real window managers with title bars and borders (openbox and xfwm4,
+# which announce their decoration sizes, and twm, which never does): the layout file holds outer places and sizes, so rounds of start
 # and Exit must leave it as it is, the windows' outer rectangles on screen must match it, a window
 # dragged by its title bar must be written back where it was dropped, and a layout placing both
 # windows off every screen must bring them back onto it. Screenshots go to e2e-shots/<wm>/.
@@ -19,14 +19,45 @@ if [ "${1:-}" = "--inside" ]; then
     exit 1
   }
   source "$(dirname "${BASH_SOURCE[0]}")/support/xdo.sh"
-  wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+  root_id=$(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
+  # twm announces nothing: running once it has reparented a window of its own, its icon manager
+  # or a client; the others say so on the root window.
+  wm_running() {
+    if [ "$wm" = twm ]; then kill -0 "$wm_pid" 2>/dev/null && sleep 1; return; fi
+    xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'
+  }
   frame_shown() { [ "$(xdotool search --onlyvisible --name '^Veltrin Korvi$' 2>/dev/null | wc -l)" -ge 1 ]; }
   palette_shown() { [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)" -ge 2 ]; }
 
+  # The window manager's frame around a client window: its ancestor that is a child of the root.
+  outermost() {
+    local w=$1 parent
+    while parent=$(xwininfo -children -id "$w" | sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p') \
+      && [ -n "$parent" ] && [ $((parent)) -ne $((root_id)) ]; do
+      w=$parent
+    done
+    echo "$w"
+  }
+  framed() { [ $(($(outermost "$1"))) -ne $(($1)) ]; }
+  announces() { xprop -id "$1" _NET_FRAME_EXTENTS | grep -q '= '; }
+  # "left width height top" of the manager's frame, its X border included: how a window manager
+  # that announces no decoration sizes is measured.
+  frame_rectangle() {
+    local info ax ay w h bw
+    info=$(xwininfo -id "$(outermost "$1")")
+    ax=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+    ay=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+    w=$(sed -n 's/^ *Width: *//p' <<<"$info")
+    h=$(sed -n 's/^ *Height: *//p' <<<"$info")
+    bw=$(sed -n 's/^ *Border width: *//p' <<<"$info")
+    # xwininfo's absolute corner is already the border's; its width and height are the inside's.
+    echo "$ax $((w + 2 * bw)) $((h + 2 * bw)) $ay"
+  }
   # "left width height" of a window's outer rectangle: the client's place and size widened by
-  # the decorations the window manager announces.
+  # the decorations the window manager announces, or else its frame's.
   outer_of() {
     local info ax w h l r t b
+    if ! announces "$1"; then read -r l w h _ <<<"$(frame_rectangle "$1")"; echo "$l $w $h"; return; fi
     info=$(xwininfo -id "$1")
     ax=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
     w=$(sed -n 's/^ *Width: *//p' <<<"$info")
@@ -36,6 +67,7 @@ if [ "${1:-}" = "--inside" ]; then
   }
   top_of() {
     local ay t
+    if ! announces "$1"; then read -r _ _ _ t <<<"$(frame_rectangle "$1")"; echo "$t"; return; fi
     ay=$(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left Y: *//p')
     read -r _ _ t _ < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ',')
     echo $((ay - ${t:-0}))
@@ -60,7 +92,11 @@ if [ "${1:-}" = "--inside" ]; then
     frame=$(xdotool search --onlyvisible --name '^Veltrin Korvi$' | head -n 1)
     waitfor 10 palette_shown || fail "the phrase palette did not appear"
     palette=$(xdotool search --onlyvisible --pid "$pid" | grep -vx "$frame" | head -n 1)
-    waitfor 10 decorated "$frame" || fail "the window manager put no decorations on the frame"
+    if [ "$wm" = twm ]; then
+      waitfor 10 framed "$frame" || fail "twm put no frame around the frame window"
+    else
+      waitfor 10 decorated "$frame" || fail "the window manager put no decorations on the frame"
+    fi
     # The decorations arrive after mapping; the program places the windows again then.
     sleep 0.4
   }
@@ -88,6 +124,11 @@ if [ "${1:-}" = "--inside" ]; then
     # xfwm4 keeps its settings behind a session bus.
     xfwm4) dbus-run-session -- xfwm4 --compositor=off --sm-client-disable >"$work/wm.log" 2>&1 & ;;
     metacity) dbus-run-session -- metacity --replace >"$work/wm.log" 2>&1 & ;;
+    # twm's own settings would hold the whole server while a window is moved, and xdotool with it.
+    twm)
+      { printf '%s\n' NoGrabServer OpaqueMove; cat /etc/X11/twm/system.twmrc 2>/dev/null; } >"$work/twmrc"
+      twm -f "$work/twmrc" >"$work/wm.log" 2>&1 &
+      ;;
   esac
   wm_pid=$!
   wm_up() { wm_running || ! kill -0 "$wm_pid" 2>/dev/null; }
@@ -158,10 +199,13 @@ src=${2:?source folder}
 source "$(dirname "$0")/support/outside.sh"
 require xvfb-run xdotool xwininfo xprop import openbox
 status=0
-# KORVI_WMS narrows the list, e.g. to openbox alone.
-for wm in ${KORVI_WMS:-openbox xfwm4 metacity}; do
+# The sanitizer build runs the placement code under openbox alone: the other managers change
+# the geometry, not the code paths. KORVI_WMS narrows the list by hand.
+wms="openbox xfwm4 twm metacity"
+grep -q '^KORVI_SANITIZE:BOOL=ON' "$(dirname "$bin")/../CMakeCache.txt" 2>/dev/null && wms=openbox
+for wm in ${KORVI_WMS:-$wms}; do
   command -v "$wm" >/dev/null || { [ "$wm" = openbox ] || echo "($wm is not installed: not tried)"; continue; }
-  if [ "$wm" != openbox ] && ! command -v dbus-run-session >/dev/null; then echo "($wm needs dbus-run-session: not tried)"; continue; fi
+  if [ "$wm" = xfwm4 ] || [ "$wm" = metacity ] && ! command -v dbus-run-session >/dev/null; then echo "($wm needs dbus-run-session: not tried)"; continue; fi
   shots=$(shots_folder "$bin" "wm-$wm") || exit 1
   work=$(program_folder "$bin" "$src" '100,9000,7000\r\n9500,2000,6000\r\n') || exit 1
   cp "$work/pset.txt" "$work/pset.start"

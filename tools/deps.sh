@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 qt6-qpa-plugins qt6-translations-l10n libgl-dev
   fonts-ipafont-gothic locales
-  xvfb xauth xdotool xclip imagemagick openbox xfwm4 dbus-daemon x11-utils
+  xvfb xauth xdotool xclip imagemagick openbox xfwm4 twm dbus-daemon x11-utils
   ibus ibus-mozc dbus-x11 procps
   desktop-file-utils appstream dpkg-dev file acl
   cups printer-driver-cups-pdf poppler-utils libcups2-dev
