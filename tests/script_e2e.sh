@@ -10,13 +10,6 @@ if [ "${1:-}" = "--inside" ]; then
   work=$2
   shots=$3
   pid=
-  fail() {
-    echo "FAIL: $*"
-    import -window root "$shots/failure.png" 2>/dev/null
-    sed 's/^/  program: /' "$work/log" 2>/dev/null
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null
-    exit 1
-  }
   source "$(dirname "${BASH_SOURCE[0]}")/support/xdo.sh"
   at_least() { [ "$(count_named "$1")" -ge "$2" ]; }
   shot() { import -window root "$shots/$1.png" || fail "no screenshot $1"; }

@@ -24,13 +24,7 @@ if [ "${1:-}" = "--inside" ]; then
     [ -n "${DBUS_SESSION_BUS_PID:-}" ] && kill "$DBUS_SESSION_BUS_PID" 2>/dev/null
   }
   trap cleanup EXIT
-  fail() {
-    echo "FAIL: $*"
-    import -window root "$shots/ime-failure.png" 2>/dev/null
-    sed 's/^/  program: /' "$work/log" 2>/dev/null
-    sed 's/^/  ibus: /' "$work/ibus.log" 2>/dev/null | tail -20
-    exit 1
-  }
+  on_failure() { sed 's/^/  ibus: /' "$work/ibus.log" 2>/dev/null | tail -20; }
   source "$work/support/xdo.sh"
   at_least() { [ "$(count_named "$1")" -ge "$2" ]; }
   engine_is() { [ "$(ibus engine 2>/dev/null)" = "$1" ]; }

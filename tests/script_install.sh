@@ -12,12 +12,6 @@ if [ "${1:-}" = "--inside" ]; then
   work=$2
   prog=$3
   pid=
-  fail() {
-    echo "FAIL: $*"
-    sed 's/^/  program: /' "$work/log" 2>/dev/null
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null
-    exit 1
-  }
   source "$(dirname "${BASH_SOURCE[0]}")/support/xdo.sh"
   at_least() { [ "$(windows_of)" -ge "$1" ]; }
   named() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }

@@ -10,14 +10,7 @@ if [ "${1:-}" = "--inside" ]; then
   shots=$3
   pid=
   rec="$work/data/Veltrin/recovery"
-  fail() {
-    echo "FAIL: $*"
-    import -window root "$shots/recovery-failure.png" 2>/dev/null
-    sed 's/^/  program: /' "$work/log" 2>/dev/null
-    find "$work/data" 2>/dev/null | sed 's/^/  data: /'
-    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-    exit 1
-  }
+  on_failure() { find "$work/data" 2>/dev/null | sed 's/^/  data: /'; }
   source "$(dirname "${BASH_SOURCE[0]}")/support/xdo.sh"
   at_least() { [ "$(count_named "$1")" -ge "$2" ]; }
   exactly() { [ "$(count_named "$1")" -eq "$2" ]; }

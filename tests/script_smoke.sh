@@ -6,7 +6,6 @@ set -u
 
 if [ "${1:-}" = "--inside" ]; then
   work=$2
-  fail() { echo "FAIL: $*"; sed 's/^/  program: /' "$work/log" 2>/dev/null; kill "$pid" 2>/dev/null; exit 1; }
   source "$(dirname "${BASH_SOURCE[0]}")/support/xdo.sh"
   visible_named() { [ "$(xdotool search --onlyvisible --name '^Veltrin Korvi$' 2>/dev/null | wc -l)" -ge "$1" ]; }
 

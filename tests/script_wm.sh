@@ -11,13 +11,6 @@ if [ "${1:-}" = "--inside" ]; then
   shots=$3
   wm=$4
   pid=
-  fail() {
-    echo "FAIL ($wm): $*"
-    import -window root "$shots/failure.png" 2>/dev/null
-    sed 's/^/  program: /' "$work/log" 2>/dev/null
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null
-    exit 1
-  }
   source "$(dirname "${BASH_SOURCE[0]}")/support/xdo.sh"
   root_id=$(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
   # twm announces nothing: running once it has reparented a window of its own, its icon manager
