@@ -126,6 +126,16 @@ QString Desktop::AskForText(const QString &prompt, const QString &defaultText)
     return ok ? text : QString();
 }
 
+std::optional<QString> Desktop::InputBox(const QString &prompt, const QString &defaultText, const QString &title)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(m_dialogParent, title.isEmpty() ? ApplicationTitle() : title, prompt,
+                                               QLineEdit::Normal, defaultText, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
 namespace {
 
 DialogResult showFileDialog(QWidget *parent, FileDialog &state, QFileDialog::AcceptMode mode)

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class QDialog;
 class QFileDialog;
@@ -67,6 +68,8 @@ public:
     virtual int MessageBox(const QString &text, int style, const QString &title = QString());
     // The entered text, or empty text when the user cancels.
     virtual QString AskForText(const QString &prompt, const QString &defaultText);
+    // The same box with its own title, telling a cancel (nothing) from an empty answer.
+    virtual std::optional<QString> InputBox(const QString &prompt, const QString &defaultText, const QString &title);
     virtual DialogResult ShowOpenDialog(FileDialog &dialog);
     virtual DialogResult ShowSaveDialog(FileDialog &dialog);
     // Shows one of the editor's own dialogs modally until it closes; returns its result code.

@@ -197,6 +197,7 @@ void TextArea::onContentsChange(int position, int removed, int added)
         rebuildCache();
         m_undo.clear();
         m_redo.clear();
+        emit UndoRedoChanged();
         return;
     }
     m_lastEdit = Edit{before, m_revision, modelStart, modelEnd - modelStart, inserted};
@@ -218,10 +219,12 @@ void TextArea::record(UndoStep step)
         if (last.typed && last.removed.isEmpty() && step.start == end && step.anchorBefore == end
             && step.positionBefore == end && !hasBreak(step.inserted) && !hasBreak(last.inserted)) {
             last.inserted += step.inserted;
+            emit UndoRedoChanged();
             return;
         }
     }
     m_undo.push_back(std::move(step));
+    emit UndoRedoChanged();
 }
 
 void TextArea::replaceRange(int start, int end, const QString &text)
@@ -271,6 +274,7 @@ void TextArea::Undo()
     m_replaying = false;
     select(anchor, position);
     ensureCursorVisible();
+    emit UndoRedoChanged();
 }
 
 void TextArea::Redo()
@@ -290,6 +294,7 @@ void TextArea::Redo()
     m_replaying = false;
     select(caret, caret);
     ensureCursorVisible();
+    emit UndoRedoChanged();
 }
 
 void TextArea::applyBreakKinds(int firstBlock, const QString &text, bool wholeText)
@@ -317,6 +322,7 @@ void TextArea::setText(const QString &text)
     m_undo.clear();
     m_redo.clear();
     onSelectionMoved();
+    emit UndoRedoChanged();
 }
 
 void TextArea::rebuildCache()
@@ -391,6 +397,39 @@ int TextArea::ToDocumentPosition(int modelPosition, bool roundUp) const
         return block.position() + offset;
     // Inside a two-character break: before it, or after it when rounding up.
     return block.position() + textLength + (roundUp ? 1 : 0);
+}
+
+int TextArea::LineCount() const
+{
+    return document()->blockCount();
+}
+
+int TextArea::LineOfPosition(int position) const
+{
+    return document()->findBlock(ToDocumentPosition(position)).blockNumber() + 1;
+}
+
+int TextArea::LineStart(int line) const
+{
+    const QTextBlock block = document()->findBlockByNumber(std::clamp(line, 1, LineCount()) - 1);
+    return ToModelPosition(block.position());
+}
+
+TextArea::LineColumn TextArea::CaretLineColumn() const
+{
+    // From the box's own blocks, so that following the caret costs the length of its line at
+    // most, never the length of the text.
+    const QTextCursor c = textCursor();
+    const QTextBlock block = c.block();
+    const int offset = c.positionInBlock();
+    int pairs = 0;
+    if (offset > 1) {
+        const QString line = block.text();
+        const QChar *s = line.constData();
+        for (int i = 1; i < offset && i < line.size(); ++i)
+            pairs += s[i].isLowSurrogate() && s[i - 1].isHighSurrogate() ? 1 : 0;
+    }
+    return LineColumn{block.blockNumber() + 1, offset - pairs + 1};
 }
 
 int TextArea::SelStart() const
@@ -475,6 +514,17 @@ void TextArea::patchCache(int modelStart, int modelEnd, const QString &text)
     for (size_t k = at + starts.size(); k < m_blockStart.size(); ++k)
         m_blockStart[k] += delta;
     m_cacheValid = static_cast<int>(m_blockStart.size()) == document()->blockCount();
+}
+
+void TextArea::SetWordWrap(bool on)
+{
+    if (on == WordWrap())
+        return;
+    // Japanese has no spaces between words: a line breaks between any two characters the
+    // line-breaking rules allow.
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
 }
 
 bool TextArea::event(QEvent *e)

@@ -57,6 +57,10 @@ public:
     };
     const Edit &LastEdit() const { return m_lastEdit; }
 
+    // Long lines wrap at the right edge of the box; only the view changes, never Text().
+    void SetWordWrap(bool on);
+    bool WordWrap() const { return lineWrapMode() != QPlainTextEdit::NoWrap; }
+
     // Keys that belong to the window's menu entries; the text box gives them up.
     void setReservedShortcuts(const QList<QKeySequence> &keys) { m_reserved = keys; }
 
@@ -67,12 +71,27 @@ public:
     bool CanUndo() const { return !m_undo.empty(); }
     bool CanRedo() const { return !m_redo.empty(); }
 
+    // Lines as the box shows them: each ends at a CR LF, LF or CR. Numbers count from 1.
+    int LineCount() const;
+    int LineOfPosition(int position) const;
+    // Where the line begins in Text().
+    int LineStart(int line) const;
+    // Line and column of the caret (the moving end of the selection), both from 1; the column
+    // counts characters, a surrogate pair being one.
+    struct LineColumn {
+        int line = 1;
+        int column = 1;
+    };
+    LineColumn CaretLineColumn() const;
+
     int ToModelPosition(int documentPosition) const;
     int ToDocumentPosition(int modelPosition, bool roundUp = false) const;
 
 signals:
     void Change();
     void DoubleClicked();
+    // Whether there is something to undo or redo may have changed.
+    void UndoRedoChanged();
 
 protected:
     bool event(QEvent *event) override;

@@ -11,6 +11,7 @@
 #include "document/ViewCommands.h"
 #include "frame/frmVeltrin.h"
 #include "recent/RecentFiles.h"
+#include "search/ReplaceCommands.h"
 #include "search/SearchCommands.h"
 
 #include <QCloseEvent>
@@ -112,6 +113,18 @@ void frmNotePad::createMenus()
                            [this] { EditSelectAll(*this); });
     mnuEditTime = add(mnuEdit, "mnuEditTime", QStringLiteral("時刻と日付の挿入"), QKeySequence(),
                       [this] { EditInsertTime(*this); });
+    // The text area's own undo and redo, which its keys and context menu also run.
+    mnuEdit->addSeparator()->setObjectName(QStringLiteral("mnuESep2"));
+    mnuEditUndo = add(mnuEdit, "mnuEditUndo", QStringLiteral("元に戻す(&U)"), QKeySequence(Qt::CTRL | Qt::Key_Z),
+                      [this] { Text1->Undo(); });
+    mnuEditRedo = add(mnuEdit, "mnuEditRedo", QStringLiteral("やり直し(&R)"), QKeySequence(Qt::CTRL | Qt::Key_Y),
+                      [this] { Text1->Redo(); });
+    auto greyUndoRedo = [this] {
+        mnuEditUndo->setEnabled(Text1->CanUndo());
+        mnuEditRedo->setEnabled(Text1->CanRedo());
+    };
+    greyUndoRedo();
+    connect(Text1, &TextArea::UndoRedoChanged, this, greyUndoRedo);
 
     mnuSearch = m_menuBar->addMenu(QStringLiteral("検索(&S)"));
     mnuSearch->setObjectName(QStringLiteral("mnuSearch"));
@@ -119,6 +132,11 @@ void frmNotePad::createMenus()
                         [&frame] { FindCommand(frame); });
     mnuSearchFindNext = add(mnuSearch, "mnuSearchFindNext", QStringLiteral("次を検索(F3)"), QKeySequence(Qt::Key_F3),
                             [&frame] { FindNextCommand(frame); });
+    mnuSearch->addSeparator()->setObjectName(QStringLiteral("mnuSSep1"));
+    mnuSearchReplace = add(mnuSearch, "mnuSearchReplace", QStringLiteral("置換(&R)..."), QKeySequence(Qt::CTRL | Qt::Key_H),
+                           [&frame] { ReplaceCommand(frame); });
+    mnuSearchGoToLine = add(mnuSearch, "mnuSearchGoToLine", QStringLiteral("行へ移動(&G)..."),
+                            QKeySequence(Qt::CTRL | Qt::Key_G), [&frame] { GoToLineCommand(frame); });
 
     mnuOptions = m_menuBar->addMenu(QStringLiteral("ｵﾌﾟｼｮﾝ"));
     mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
@@ -134,6 +152,13 @@ void frmNotePad::createMenus()
               [this] { ZoomUp(*this); });
     zwide = add(mnuOptions, "zwide", QStringLiteral("ｽﾞｰﾑﾜｲﾄﾞ(W)"), QKeySequence(Qt::CTRL | Qt::Key_W),
                 [this] { ZoomOut(*this); });
+    mnuOptions->addSeparator()->setObjectName(QStringLiteral("mnuOSep1"));
+    mnuOptionsWordWrap = mnuOptions->addAction(QStringLiteral("右端で折り返す(&R)"));
+    mnuOptionsWordWrap->setObjectName(QStringLiteral("mnuOptionsWordWrap"));
+    mnuOptionsWordWrap->setCheckable(true);
+    mnuOptionsStatusBar = mnuOptions->addAction(QStringLiteral("ｽﾃｰﾀｽﾊﾞｰ(&S)"));
+    mnuOptionsStatusBar->setObjectName(QStringLiteral("mnuOptionsStatusBar"));
+    mnuOptionsStatusBar->setCheckable(true);
 
     mnuWindow = m_menuBar->addMenu(QStringLiteral("ｳｨﾝﾄﾞｳ(&W)"));
     mnuWindow->setObjectName(QStringLiteral("mnuWindow"));
@@ -180,8 +205,17 @@ void frmNotePad::Form_Load()
     FillFontMenu(*this);
 }
 
+void frmNotePad::SetStatusNote(const QString &note)
+{
+    if (note == m_statusNote)
+        return;
+    m_statusNote = note;
+    emit StatusNoteChanged();
+}
+
 void frmNotePad::Text1_Change()
 {
+    SetStatusNote(QString());
     RunState &state = m_frame.State();
     if (state.Registry.IsValidSlot(Slot()))
         state.Registry.DocumentStates(Slot()).Changed = kTrue;

@@ -37,6 +37,10 @@ public:
     QString FilePath() const { return m_filePath; }
     void SetFilePath(const QString &path) { m_filePath = path; }
 
+    // A short note for the status bar (what the last Replace All did); cleared by the next change.
+    QString StatusNote() const { return m_statusNote; }
+    void SetStatusNote(const QString &note);
+
     // The close question; true when the close is refused.
     bool Form_QueryUnload();
     // Closes without asking: the frame has asked already.
@@ -62,16 +66,26 @@ public:
     QAction *mnuEditDelete = nullptr;
     QAction *mnuEditSelectAll = nullptr;
     QAction *mnuEditTime = nullptr;
+    QAction *mnuEditUndo = nullptr;
+    QAction *mnuEditRedo = nullptr;
     QAction *mnuSearchFind = nullptr;
     QAction *mnuSearchFindNext = nullptr;
+    QAction *mnuSearchReplace = nullptr;
+    QAction *mnuSearchGoToLine = nullptr;
     QAction *mnuOptionsToolbar = nullptr;
     // The Font submenu's entries; entry 0 is there from the start, the rest come with the fonts.
     QList<QAction *> mnuFontName;
     QAction *zup = nullptr;
     QAction *zwide = nullptr;
+    // Check entries for choices that hold for every document; the frame acts on them.
+    QAction *mnuOptionsWordWrap = nullptr;
+    QAction *mnuOptionsStatusBar = nullptr;
     QAction *mnuWindowCascade = nullptr;
     QAction *mnuWindowTile = nullptr;
     QAction *mnuWindowArrange = nullptr;
+
+signals:
+    void StatusNoteChanged();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -88,6 +102,7 @@ private:
     QMenuBar *m_menuBar = nullptr;
     QString m_tag;
     QString m_filePath;
+    QString m_statusNote;
     bool m_skipQuestion = false;
     bool m_unloaded = false;
 };

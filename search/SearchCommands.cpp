@@ -47,6 +47,8 @@ private:
     bool m_valid = false;
 };
 
+} // namespace
+
 const QString &FoldedText(TextArea *area)
 {
     // Found by name: a class without its own meta-object cannot be looked up by type.
@@ -57,19 +59,20 @@ const QString &FoldedText(TextArea *area)
     return cache->Folded();
 }
 
-} // namespace
-
-void FindNext(frmVeltrin &frame)
+bool FindNext(frmVeltrin &frame, std::optional<int> direction)
 {
     frmNotePad *document = frame.ActiveDocument();
     if (!document)
-        return;
+        return false;
     TextArea *area = document->Text1;
     SearchSettings &search = frame.State().Search;
 
     const QString subject = area->Text();
     const QString *folded = search.FindMatchCase != 0 ? nullptr : &FoldedText(area);
-    const std::optional<qsizetype> found = FindStep(subject, area->SelStart(), search, folded);
+    SearchSettings settings = search;
+    if (direction)
+        settings.FindDirection = static_cast<qint16>(*direction);
+    const std::optional<qsizetype> found = FindStep(subject, area->SelStart(), settings, folded);
     if (found) {
         area->setSelStart(static_cast<int>(*found));
         area->setSelLength(static_cast<int>(search.FindText.size()));
@@ -79,6 +82,7 @@ void FindNext(frmVeltrin &frame)
     }
     search.LastFoundStart = area->SelStart();
     search.FindRestart = false;
+    return found.has_value();
 }
 
 void FindCommand(frmVeltrin &frame)

@@ -42,6 +42,8 @@ private slots:
     void undoRedoGiveBackBreaksAndSelection_data();
     void undoRedoGiveBackBreaksAndSelection();
     void contextMenuUndoRedo();
+    void menuUndoRedo_data();
+    void menuUndoRedo();
     void clipboardBothWays_data();
     void clipboardBothWays();
     void dropCarriesCrLfIn();
@@ -388,6 +390,73 @@ void tst_edit::contextMenuUndoRedo()
     chooseFromContextMenu(doc.Text1, QStringLiteral("edit-redo"));
     QCOMPARE(doc.Text1->Text(), QStringLiteral("ab\nc"));
     QCOMPARE(doc.Text1->SelStart(), 1);
+}
+
+// Undo and Redo in the Edit menu, reached with Alt+E and their access keys or chosen with the
+// mouse, are the text area's own: breaks and selection come back, and the entries are greyed out
+// while there is nothing to undo or redo.
+void tst_edit::menuUndoRedo_data()
+{
+    QTest::addColumn<bool>("byMouse");
+    QTest::newRow("Alt+E, U and R") << false;
+    QTest::newRow("mouse") << true;
+}
+
+void tst_edit::menuUndoRedo()
+{
+    QFETCH(bool, byMouse);
+    frmNotePad &doc = loaded("a\nb\rc", 2, 2);
+    TextArea *area = doc.Text1;
+    const auto choose = [&](QAction *entry, Qt::Key accessKey) {
+        QMenu *menu = doc.mnuEdit;
+        if (byMouse) {
+            QMenuBar *bar = doc.MenuBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        } else {
+            QTest::keyClick(area, Qt::Key_E, Qt::AltModifier);
+        }
+        QTRY_VERIFY(menu->isVisible());
+        if (byMouse)
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+        else
+            QTest::keyClick(menu, accessKey);
+        QTRY_VERIFY(!menu->isVisible());
+    };
+    QVERIFY(!doc.mnuEditUndo->isEnabled());
+    QVERIFY(!doc.mnuEditRedo->isEnabled());
+    QCOMPARE(doc.mnuEditUndo->text(), QStringLiteral("元に戻す(&U)"));
+    QCOMPARE(doc.mnuEditUndo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QCOMPARE(doc.mnuEditRedo->text(), QStringLiteral("やり直し(&R)"));
+    QCOMPARE(doc.mnuEditRedo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Y));
+    // After every entry the specification names, below a separator.
+    const QList<QAction *> entries = doc.mnuEdit->actions();
+    QCOMPARE(entries.indexOf(doc.mnuEditUndo), entries.indexOf(doc.mnuEditTime) + 2);
+    QVERIFY(entries.at(entries.indexOf(doc.mnuEditTime) + 1)->isSeparator());
+
+    QTest::keyClicks(area, QStringLiteral("x")); // over "b\r"
+    QCOMPARE(area->Text(), QStringLiteral("a\nxc"));
+    QVERIFY(doc.mnuEditUndo->isEnabled());
+    QVERIFY(!doc.mnuEditRedo->isEnabled());
+
+    choose(doc.mnuEditUndo, Qt::Key_U);
+    QCOMPARE(area->Text(), QStringLiteral("a\nb\rc"));
+    QCOMPARE(area->SelStart(), 2);
+    QCOMPARE(area->SelLength(), 2);
+    QVERIFY(!doc.mnuEditUndo->isEnabled());
+    QVERIFY(doc.mnuEditRedo->isEnabled());
+
+    choose(doc.mnuEditRedo, Qt::Key_R);
+    QCOMPARE(area->Text(), QStringLiteral("a\nxc"));
+    QVERIFY(doc.mnuEditUndo->isEnabled());
+    QVERIFY(!doc.mnuEditRedo->isEnabled());
+
+    // Their keys run the same undo, and a greyed-out Redo leaves the text alone.
+    QTest::keyClick(area, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(area->Text(), QStringLiteral("a\nxc"));
+    QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(area->Text(), QStringLiteral("a\nb\rc"));
+    QTest::keyClick(area, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(FrameFixture::readFile(doc.FilePath()), QByteArray("a\nb\rc\r\n"));
 }
 
 // Going out, the clipboard gets LF; coming in, every break becomes CR LF; the file's own LF

@@ -22,12 +22,22 @@ int ScriptedDesktop::MessageBox(const QString &text, int style, const QString &t
 
 QString ScriptedDesktop::AskForText(const QString &prompt, const QString &defaultText)
 {
-    inputs.append({prompt, defaultText});
+    inputs.append({prompt, defaultText, QString()});
     if (inputAnswers.isEmpty()) {
         unexpected << QStringLiteral("input box: ") + prompt;
         return QString();
     }
     return inputAnswers.dequeue().value_or(QString());
+}
+
+std::optional<QString> ScriptedDesktop::InputBox(const QString &prompt, const QString &defaultText, const QString &title)
+{
+    inputs.append({prompt, defaultText, title});
+    if (inputAnswers.isEmpty()) {
+        unexpected << QStringLiteral("input box: ") + prompt;
+        return std::nullopt;
+    }
+    return inputAnswers.dequeue();
 }
 
 DialogResult ScriptedDesktop::ShowOpenDialog(FileDialog &dialog)

@@ -27,6 +27,7 @@ public:
     struct InputCall {
         QString prompt;
         QString defaultText;
+        QString title; // empty for the application title
     };
 
     // Answers, taken in order.
@@ -48,6 +49,7 @@ public:
 
     int MessageBox(const QString &text, int style, const QString &title = QString()) override;
     QString AskForText(const QString &prompt, const QString &defaultText) override;
+    std::optional<QString> InputBox(const QString &prompt, const QString &defaultText, const QString &title) override;
     DialogResult ShowOpenDialog(FileDialog &dialog) override;
     DialogResult ShowSaveDialog(FileDialog &dialog) override;
     int ShowModal(QDialog &dialog) override;

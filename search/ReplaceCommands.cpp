@@ -1,0 +1,117 @@
+#include "search/ReplaceCommands.h"
+
+#include "document/TextArea.h"
+#include "document/frmNotePad.h"
+#include "frame/frmVeltrin.h"
+#include "search/FindStep.h"
+#include "search/ReplaceAll.h"
+#include "search/SearchCommands.h"
+#include "search/frmReplace.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+
+namespace {
+
+void notFound(frmVeltrin &frame)
+{
+    frame.Services().MessageBox(QStringLiteral("文字列 \"") + frame.State().Search.FindText
+                                    + QStringLiteral("\" が見つかりません。"),
+                                MsgStyle::Plain, Desktop::ApplicationTitle());
+}
+
+} // namespace
+
+void ReplaceCommand(frmVeltrin &frame)
+{
+    if (!frame.ActiveDocument())
+        return;
+    SearchSettings &search = frame.State().Search;
+    frmReplace dialog(frame);
+    dialog.Text1->setText(search.FindText);
+    dialog.chkCase->setChecked(search.FindMatchCase != 0);
+    search.FindRestart = true;
+    frame.Services().ShowModal(dialog);
+}
+
+void ReplaceNext(frmVeltrin &frame, const QString &replacement)
+{
+    frmNotePad *document = frame.ActiveDocument();
+    if (!document)
+        return;
+    SearchSettings &search = frame.State().Search;
+    TextArea *area = document->Text1;
+    const QString selected = area->SelText();
+    const bool isMatch = !search.FindText.isEmpty()
+        && (search.FindMatchCase != 0 ? selected == search.FindText
+                                      : FoldCase(selected) == FoldCase(search.FindText));
+    if (isMatch) {
+        area->setSelText(replacement);
+        // The next search starts right after the new text, even when that is empty and the
+        // caret still sits where the match began.
+        search.FindRestart = true;
+    }
+    FindNext(frame, 1);
+}
+
+int ReplaceAll(frmVeltrin &frame, const QString &replacement)
+{
+    frmNotePad *document = frame.ActiveDocument();
+    if (!document)
+        return 0;
+    SearchSettings &search = frame.State().Search;
+    TextArea *area = document->Text1;
+    const QString text = area->Text();
+    const bool matchCase = search.FindMatchCase != 0;
+    const ReplaceAllResult result = matchCase
+        ? ReplaceAllIn(text, text, search.FindText, replacement)
+        : ReplaceAllIn(text, FoldedText(area), FoldCase(search.FindText), replacement);
+    if (result.count == 0) {
+        notFound(frame);
+        return 0;
+    }
+    area->ReplaceRange(static_cast<int>(result.start), static_cast<int>(result.end), result.replacement);
+    area->ensureCursorVisible();
+    search.LastFoundStart = area->SelStart();
+    search.FindRestart = true;
+    document->SetStatusNote(QStringLiteral("%1 個の文字列を置換しました").arg(result.count));
+    return result.count;
+}
+
+std::optional<int> ParseLineNumber(const QString &answer, int lineCount)
+{
+    // Full-width digits, as a Japanese input method types them, count as digits.
+    const QString plain = answer.normalized(QString::NormalizationForm_KC).trimmed();
+    if (plain.isEmpty() || plain.size() > 10)
+        return std::nullopt;
+    for (const QChar c : plain) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    }
+    const qint64 line = plain.toLongLong();
+    if (line < 1 || line > lineCount)
+        return std::nullopt;
+    return static_cast<int>(line);
+}
+
+void GoToLineCommand(frmVeltrin &frame)
+{
+    frmNotePad *document = frame.ActiveDocument();
+    if (!document)
+        return;
+    TextArea *area = document->Text1;
+    const int lines = area->LineCount();
+    const QString range = QStringLiteral("行番号 (1 - %1):").arg(lines);
+    const std::optional<QString> answer = frame.Services().InputBox(
+        range, QString::number(area->LineOfPosition(area->SelStart())), QStringLiteral("行へ移動"));
+    if (!answer)
+        return;
+    const std::optional<int> line = ParseLineNumber(*answer, lines);
+    if (!line) {
+        frame.Services().MessageBox(QStringLiteral("行番号は 1 から %1 までの数で指定してください。").arg(lines),
+                                    MsgStyle::Plain, Desktop::ApplicationTitle());
+        return;
+    }
+    area->setSelStart(area->LineStart(*line));
+    area->centerCursor();
+}

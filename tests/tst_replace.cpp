@@ -1,0 +1,509 @@
+#include "support/FrameFixture.h"
+
+#include "document/FileCommands.h"
+#include "document/TextArea.h"
+#include "document/frmNotePad.h"
+#include "search/FindStep.h"
+#include "search/ReplaceAll.h"
+#include "search/ReplaceCommands.h"
+#include "search/frmFind.h"
+#include "search/frmReplace.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QtTest>
+
+namespace {
+
+QString notFound(const QString &text)
+{
+    return QStringLiteral("文字列 \"") + text + QStringLiteral("\" が見つかりません。");
+}
+
+// A button's access key: the toolkit clicks it a moment later, as it shows the press.
+void pressAccessKey(QWidget &dialog, Qt::Key key, QAbstractButton *button)
+{
+    QSignalSpy clicked(button, &QAbstractButton::clicked);
+    QTest::keyClick(&dialog, key, Qt::AltModifier);
+    QTRY_COMPARE(clicked.size(), 1);
+}
+
+frmReplace &asReplace(QDialog &dialog)
+{
+    auto *replace = qobject_cast<frmReplace *>(&dialog);
+    if (!replace)
+        qFatal("not the Replace dialog: %s", qPrintable(dialog.windowTitle()));
+    return *replace;
+}
+
+// The bytes a save writes for a text: a CR LF is added unless the text ends in a break.
+QByteArray savedBytes(const QString &text)
+{
+    QByteArray bytes = text.toLatin1();
+    if (!text.endsWith(QLatin1Char('\n')) && !text.endsWith(QLatin1Char('\r')))
+        bytes += "\r\n";
+    return bytes;
+}
+
+} // namespace
+
+class tst_replace : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void replaceAllIn_data();
+    void replaceAllIn();
+    void replaceAllThenOneUndo_data();
+    void replaceAllThenOneUndo();
+    void replaceAllWithNoMatch();
+    void replaceStepByStep_data();
+    void replaceStepByStep();
+    void dialogKeysAndFocus();
+    void sharedWithFind();
+    void parseLineNumber_data();
+    void parseLineNumber();
+    void goToLine_data();
+    void goToLine();
+    void goToLineBadAnswers_data();
+    void goToLineBadAnswers();
+
+private:
+    frmNotePad &loaded(const QByteArray &bytes, int selStart, int selLength = 0);
+    // Runs script on the Replace dialog opened with Ctrl+H.
+    void withReplaceDialog(const std::function<void(frmReplace &)> &script);
+    void backToFrame();
+
+    QTemporaryDir m_settings;
+    std::unique_ptr<FrameFixture> m_fixture;
+    frmVeltrin *m_frame = nullptr;
+};
+
+void tst_replace::initTestCase()
+{
+    UseSettingsFolder(m_settings.path());
+}
+
+void tst_replace::init()
+{
+    m_fixture = std::make_unique<FrameFixture>();
+    m_frame = &m_fixture->start();
+    m_frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_frame));
+}
+
+void tst_replace::cleanup()
+{
+    QVERIFY2(m_fixture->desktop->unexpected.isEmpty(), qPrintable(m_fixture->desktop->unexpected.join(", ")));
+    m_frame = nullptr;
+    m_fixture.reset();
+}
+
+// A file as Windows or a Linux program wrote it, opened, shown and focused, its selection set.
+frmNotePad &tst_replace::loaded(const QByteArray &bytes, int selStart, int selLength)
+{
+    frmNotePad *doc = LoadDocument(*m_frame, m_fixture->writeFile(QStringLiteral("Letter.txt"), bytes));
+    doc->Text1->setSelStart(selStart);
+    doc->Text1->setSelLength(selLength);
+    doc->Text1->setFocus();
+    return *doc;
+}
+
+void tst_replace::withReplaceDialog(const std::function<void(frmReplace &)> &script)
+{
+    bool ran = false;
+    m_fixture->desktop->dialogScripts.enqueue([&](QDialog &d) {
+        frmReplace &dialog = asReplace(d);
+        // Active for the toolkit, so that its access keys work, not just for the window system.
+        QTRY_VERIFY(dialog.isActiveWindow());
+        ran = true;
+        script(dialog);
+    });
+    QTest::keyClick(m_frame->ActiveDocument()->Text1, Qt::Key_H, Qt::ControlModifier);
+    QVERIFY(ran);
+    backToFrame();
+}
+
+// Once a dialog has closed, a window manager gives the activation back to the frame; the
+// offscreen platform leaves that to the test.
+void tst_replace::backToFrame()
+{
+    m_frame->activateWindow();
+    QTRY_VERIFY(m_frame->isActiveWindow());
+}
+
+void tst_replace::replaceAllIn_data()
+{
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<bool>("matchCase");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("left to right, no overlaps") << "aaaaa" << "aa" << "b" << true << 2 << "bba";
+    QTest::newRow("replacement holds the pattern") << "abab" << "ab" << "abab" << true << 2 << "abababab";
+    QTest::newRow("to nothing") << "xaxbx" << "x" << "" << true << 3 << "ab";
+    QTest::newRow("ignoring case") << "Abc aBC abc" << "ABC" << "x" << false << 3 << "x x x";
+    QTest::newRow("matching case") << "Abc aBC abc" << "abc" << "x" << true << 1 << "Abc aBC x";
+    QTest::newRow("breaks outside keep their kind") << "a\r\nb\nc\rd" << "b" << "B" << true << 1 << "a\r\nB\nc\rd";
+    QTest::newRow("across a CR LF") << "ab\r\ncd\r\n" << "b\r\nc" << "-" << true << 1 << "a-d\r\n";
+    QTest::newRow("only the LF of a CR LF") << "a\r\nb\r\nc" << "\n" << "+" << true << 2 << "a\r+b\r+c";
+    QTest::newRow("only the CR of a CR LF") << "a\r\nb" << "a\r" << "" << true << 1 << "\nb";
+    QTest::newRow("no match") << "abc" << "x" << "y" << true << 0 << "abc";
+    QTest::newRow("surrogate pairs") << QStringLiteral("\U0001F600a\U0001F600") << QStringLiteral("\U0001F600") << "b" << true << 2 << "bab";
+}
+
+void tst_replace::replaceAllIn()
+{
+    QFETCH(QString, subject);
+    QFETCH(QString, pattern);
+    QFETCH(QString, replacement);
+    QFETCH(bool, matchCase);
+    QFETCH(int, count);
+    QFETCH(QString, result);
+    const ReplaceAllResult r = matchCase ? ReplaceAllIn(subject, subject, pattern, replacement)
+                                         : ReplaceAllIn(subject, FoldCase(subject), FoldCase(pattern), replacement);
+    QCOMPARE(r.count, count);
+    if (count == 0)
+        return;
+    QCOMPARE(QString(subject).replace(r.start, r.end - r.start, r.replacement), result);
+    // The changed stretch never splits a CR LF.
+    for (qsizetype edge : {r.start, r.end})
+        QVERIFY(!(edge > 0 && edge < subject.size() && subject[edge - 1] == QLatin1Char('\r') && subject[edge] == QLatin1Char('\n')));
+}
+
+// すべて置換 through the dialog's keys, then one Ctrl+Z gives back the text and its selection;
+// the saved bytes show every break kept its kind.
+void tst_replace::replaceAllThenOneUndo_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<QString>("after");
+    const QList<std::pair<const char *, QString>> kinds{{"LF", QStringLiteral("\n")}, {"CR", QStringLiteral("\r")}, {"CR LF", QStringLiteral("\r\n")}};
+    for (const auto &[name, b] : kinds) {
+        const QString text = QStringLiteral("Dear Ito,") + b + QStringLiteral("ito") + b + b + QStringLiteral("Yours, Ito") + b;
+        QTest::addRow("%s, within lines", name) << text << "Ito" << "Sato"
+            << QStringLiteral("Dear Sato,") + b + QStringLiteral("Sato") + b + b + QStringLiteral("Yours, Sato") + b;
+        QTest::addRow("%s, across a break", name) << text << QStringLiteral(",") + b << "; "
+            << QStringLiteral("Dear Ito; ito") + b + b + QStringLiteral("Yours, Ito") + b;
+        QTest::addRow("%s, an empty line", name) << text << b + b << " / "
+            << QStringLiteral("Dear Ito,") + b + QStringLiteral("ito / Yours, Ito") + b;
+    }
+}
+
+void tst_replace::replaceAllThenOneUndo()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, search);
+    QFETCH(QString, replacement);
+    QFETCH(QString, after);
+    frmNotePad &doc = loaded(text.toLatin1(), 2, 3);
+    TextArea *area = doc.Text1;
+    QCOMPARE(area->Text(), text);
+
+    if (search.contains(QLatin1Char('\r')) || search.contains(QLatin1Char('\n'))) {
+        // A search text with a break comes from the document's selection through the Find dialog.
+        const int at = int(text.indexOf(search));
+        area->setSelStart(at);
+        area->setSelLength(int(search.size()));
+        m_fixture->desktop->dialogScripts.enqueue([&](QDialog &d) {
+            QTRY_VERIFY(d.isActiveWindow());
+            QTest::keyClick(&d, Qt::Key_Escape);
+        });
+        QTest::keyClick(area, Qt::Key_F, Qt::ControlModifier);
+        backToFrame();
+        QCOMPARE(m_frame->State().Search.FindText, search);
+        area->setSelStart(2);
+        area->setSelLength(3);
+    }
+
+    withReplaceDialog([&](frmReplace &dialog) {
+        QCOMPARE(dialog.Text1->text(), search.contains(QLatin1Char('\r')) || search.contains(QLatin1Char('\n')) ? search : QString());
+        if (dialog.Text1->text().isEmpty())
+            QTest::keyClicks(dialog.Text1, search);
+        QTest::keyClick(&dialog, Qt::Key_P, Qt::AltModifier);
+        QTest::keyClicks(dialog.Text2, replacement);
+        pressAccessKey(dialog, Qt::Key_A, dialog.cmdReplaceAll);
+        QVERIFY(dialog.isVisible());
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QVERIFY(!dialog.isVisible());
+    });
+    QCOMPARE(area->Text(), after);
+    QVERIFY(m_fixture->desktop->messages.isEmpty());
+    QVERIFY(doc.StatusNote().startsWith(QStringLiteral("%1 個").arg(text.count(search, Qt::CaseInsensitive))));
+    QVERIFY(m_frame->State().Registry.DocumentStates(doc.Slot()).Changed);
+
+    QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(area->Text(), text);
+    QCOMPARE(area->SelStart(), 2);
+    QCOMPARE(area->SelLength(), 3);
+    QTest::keyClick(area, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(area->Text(), after);
+    QTest::keyClick(area, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(FrameFixture::readFile(doc.FilePath()), savedBytes(after));
+}
+
+void tst_replace::replaceAllWithNoMatch()
+{
+    frmNotePad &doc = loaded("abc\r\n", 1);
+    withReplaceDialog([&](frmReplace &dialog) {
+        QTest::keyClicks(dialog.Text1, QStringLiteral("x"));
+        pressAccessKey(dialog, Qt::Key_A, dialog.cmdReplaceAll);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    QCOMPARE(doc.Text1->Text(), QStringLiteral("abc\r\n"));
+    QCOMPARE(m_fixture->desktop->messages.size(), 1);
+    QCOMPARE(m_fixture->desktop->messages[0].text, notFound(QStringLiteral("x")));
+    QCOMPARE(m_fixture->desktop->messages[0].title, QStringLiteral("Veltrin"));
+    QVERIFY(!doc.Text1->CanUndo());
+    QVERIFY(doc.StatusNote().isEmpty());
+    QVERIFY(!m_frame->State().Registry.DocumentStates(doc.Slot()).Changed);
+}
+
+// 置換 step by step: it replaces the selection only when it is the search text, then finds the
+// next match; with match case off and on.
+void tst_replace::replaceStepByStep_data()
+{
+    QTest::addColumn<bool>("matchCase");
+    QTest::addColumn<QStringList>("texts");    // after each Alt+R
+    QTest::addColumn<QList<int>>("selections"); // selection start after each Alt+R
+    QTest::addColumn<int>("notFoundAfter");     // how many presses until the not-found message
+    // "Abc abc ABC", the caret at 0; search abc, replacement xy.
+    QTest::newRow("ignoring case") << false
+        << QStringList{"Abc abc ABC", "xy abc ABC", "xy xy ABC", "xy xy xy"} << QList<int>{0, 3, 6, 8} << 4;
+    QTest::newRow("matching case") << true
+        << QStringList{"Abc abc ABC", "Abc xy ABC"} << QList<int>{4, 6} << 2;
+}
+
+void tst_replace::replaceStepByStep()
+{
+    QFETCH(bool, matchCase);
+    QFETCH(QStringList, texts);
+    QFETCH(QList<int>, selections);
+    QFETCH(int, notFoundAfter);
+    frmNotePad &doc = loaded("Abc abc ABC", 0);
+    TextArea *area = doc.Text1;
+    withReplaceDialog([&](frmReplace &dialog) {
+        QTest::keyClicks(dialog.Text1, QStringLiteral("abc"));
+        QTest::keyClick(&dialog, Qt::Key_P, Qt::AltModifier);
+        QTest::keyClicks(dialog.Text2, QStringLiteral("xy"));
+        if (matchCase)
+            pressAccessKey(dialog, Qt::Key_C, dialog.chkCase);
+        QCOMPARE(dialog.chkCase->isChecked(), matchCase);
+        // Nothing is selected yet: 置換 only finds the first match.
+        for (int i = 0; i < texts.size(); ++i) {
+            pressAccessKey(dialog, Qt::Key_R, dialog.cmdReplace);
+            QCOMPARE(area->Text(), texts[i]);
+            QCOMPARE(m_fixture->desktop->messages.size(), i + 1 >= notFoundAfter ? 1 : 0);
+            QCOMPARE(area->SelStart(), selections[i]);
+            if (i + 1 < notFoundAfter)
+                QCOMPARE(area->SelText().toLower(), QStringLiteral("abc"));
+        }
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    QCOMPARE(m_fixture->desktop->messages[0].text, notFound(QStringLiteral("abc")));
+    QCOMPARE(m_frame->State().Search.FindMatchCase, qint16(matchCase ? 1 : 0));
+    // Each replacement is a step of its own.
+    QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(area->Text(), texts[texts.size() - 2]);
+}
+
+// Captions, the focus, access keys and Tab through every control.
+void tst_replace::dialogKeysAndFocus()
+{
+    loaded("one two", 0);
+    m_frame->State().Search.FindText = QStringLiteral("two");
+    withReplaceDialog([&](frmReplace &dialog) {
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("置換"));
+        QCOMPARE(dialog.Label1->text(), QStringLiteral("検索する文字列(&N):"));
+        QCOMPARE(dialog.Label2->text(), QStringLiteral("置換後の文字列(&P):"));
+        QCOMPARE(dialog.chkCase->text(), QStringLiteral("大文字と小文字を区別する(&C)"));
+        QCOMPARE(dialog.cmdFindNext->text(), QStringLiteral("次を検索(&F)"));
+        QCOMPARE(dialog.cmdReplace->text(), QStringLiteral("置換(&R)"));
+        QCOMPARE(dialog.cmdReplaceAll->text(), QStringLiteral("すべて置換(&A)"));
+        QCOMPARE(dialog.cmdcancel->text(), QStringLiteral("ｷｬﾝｾﾙ"));
+        QCOMPARE(dialog.focusWidget(), dialog.Text1);
+        QCOMPARE(dialog.Text1->text(), QStringLiteral("two"));
+        QVERIFY(!dialog.Text1->accessibleName().isEmpty());
+        QVERIFY(!dialog.Text2->accessibleName().isEmpty());
+
+        QTest::keyClick(&dialog, Qt::Key_P, Qt::AltModifier);
+        QCOMPARE(dialog.focusWidget(), dialog.Text2);
+        QTest::keyClick(&dialog, Qt::Key_N, Qt::AltModifier);
+        QCOMPARE(dialog.focusWidget(), dialog.Text1);
+        QList<QWidget *> reached;
+        for (int i = 0; i < 7; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached << QApplication::focusWidget();
+        }
+        QCOMPARE(reached, (QList<QWidget *>{dialog.Text2, dialog.chkCase, dialog.cmdFindNext, dialog.cmdReplace,
+                                            dialog.cmdReplaceAll, dialog.cmdcancel, dialog.Text1}));
+        // An emptied search text greys out what would search.
+        dialog.Text1->selectAll();
+        QTest::keyClick(dialog.Text1, Qt::Key_Backspace);
+        QVERIFY(!dialog.cmdFindNext->isEnabled());
+        QVERIFY(!dialog.cmdReplace->isEnabled());
+        QVERIFY(!dialog.cmdReplaceAll->isEnabled());
+        QTest::keyClicks(dialog.Text1, QStringLiteral("one"));
+        // Enter is 次を検索.
+        QTest::keyClick(dialog.Text1, Qt::Key_Return);
+        QCOMPARE(m_frame->ActiveDocument()->Text1->SelText(), QStringLiteral("one"));
+        // ｷｬﾝｾﾙ by its focus and the space bar.
+        dialog.cmdcancel->setFocus();
+        QTest::keyClick(dialog.cmdcancel, Qt::Key_Space);
+        QVERIFY(!dialog.isVisible());
+    });
+    QCOMPARE(m_fixture->desktop->dialogsShown, QStringList{QStringLiteral("置換")});
+    QCOMPARE(m_frame->State().Search.FindText, QStringLiteral("one"));
+}
+
+// The search text and match case go from Replace to Find and back, and F3 searches on.
+void tst_replace::sharedWithFind()
+{
+    frmNotePad &doc = loaded("Kana kana KANA", 0);
+    withReplaceDialog([&](frmReplace &dialog) {
+        QTest::keyClicks(dialog.Text1, QStringLiteral("kana"));
+        pressAccessKey(dialog, Qt::Key_C, dialog.chkCase);
+        pressAccessKey(dialog, Qt::Key_F, dialog.cmdFindNext);
+        QCOMPARE(doc.Text1->SelStart(), 5);
+        dialog.close(); // even the close box keeps what the buttons stored
+    });
+    QTest::keyClick(doc.Text1, Qt::Key_F3);
+    QVERIFY(m_fixture->desktop->messages.size() == 1); // only "kana" matches, and it was found already
+    doc.Text1->setSelStart(0);
+    QTest::keyClick(doc.Text1, Qt::Key_F3);
+    QCOMPARE(doc.Text1->SelStart(), 5);
+
+    bool ran = false;
+    m_fixture->desktop->dialogScripts.enqueue([&](QDialog &d) {
+        auto &find = static_cast<frmFind &>(d);
+        ran = true;
+        QCOMPARE(find.chkCase->isChecked(), true);
+        find.chkCase->click();
+        find.Text1->setText(QStringLiteral("KANA"));
+        find.cmdcancel->click();
+    });
+    doc.Text1->setSelStart(0);
+    QTest::keyClick(doc.Text1, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(ran);
+    backToFrame();
+    withReplaceDialog([&](frmReplace &dialog) {
+        QCOMPARE(dialog.Text1->text(), QStringLiteral("KANA"));
+        QVERIFY(!dialog.chkCase->isChecked());
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+}
+
+void tst_replace::parseLineNumber_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("line"); // 0: refused
+    QTest::newRow("first") << "1" << 1;
+    QTest::newRow("last") << "12" << 12;
+    QTest::newRow("spaces around") << " 3 " << 3;
+    QTest::newRow("full-width digits") << QStringLiteral("１２") << 12;
+    QTest::newRow("zero") << "0" << 0;
+    QTest::newRow("too large") << "13" << 0;
+    QTest::newRow("huge") << "99999999999999999999" << 0;
+    QTest::newRow("negative") << "-1" << 0;
+    QTest::newRow("sign") << "+1" << 0;
+    QTest::newRow("text") << "abc" << 0;
+    QTest::newRow("number and text") << "3a" << 0;
+    QTest::newRow("fraction") << "2.0" << 0;
+    QTest::newRow("empty") << "" << 0;
+    QTest::newRow("spaces only") << "  " << 0;
+}
+
+void tst_replace::parseLineNumber()
+{
+    QFETCH(QString, answer);
+    QFETCH(int, line);
+    QCOMPARE(ParseLineNumber(answer, 12).value_or(0), line);
+}
+
+// Ctrl+G, an answer, and the caret at the start of that line; lines end at CR LF, LF or CR.
+void tst_replace::goToLine_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<int>("lines");
+    const QByteArray mixed("one\r\ntwo\nthree\rfour\r\n");
+    QTest::newRow("line 1") << mixed << "1" << 0 << 5;
+    QTest::newRow("after CR LF") << mixed << "2" << 5 << 5;
+    QTest::newRow("after LF") << mixed << "3" << 9 << 5;
+    QTest::newRow("after CR") << mixed << "4" << 15 << 5;
+    QTest::newRow("the empty last line") << mixed << "5" << 21 << 5;
+    QTest::newRow("no break at all") << QByteArray("abc") << "1" << 0 << 1;
+}
+
+void tst_replace::goToLine()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, answer);
+    QFETCH(int, caret);
+    QFETCH(int, lines);
+    frmNotePad &doc = loaded(bytes, 2, 1);
+    m_fixture->desktop->inputAnswers.enqueue(answer);
+    QTest::keyClick(doc.Text1, Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(m_fixture->desktop->inputs.size(), 1);
+    QCOMPARE(m_fixture->desktop->inputs[0].title, QStringLiteral("行へ移動"));
+    QVERIFY(m_fixture->desktop->inputs[0].prompt.contains(QStringLiteral("1 - %1").arg(lines)));
+    QCOMPARE(m_fixture->desktop->inputs[0].defaultText, QStringLiteral("1"));
+    QCOMPARE(doc.Text1->SelStart(), caret);
+    QCOMPARE(doc.Text1->SelLength(), 0);
+    QCOMPARE(doc.Text1->CaretLineColumn().line, answer.toInt());
+    QVERIFY(m_fixture->desktop->messages.isEmpty());
+    QCOMPARE(doc.Text1->Text(), QString::fromLatin1(bytes));
+}
+
+// A bad answer says what is wanted and moves nothing; Cancel says nothing.
+void tst_replace::goToLineBadAnswers_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("cancel") << true << "";
+    QTest::newRow("zero") << false << "0";
+    QTest::newRow("too large") << false << "401";
+    QTest::newRow("text") << false << QStringLiteral("三");
+    QTest::newRow("empty") << false << "";
+}
+
+void tst_replace::goToLineBadAnswers()
+{
+    QFETCH(bool, cancel);
+    QFETCH(QString, answer);
+    QByteArray bytes;
+    for (int i = 1; i <= 400; ++i)
+        bytes += "line " + QByteArray::number(i) + "\n";
+    frmNotePad &doc = loaded(bytes.left(bytes.size() - 1), 7, 2);
+    const int scrolled = doc.Text1->verticalScrollBar()->value();
+    m_fixture->desktop->inputAnswers.enqueue(cancel ? std::optional<QString>() : std::optional<QString>(answer));
+    QTest::keyClick(doc.Text1, Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(m_fixture->desktop->inputs.size(), 1);
+    QCOMPARE(doc.Text1->SelStart(), 7);
+    QCOMPARE(doc.Text1->SelLength(), 2);
+    QCOMPARE(doc.Text1->verticalScrollBar()->value(), scrolled);
+    if (cancel) {
+        QVERIFY(m_fixture->desktop->messages.isEmpty());
+        return;
+    }
+    QCOMPARE(m_fixture->desktop->messages.size(), 1);
+    QVERIFY(m_fixture->desktop->messages[0].text.contains(QStringLiteral("1 から 400")));
+
+    // A good answer afterwards goes there and brings the line into view.
+    m_fixture->desktop->inputAnswers.enqueue(QStringLiteral("400"));
+    QTest::keyClick(doc.Text1, Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(doc.Text1->SelStart(), int(bytes.lastIndexOf('\n', bytes.size() - 2)) + 1);
+    QVERIFY(doc.Text1->viewport()->rect().contains(doc.Text1->cursorRect()));
+}
+
+QTEST_MAIN(tst_replace)
+#include "tst_replace.moc"
