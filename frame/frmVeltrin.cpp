@@ -14,6 +14,8 @@
 #include "frame/ToolbarButton.h"
 #include "frame/listform.h"
 #include "frame/picToolbar.h"
+#include "options/ViewOptions.h"
+#include "statusbar/DocumentStatusBar.h"
 #include "recent/RecentFiles.h"
 
 #include <QApplication>
@@ -64,6 +66,28 @@ frmVeltrin::frmVeltrin(Desktop &desktop)
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *) { updateMenuBar(); });
 
     connectToolbarButtons();
+
+    m_viewOptions = new ViewOptions(this);
+    m_statusBar = new DocumentStatusBar(this);
+    // Every document is in code page 932.
+    m_statusBar->SetEncoding(QStringLiteral("Shift_JIS"));
+    setStatusBar(m_statusBar);
+    m_statusBar->setVisible(m_viewOptions->StatusBar());
+    connect(m_viewOptions, &ViewOptions::StatusBarChanged, this, [this](bool on) {
+        m_statusBar->setVisible(on);
+        for (const QPointer<frmNotePad> &document : m_documentWindows) {
+            if (document)
+                applyViewOptions(*document);
+        }
+    });
+    connect(m_viewOptions, &ViewOptions::WordWrapChanged, this, [this](bool) {
+        for (const QPointer<frmNotePad> &document : m_documentWindows) {
+            if (document)
+                applyViewOptions(*document);
+        }
+        if (frmNotePad *document = ActiveDocument())
+            document->Text1->ensureCursorVisible();
+    });
 
     m_palette = new listform(m_desktop);
     // Files dragged from a file manager open as documents.
@@ -217,6 +241,9 @@ frmNotePad *frmVeltrin::DocumentWindows(int slot)
     if (!window) {
         window = new frmNotePad(*this);
         m_menuArea->addWidget(window->MenuBar());
+        applyViewOptions(*window);
+        connect(window->mnuOptionsWordWrap, &QAction::triggered, m_viewOptions, &ViewOptions::SetWordWrap);
+        connect(window->mnuOptionsStatusBar, &QAction::triggered, m_viewOptions, &ViewOptions::SetStatusBar);
         if (m_recovery)
             m_recovery->Watch(window);
     }
@@ -335,6 +362,14 @@ void frmVeltrin::updateMenuBar()
         m_menuArea->setCurrentWidget(active->MenuBar());
     else
         m_menuArea->setCurrentWidget(m_frameMenuBar);
+    m_statusBar->Follow(active);
+}
+
+void frmVeltrin::applyViewOptions(frmNotePad &document)
+{
+    document.Text1->SetWordWrap(m_viewOptions->WordWrap());
+    document.mnuOptionsWordWrap->setChecked(m_viewOptions->WordWrap());
+    document.mnuOptionsStatusBar->setChecked(m_viewOptions->StatusBar());
 }
 
 void frmVeltrin::closeEvent(QCloseEvent *event)

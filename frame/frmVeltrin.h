@@ -11,7 +11,9 @@
 #include <vector>
 
 class frmNotePad;
+class DocumentStatusBar;
 class listform;
+class ViewOptions;
 class picToolbar;
 class QMdiArea;
 class QMdiSubWindow;
@@ -81,6 +83,10 @@ public:
 
     bool ProgramEnded() const { return m_ended; }
 
+    // Word wrap and the status bar, for every document, as the user chose them.
+    ViewOptions &Options() const { return *m_viewOptions; }
+    DocumentStatusBar *StatusBar() const { return m_statusBar; }
+
     QMenu *mnuFile = nullptr;
     QMenu *mnuOptions = nullptr;
     QAction *mnuFileNew = nullptr;
@@ -106,6 +112,7 @@ private:
     void EndProgram();
     void mnuFileExit_Click();
     void updateMenuBar();
+    void applyViewOptions(frmNotePad &document);
 
     Desktop &m_desktop;
     RunState m_state;
@@ -122,6 +129,8 @@ private:
     QStackedWidget *m_menuArea = nullptr;
     QMenuBar *m_frameMenuBar = nullptr;
     RecoveryLink *m_recovery = nullptr;
+    ViewOptions *m_viewOptions = nullptr;
+    DocumentStatusBar *m_statusBar = nullptr;
     bool m_endAtOnce = false;
     bool m_ended = false;
 };

@@ -1,0 +1,44 @@
+#include "options/ViewOptions.h"
+
+#include <QSettings>
+
+namespace {
+
+const char *const kWordWrapKey = "Options/WordWrap";
+const char *const kStatusBarKey = "Options/StatusBar";
+
+// The same store as the recent files.
+void write(const char *key, bool on)
+{
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Veltrin"), QStringLiteral("Veltrin"))
+        .setValue(QLatin1String(key), on);
+}
+
+} // namespace
+
+ViewOptions::ViewOptions(QObject *parent)
+    : QObject(parent)
+{
+    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Veltrin"),
+                             QStringLiteral("Veltrin"));
+    m_wordWrap = settings.value(QLatin1String(kWordWrapKey), false).toBool();
+    m_statusBar = settings.value(QLatin1String(kStatusBarKey), false).toBool();
+}
+
+void ViewOptions::SetWordWrap(bool on)
+{
+    if (on == m_wordWrap)
+        return;
+    m_wordWrap = on;
+    write(kWordWrapKey, on);
+    emit WordWrapChanged(on);
+}
+
+void ViewOptions::SetStatusBar(bool on)
+{
+    if (on == m_statusBar)
+        return;
+    m_statusBar = on;
+    write(kStatusBarKey, on);
+    emit StatusBarChanged(on);
+}

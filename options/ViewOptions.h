@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QObject>
+
+// How documents are shown, as each user chose it: word wrap and the status bar. Both are off
+// until chosen, and kept in the per-user settings store (application "Veltrin", section
+// "Options") from one run to the next.
+class ViewOptions : public QObject {
+    Q_OBJECT
+public:
+    // Reads the choices from the store.
+    explicit ViewOptions(QObject *parent = nullptr);
+
+    bool WordWrap() const { return m_wordWrap; }
+    bool StatusBar() const { return m_statusBar; }
+    // Each writes the store at once and tells when the choice changed.
+    void SetWordWrap(bool on);
+    void SetStatusBar(bool on);
+
+signals:
+    void WordWrapChanged(bool on);
+    void StatusBarChanged(bool on);
+
+private:
+    bool m_wordWrap = false;
+    bool m_statusBar = false;
+};

@@ -1,0 +1,87 @@
+#include "statusbar/DocumentStatusBar.h"
+
+#include "document/TextArea.h"
+#include "document/frmNotePad.h"
+
+#include <QLabel>
+
+DocumentStatusBar::DocumentStatusBar(QWidget *parent)
+    : QStatusBar(parent)
+{
+    setObjectName(QStringLiteral("StatusBar"));
+    setAccessibleName(QStringLiteral("ｽﾃｰﾀｽﾊﾞｰ"));
+    setSizeGripEnabled(false);
+    auto label = [this](const char *name, const QString &accessible) {
+        auto *l = new QLabel(this);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setAccessibleName(accessible);
+        l->setTextFormat(Qt::PlainText);
+        return l;
+    };
+    Note = label("StatusNote", QStringLiteral("置換の結果"));
+    Position = label("StatusPosition", QStringLiteral("カーソル位置"));
+    Encoding = label("StatusEncoding", QStringLiteral("文字コード"));
+    // The longest position a text of this editor can have, so the bar does not jump while typing.
+    Position->setMinimumWidth(Position->fontMetrics().horizontalAdvance(PositionText(9999999, 9999999)));
+    addWidget(Note, 1);
+    addPermanentWidget(Position);
+    addPermanentWidget(Encoding);
+}
+
+QString DocumentStatusBar::PositionText(int line, int column)
+{
+    return QStringLiteral("行 %1, 桁 %2").arg(line).arg(column);
+}
+
+void DocumentStatusBar::Follow(frmNotePad *document)
+{
+    if (document == m_document && document)
+        return;
+    for (const QMetaObject::Connection &c : m_connections)
+        disconnect(c);
+    m_connections.clear();
+    m_document = document;
+    if (document) {
+        m_connections << connect(document->Text1, &QPlainTextEdit::cursorPositionChanged, this,
+                                 &DocumentStatusBar::showPosition);
+        m_connections << connect(document, &frmNotePad::StatusNoteChanged, this, &DocumentStatusBar::showNote);
+    }
+    showPosition();
+    showNote();
+}
+
+void DocumentStatusBar::SetEncoding(const QString &caption)
+{
+    Encoding->setText(caption);
+}
+
+void DocumentStatusBar::showEvent(QShowEvent *event)
+{
+    // Nothing was followed while hidden.
+    showPosition();
+    showNote();
+    QStatusBar::showEvent(event);
+}
+
+void DocumentStatusBar::showPosition()
+{
+    if (isHidden())
+        return;
+    QString text;
+    if (m_document) {
+        const TextArea::LineColumn at = m_document->Text1->CaretLineColumn();
+        text = PositionText(at.line, at.column);
+    }
+    // Setting the same text again would still lay the bar out anew.
+    if (text != Position->text())
+        Position->setText(text);
+}
+
+void DocumentStatusBar::showNote()
+{
+    if (isHidden())
+        return;
+    const QString note = m_document ? m_document->StatusNote() : QString();
+    if (note != Note->text())
+        Note->setText(note);
+}

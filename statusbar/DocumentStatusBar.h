@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QPointer>
+#include <QStatusBar>
+
+class frmNotePad;
+class QLabel;
+
+// The frame's status bar: for the active document, the caret's line and column, its encoding and
+// what the last Replace All did. While hidden it does no work at all.
+class DocumentStatusBar : public QStatusBar {
+    Q_OBJECT
+public:
+    explicit DocumentStatusBar(QWidget *parent = nullptr);
+
+    // The document to show, or nullptr for none.
+    void Follow(frmNotePad *document);
+    frmNotePad *Followed() const { return m_document; }
+    // The caption of the followed document's encoding.
+    void SetEncoding(const QString &caption);
+
+    // "行 12, 桁 5"
+    static QString PositionText(int line, int column);
+
+    QLabel *Position = nullptr;
+    QLabel *Encoding = nullptr;
+    QLabel *Note = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void showPosition();
+    void showNote();
+
+    QPointer<frmNotePad> m_document;
+    QList<QMetaObject::Connection> m_connections;
+};
