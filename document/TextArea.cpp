@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
+#include <QTextLayout>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <algorithm>
@@ -94,6 +96,9 @@ TextArea::TextArea(QWidget *parent)
 
 void TextArea::onSelectionMoved()
 {
+    if (!m_movingToLineEnd)
+        m_caretAtLineEnd = false;
+    updateCaretDrawing();
     // While a new text is set the positions cannot be mapped yet; setText maps them afterwards.
     if (m_settingText)
         return;
@@ -525,6 +530,114 @@ void TextArea::SetWordWrap(bool on)
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
+    m_caretAtLineEnd = false;
+    updateCaretDrawing();
+}
+
+bool TextArea::caretAtWrap() const
+{
+    if (!WordWrap())
+        return false;
+    const QTextCursor c = textCursor();
+    const QTextLayout *layout = c.block().layout();
+    if (!layout || layout->lineCount() < 2)
+        return false;
+    const QTextLine line = layout->lineForTextPosition(c.positionInBlock());
+    return line.isValid() && line.lineNumber() > 0 && line.textStart() == c.positionInBlock();
+}
+
+QRect TextArea::CaretRect() const
+{
+    const QTextCursor c = textCursor();
+    if (!m_caretAtLineEnd || !caretAtWrap())
+        return cursorRect(c);
+    // The end of the line before, one character in from it and moved to its right edge.
+    QTextCursor before = c;
+    before.movePosition(QTextCursor::PreviousCharacter);
+    const QTextLine line = c.block().layout()->lineForTextPosition(before.positionInBlock());
+    QRect r = cursorRect(before);
+    r.moveLeft(qRound(line.cursorToX(c.positionInBlock())) + r.left() - qRound(line.cursorToX(before.positionInBlock())));
+    return r;
+}
+
+void TextArea::updateCaretDrawing()
+{
+    const bool own = caretAtWrap();
+    if (own == m_drawingCaret && !own)
+        return;
+    m_drawingCaret = own;
+    // The toolkit draws no caret of its own meanwhile.
+    const int width = own ? 0 : 1;
+    if (cursorWidth() != width)
+        setCursorWidth(width);
+    viewport()->update();
+}
+
+void TextArea::paintEvent(QPaintEvent *e)
+{
+    QPlainTextEdit::paintEvent(e);
+    if (!m_drawingCaret || !hasFocus() || isReadOnly())
+        return;
+    QPainter painter(viewport());
+    const QRect r = CaretRect();
+    painter.fillRect(QRect(r.left(), r.top(), 1, r.height()), palette().color(QPalette::Text));
+}
+
+void TextArea::resizeEvent(QResizeEvent *e)
+{
+    QPlainTextEdit::resizeEvent(e);
+    // The lines shown wrap elsewhere now.
+    m_caretAtLineEnd = false;
+    updateCaretDrawing();
+}
+
+QVariant TextArea::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    // An input method's window goes beside the caret as drawn.
+    if (query == Qt::ImCursorRectangle && m_drawingCaret)
+        return CaretRect();
+    return QPlainTextEdit::inputMethodQuery(query);
+}
+
+bool TextArea::moveOnWrappedLine(QKeyEvent *e)
+{
+    const bool toEnd = e->matches(QKeySequence::MoveToEndOfLine) || e->matches(QKeySequence::SelectEndOfLine);
+    const bool toStart = e->matches(QKeySequence::MoveToStartOfLine) || e->matches(QKeySequence::SelectStartOfLine);
+    if (!WordWrap() || (!toEnd && !toStart))
+        return false;
+    QTextCursor c = textCursor();
+    const QTextBlock block = c.block();
+    const QTextLayout *layout = block.layout();
+    if (!layout || layout->lineCount() == 0)
+        return false;
+    const int at = c.positionInBlock();
+    // The line the caret is shown on.
+    QTextLine line = layout->lineForTextPosition(at);
+    if (m_caretAtLineEnd && caretAtWrap())
+        line = layout->lineAt(line.lineNumber() - 1);
+    if (!line.isValid())
+        return false;
+    int target = line.textStart();
+    bool atLineEnd = false;
+    if (toEnd) {
+        target = line.textStart() + line.textLength();
+        if (line.lineNumber() < layout->lineCount() - 1) {
+            // A line that wraps after a space ends before the space; any other ends at the wrap.
+            if (target > line.textStart() && block.text().at(target - 1).isSpace())
+                --target;
+            else
+                atLineEnd = true;
+        }
+    }
+    const bool select = e->matches(QKeySequence::SelectEndOfLine) || e->matches(QKeySequence::SelectStartOfLine);
+    c.setPosition(block.position() + target, select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    m_caretAtLineEnd = atLineEnd;
+    m_movingToLineEnd = true;
+    setTextCursor(c);
+    m_movingToLineEnd = false;
+    updateCaretDrawing();
+    e->accept();
+    return true;
 }
 
 bool TextArea::event(QEvent *e)
@@ -552,6 +665,8 @@ void TextArea::keyPressEvent(QKeyEvent *e)
         e->ignore();
         return;
     }
+    if (moveOnWrappedLine(e))
+        return;
     const QKeyCombination key = e->keyCombination();
     if (e->matches(QKeySequence::Undo)) {
         Undo();

@@ -60,6 +60,10 @@ public:
     // Long lines wrap at the right edge of the box; only the view changes, never Text().
     void SetWordWrap(bool on);
     bool WordWrap() const { return lineWrapMode() != QPlainTextEdit::NoWrap; }
+    // Where the caret is drawn, in the viewport. Where a long line wraps, one position is both
+    // the end of a line shown and the start of the next; after End the caret belongs to the
+    // first, otherwise to the second.
+    QRect CaretRect() const;
 
     // Keys that belong to the window's menu entries; the text box gives them up.
     void setReservedShortcuts(const QList<QKeySequence> &keys) { m_reserved = keys; }
@@ -95,6 +99,9 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void keyPressEvent(QKeyEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -118,6 +125,12 @@ private:
 
     void onContentsChange(int position, int removed, int added);
     void onSelectionMoved();
+    // Home and End on the line shown, when lines wrap; false when the key is not one of them.
+    bool moveOnWrappedLine(QKeyEvent *event);
+    // The caret sits where a line wraps: the toolkit would draw it at the wrong end, so the
+    // box draws it itself.
+    bool caretAtWrap() const;
+    void updateCaretDrawing();
     void record(UndoStep step);
     // Replaces [start, end) of Text() with text, every break of text kept as its kind.
     void replaceRange(int start, int end, const QString &text);
@@ -128,6 +141,9 @@ private:
     void ensureCache() const;
 
     QList<QKeySequence> m_reserved;
+    bool m_caretAtLineEnd = false; // at a wrap, belonging to the line before
+    bool m_movingToLineEnd = false;
+    bool m_drawingCaret = false;
     quint64 m_revision = 0;
     bool m_settingText = false;
     bool m_replaying = false;

@@ -311,7 +311,7 @@ void tst_statusbar::wrappedHomeAndEndActOnTheVisualLine()
     const int secondEnd = second.textStart() + second.textLength();
     // Which line shown the caret is drawn on, told by the height of a caret inside each line.
     const auto shownLine = [&] {
-        const int y = area->cursorRect().center().y();
+        const int y = area->CaretRect().center().y();
         for (int i = 0; i < layout->lineCount(); ++i) {
             QTextCursor inside(area->document());
             inside.setPosition(layout->lineAt(i).textStart() + 1);
