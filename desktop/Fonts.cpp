@@ -1,5 +1,7 @@
 #include "desktop/Fonts.h"
 
+#include <QSet>
+
 #include <QStringList>
 
 namespace {
@@ -23,4 +25,21 @@ QFont DesignFont(double pointSize, bool bold)
     font.setBold(bold);
     font.setStyleHint(QFont::SansSerif);
     return font;
+}
+
+QStringList DistinctFamilies(const QStringList &families)
+{
+    QStringList out;
+    QSet<QString> seen;
+    for (const QString &family : families) {
+        QString name = family;
+        const qsizetype foundry = name.endsWith(QLatin1Char(']')) ? name.lastIndexOf(QLatin1String(" [")) : -1;
+        if (foundry > 0)
+            name.truncate(foundry);
+        if (seen.contains(name.toCaseFolded()))
+            continue;
+        seen.insert(name.toCaseFolded());
+        out << name;
+    }
+    return out;
 }

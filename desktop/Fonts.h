@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QStringList>
 
 // The editor's design font: "ＭＳ Ｐゴシック" at the given size, character set 128 (Japanese).
 // Where that family is not installed a metric-compatible Japanese gothic stands in.
@@ -8,3 +9,7 @@ QFont DesignFont(double pointSize = 9.0, bool bold = true);
 
 // Registers the stand-ins once; called at start-up before any window is made.
 void InstallFontSubstitutes();
+
+// Each family once, by its own name: the platform lists a family that several foundries make
+// once per foundry, as "C059 [urw]"; the first of them keeps its place in the list.
+QStringList DistinctFamilies(const QStringList &families);

@@ -1,5 +1,6 @@
 #include "document/ViewCommands.h"
 
+#include "desktop/Fonts.h"
 #include "desktop/Geometry.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
@@ -164,7 +165,7 @@ QList<QRect> CascadePlaces(const QSize &space, int count, int offset, const QSiz
 
 QStringList ScreenFonts()
 {
-    return overriddenFonts().isEmpty() ? QFontDatabase::families() : overriddenFonts();
+    return overriddenFonts().isEmpty() ? DistinctFamilies(QFontDatabase::families()) : overriddenFonts();
 }
 
 void OverrideScreenFonts(const QStringList &families)

@@ -1,5 +1,7 @@
 // Font submenu, zoom steps and the Window menu: arrangements and the list of documents.
 #include "support/FrameFixture.h"
+
+#include "desktop/Fonts.h"
 #include "document/TextArea.h"
 #include "document/ViewCommands.h"
 #include "document/frmNotePad.h"
@@ -26,6 +28,8 @@ private slots:
     void zoomAndFontStayInTheirWindow();
 
     void fontMenuListsScreenFonts();
+    void familiesOncePerName_data();
+    void familiesOncePerName();
     void fontNamesAreNotMnemonics();
 
     void cascadeFillsTheClientArea_data();
@@ -131,7 +135,7 @@ void TestViewCommands::zoomAndFontStayInTheirWindow()
     QVERIFY(documents[0]->mnuFontName.size() > 1);
     documents[0]->mnuFontName.last()->trigger();
     QCOMPARE(pointSize(documents[0]), 10);
-    QCOMPARE(documents[0]->Text1->font().family(), QFontDatabase::families().last());
+    QCOMPARE(documents[0]->Text1->font().family(), DistinctFamilies(QFontDatabase::families()).last());
     for (frmNotePad *other : {documents[1], documents[2]}) {
         QCOMPARE(pointSize(other), 9);
         QCOMPARE(other->Text1->font().family(), designFamily);
@@ -143,8 +147,12 @@ void TestViewCommands::zoomAndFontStayInTheirWindow()
 
 void TestViewCommands::fontMenuListsScreenFonts()
 {
-    const QStringList families = QFontDatabase::families();
+    // Each family once, by the name a user knows, not once per foundry.
+    const QStringList families = DistinctFamilies(QFontDatabase::families());
     QVERIFY(!families.isEmpty());
+    QCOMPARE(QSet<QString>(families.begin(), families.end()).size(), families.size());
+    for (const QString &family : families)
+        QVERIFY2(!family.endsWith(QLatin1Char(']')), qPrintable(family));
     m_frame->NewDocument();
     for (frmNotePad *document : m_frame->OpenDocuments()) {
         QStringList listed;
@@ -159,6 +167,25 @@ void TestViewCommands::fontMenuListsScreenFonts()
     document->mnuFontName.first()->trigger();
     QCOMPARE(document->Text1->font().family(), families.first());
     QCOMPARE(pointSize(document), 10);
+}
+
+void TestViewCommands::familiesOncePerName_data()
+{
+    QTest::addColumn<QStringList>("families");
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("foundries") << QStringList{"C059 [UKWN]", "Alpha", "C059 [urw]", "Beta [x]"} << QStringList{"C059", "Alpha", "Beta"};
+    QTest::newRow("plain and with foundry") << QStringList{"Gamma", "Gamma [urw]"} << QStringList{"Gamma"};
+    QTest::newRow("case") << QStringList{"IPAGothic", "ipagothic [ipa]"} << QStringList{"IPAGothic"};
+    QTest::newRow("brackets that are no foundry") << QStringList{"[Odd]", "Name]"} << QStringList{"[Odd]", "Name]"};
+    QTest::newRow("Japanese names") << QStringList{QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAゴシック [IPA]")}
+                                    << QStringList{QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAゴシック")};
+}
+
+void TestViewCommands::familiesOncePerName()
+{
+    QFETCH(QStringList, families);
+    QFETCH(QStringList, listed);
+    QCOMPARE(DistinctFamilies(families), listed);
 }
 
 void TestViewCommands::fontNamesAreNotMnemonics()
