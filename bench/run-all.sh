@@ -27,6 +27,7 @@ declare -A limit=(
   ["bench_find::matchCaseDown/"]=10 ["bench_find::matchCaseUp/"]=10 ["bench_find::commonLettersDown/"]=10
   ["bench_find::matchCaseDownAfterEdit/"]=10
   ["bench_find::ignoreCaseDown/"]=50 ["bench_find::ignoreCaseUp/"]=50 ["bench_find::ignoreCaseDownAfterEdit/"]=50
+  ["bench_replace::replaceAll/"]=1000 ["bench_replace::replaceAllIgnoringCase/"]=1000
   ["bench_window::createWindow/500 font names"]=20 ["bench_window::createWindow/platform fonts"]=20
 )
 

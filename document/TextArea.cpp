@@ -77,6 +77,17 @@ int kindAt(const QString &text, int breakEnd)
     return last == QChar(QChar::ParagraphSeparator) ? ParagraphSep : NoBreak;
 }
 
+// Length of a text in the document, where a CR LF is one break.
+int documentLength(QStringView text)
+{
+    const qsizetype n = text.size();
+    const QChar *s = text.data();
+    qsizetype pairs = 0;
+    for (qsizetype i = 1; i < n; ++i)
+        pairs += s[i] == QLatin1Char('\n') && s[i - 1] == QLatin1Char('\r') ? 1 : 0;
+    return static_cast<int>(n - pairs);
+}
+
 } // namespace
 
 TextArea::TextArea(QWidget *parent)
@@ -121,6 +132,12 @@ void TextArea::onContentsChange(int position, int removed, int added)
     // Everything before position is unchanged, so its block starts where it did.
     const int size = static_cast<int>(m_text.size());
     const int modelStart = m_blockStart[static_cast<size_t>(first.blockNumber())] + (position - first.position());
+    if (m_knownChange && m_knownChange->start == modelStart
+        && added - removed == documentLength(*m_knownChange->text)
+                - documentLength(QStringView(m_text).mid(m_knownChange->start, m_knownChange->end - m_knownChange->start))) {
+        applyKnownChange(before, first);
+        return;
+    }
     // The replaced stretch of the old text, and the same in document form (a break as U+2029).
     int modelEnd = modelStart;
     QString oldDoc;
@@ -210,6 +227,42 @@ void TextArea::onContentsChange(int position, int removed, int added)
         record(std::move(step));
 }
 
+void TextArea::applyKnownChange(quint64 before, QTextBlock block)
+{
+    // As the general case below, without comparing the old and new stretches character by
+    // character: a change spanning most of a long text stays cheap.
+    const KnownChange known = *m_knownChange;
+    const QString &text = *known.text;
+    const auto next = std::upper_bound(m_blockStart.begin(), m_blockStart.end(), known.end);
+    const int endKind = next == m_blockStart.end() ? NoBreak : kindAt(m_text, *next);
+    for (int kind : breaksOf(text)) {
+        if (!block.isValid())
+            break;
+        block.setUserState(kind);
+        block = block.next();
+    }
+    if (block.isValid())
+        block.setUserState(endKind);
+
+    UndoStep step;
+    step.start = known.start;
+    step.removed = m_text.mid(known.start, known.end - known.start);
+    step.inserted = text;
+    step.anchorBefore = m_selAnchor;
+    step.positionBefore = m_selPosition;
+    patchCache(known.start, known.end, text);
+    if (!m_cacheValid) {
+        rebuildCache();
+        m_undo.clear();
+        m_redo.clear();
+        emit UndoRedoChanged();
+        return;
+    }
+    m_lastEdit = Edit{before, m_revision, known.start, known.end - known.start, text};
+    if (!m_replaying && step.removed != step.inserted)
+        record(std::move(step));
+}
+
 void TextArea::record(UndoStep step)
 {
     m_redo.clear();
@@ -248,6 +301,34 @@ void TextArea::replaceRange(int start, int end, const QString &text)
 void TextArea::ReplaceRange(int start, int end, const QString &text)
 {
     replaceRange(start, end, text);
+    const int caret = start + static_cast<int>(text.size());
+    select(caret, caret);
+}
+
+void TextArea::ReplacePieces(int start, int end, const QString &text, const std::vector<Piece> &pieces)
+{
+    // Where each piece lies in the document, all taken before the first edit moves anything.
+    std::vector<std::pair<int, int>> places;
+    places.reserve(pieces.size());
+    for (const Piece &piece : pieces)
+        places.emplace_back(ToDocumentPosition(piece.start), ToDocumentPosition(piece.end, true));
+    // One edit block makes one change of the document, spanning [start, end): the kinds of its
+    // breaks are those of text, the breaks between the pieces included.
+    m_pendingKinds = breaksOf(text);
+    m_knownChange = KnownChange{start, end, &text};
+    QTextCursor c(document());
+    c.beginEditBlock();
+    for (size_t i = pieces.size(); i-- > 0;) {
+        c.setPosition(places[i].first);
+        c.setPosition(places[i].second, QTextCursor::KeepAnchor);
+        if (pieces[i].text.isEmpty())
+            c.removeSelectedText();
+        else
+            c.insertText(pieces[i].text);
+    }
+    c.endEditBlock();
+    m_pendingKinds.reset();
+    m_knownChange.reset();
     const int caret = start + static_cast<int>(text.size());
     select(caret, caret);
 }

@@ -3,6 +3,7 @@
 #include <QKeySequence>
 #include <QList>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <optional>
 #include <vector>
 
@@ -41,6 +42,16 @@ public:
     // Replaces [start, end) of Text() with text and leaves the caret after it; the selection
     // that an undo gives back is the one from before, not [start, end).
     void ReplaceRange(int start, int end, const QString &text);
+
+    // The same change as ReplaceRange(start, end, text), where only the given pieces of
+    // [start, end) differ: each replaced by its own text, in order and not overlapping. The box
+    // touches only those pieces, yet it is one change, undone in one step.
+    struct Piece {
+        int start = 0;
+        int end = 0;
+        QString text;
+    };
+    void ReplacePieces(int start, int end, const QString &text, const std::vector<Piece> &pieces);
 
     // Grows on every change; lets callers cache work done on Text().
     quint64 Revision() const { return m_revision; }
@@ -124,6 +135,7 @@ private:
     };
 
     void onContentsChange(int position, int removed, int added);
+    void applyKnownChange(quint64 before, QTextBlock first);
     void onSelectionMoved();
     // Home and End on the line shown, when lines wrap; false when the key is not one of them.
     bool moveOnWrappedLine(QKeyEvent *event);
@@ -150,6 +162,13 @@ private:
     // Kinds of the breaks being inserted by setSelText or an undo step; otherwise a break that
     // appears is typed or pasted, so CR LF.
     std::optional<std::vector<int>> m_pendingKinds;
+    // The change ReplacePieces is making, known in full: [start, end) of the text becomes text.
+    struct KnownChange {
+        int start = 0;
+        int end = 0;
+        const QString *text = nullptr;
+    };
+    std::optional<KnownChange> m_knownChange;
     int m_selAnchor = 0;
     int m_selPosition = 0;
     quint64 m_nextGroup = 1;

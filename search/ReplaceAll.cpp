@@ -31,11 +31,22 @@ ReplaceAllResult ReplaceAllIn(QStringView subject, QStringView compared, QString
 
     QString out;
     out.reserve(end - start + static_cast<qsizetype>(matches.size()) * (replacement.size() - m));
+    result.pieces.reserve(matches.size());
     qsizetype copied = start;
     for (qsizetype at : matches) {
         out += subject.mid(copied, at - copied);
         out += replacement;
         copied = at + m;
+        ReplaceAllResult::Piece piece{at, at + m, replacement.toString()};
+        if (isCrLfMiddle(piece.start)) {
+            --piece.start;
+            piece.text.prepend(QLatin1Char('\r'));
+        }
+        if (isCrLfMiddle(piece.end)) {
+            ++piece.end;
+            piece.text.append(QLatin1Char('\n'));
+        }
+        result.pieces.push_back(std::move(piece));
     }
     out += subject.mid(copied, end - copied);
 

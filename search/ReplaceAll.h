@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <vector>
 
 // Replace All as one change of the text: which stretch of it changes and into what.
 struct ReplaceAllResult {
@@ -9,6 +10,14 @@ struct ReplaceAllResult {
     qsizetype start = 0;    // the stretch [start, end) of the subject that changes
     qsizetype end = 0;
     QString replacement;    // its new text
+    // The parts of the stretch that differ, in order: each match, with its new text. A match
+    // that begins or ends inside a CR LF takes in the whole break, in both texts.
+    struct Piece {
+        qsizetype start = 0;
+        qsizetype end = 0;
+        QString text;
+    };
+    std::vector<Piece> pieces;
 };
 
 // Every occurrence of pattern in subject, left to right and without overlaps, replaced by

@@ -70,7 +70,13 @@ int ReplaceAll(frmVeltrin &frame, const QString &replacement)
         notFound(frame);
         return 0;
     }
-    area->ReplaceRange(static_cast<int>(result.start), static_cast<int>(result.end), result.replacement);
+    // One change of the text box that touches only the matches: a long text with many of them
+    // is not copied into the box anew.
+    std::vector<TextArea::Piece> pieces;
+    pieces.reserve(result.pieces.size());
+    for (const ReplaceAllResult::Piece &piece : result.pieces)
+        pieces.push_back({static_cast<int>(piece.start), static_cast<int>(piece.end), piece.text});
+    area->ReplacePieces(static_cast<int>(result.start), static_cast<int>(result.end), result.replacement, pieces);
     area->ensureCursorVisible();
     search.LastFoundStart = area->SelStart();
     search.FindRestart = true;

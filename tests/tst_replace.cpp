@@ -173,6 +173,12 @@ void tst_replace::replaceAllIn()
     if (count == 0)
         return;
     QCOMPARE(QString(subject).replace(r.start, r.end - r.start, r.replacement), result);
+    // The pieces alone make the same text.
+    QString byPieces = subject;
+    for (auto it = r.pieces.rbegin(); it != r.pieces.rend(); ++it)
+        byPieces.replace(it->start, it->end - it->start, it->text);
+    QCOMPARE(byPieces, result);
+    QCOMPARE(int(r.pieces.size()), count);
     // The changed stretch never splits a CR LF.
     for (qsizetype edge : {r.start, r.end})
         QVERIFY(!(edge > 0 && edge < subject.size() && subject[edge - 1] == QLatin1Char('\r') && subject[edge] == QLatin1Char('\n')));

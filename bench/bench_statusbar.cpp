@@ -1,0 +1,84 @@
+// A key typed into a shown document, with the status bar shown and without it, at 65,000 bytes
+// and at 20 MB. The two are measured in turns, a run of keys each, and compared as a ratio:
+// showing the caret's line and column must not make typing slower.
+
+#include "support/FrameFixture.h"
+
+#include "bench/BenchData.h"
+#include "document/FileCommands.h"
+#include "document/TextArea.h"
+#include "document/frmNotePad.h"
+#include "options/ViewOptions.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+
+class bench_statusbar : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_settingsDir;
+    QTemporaryDir m_files;
+
+    // Microseconds per key, for a run of keys typed in the middle of the text.
+    static double typeKeys(TextArea *area, int keys)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < keys; ++i) {
+            QTest::keyClick(area, Qt::Key_A);
+            // The repaint of the text and of the bar that the key asked for.
+            QCoreApplication::processEvents();
+        }
+        return static_cast<double>(timer.nsecsElapsed()) / 1000.0 / keys;
+    }
+
+private slots:
+    void initTestCase() { UseSettingsFolder(m_settingsDir.path()); }
+
+    void typeWithStatusBar_data()
+    {
+        QTest::addColumn<qsizetype>("size");
+        QTest::newRow("65000 bytes") << qsizetype(65000);
+        QTest::newRow("20 MB") << qsizetype(20 * 1024 * 1024);
+    }
+    void typeWithStatusBar()
+    {
+        QFETCH(qsizetype, size);
+        FrameFixture fixture;
+        frmVeltrin &frame = fixture.start();
+        const QString path = fixture.writeFile(QStringLiteral("Large.txt"), Cp932Text(size));
+        frmNotePad *doc = LoadDocument(frame, path);
+        QVERIFY(doc);
+        TextArea *area = doc->Text1;
+        area->setSelStart(area->TextLength() / 2);
+        area->setFocus();
+        typeKeys(area, 20); // warm up
+        std::vector<double> hidden;
+        std::vector<double> shown;
+        for (int round = 0; round < 15; ++round) {
+            frame.Options().SetStatusBar(false);
+            QCoreApplication::processEvents();
+            hidden.push_back(typeKeys(area, 20));
+            frame.Options().SetStatusBar(true);
+            QCoreApplication::processEvents();
+            shown.push_back(typeKeys(area, 20));
+        }
+        const double without = Median(hidden);
+        const double with = Median(shown);
+        const double ratio = with / without;
+        const QByteArray tag = QTest::currentDataTag();
+        qInfo("%s: %.1f us per key without the status bar, %.1f us with it", tag.constData(), without, with);
+        // Rows of their own: the time with the bar, held to the time without it (noise allowed).
+        std::printf("@result\tbench_statusbar::keyWithStatusBar/%s\t%.1f\tus\t< 1.15x without (%.1f us)\t%.2fx\t%s\n",
+                    tag.constData(), with, without, ratio, ratio < 1.15 ? "ok" : "MISSED");
+        std::fflush(stdout);
+        frame.Options().SetStatusBar(false);
+        doc->CloseWithoutAsking();
+    }
+};
+
+QTEST_MAIN(bench_statusbar)
+#include "bench_statusbar.moc"
