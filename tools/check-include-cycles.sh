@@ -10,17 +10,16 @@ edges=$(mktemp)
 trap 'rm -f "$edges"' EXIT
 for from in "${folders[@]}"; do
   [ -d "$root/$from" ] || continue
-  while IFS= read -r file; do
-    # The folder named by each quoted include, as written at the start of its path.
-    sed -n 's|^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^/"]*\)/.*|\1|p' "$file" | sort -u |
-      while IFS= read -r to; do
-        for known in "${folders[@]}"; do
-          if [ "$to" = "$known" ] && [ "$to" != "$from" ]; then
-            printf '%s %s %s\n' "$from" "$to" "${file#"$root"/}"
-          fi
-        done
+  # Every quoted include as "file:folder", the folder as written at the start of its path.
+  grep -rHo --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^/"]*/' "$root/$from" |
+    sed 's|^\([^:]*\):.*"\([^/"]*\)/$|\1 \2|' | sort -u |
+    while read -r file to; do
+      for known in "${folders[@]}"; do
+        if [ "$to" = "$known" ] && [ "$to" != "$from" ]; then
+          printf '%s %s %s\n' "$from" "$to" "${file#"$root"/}"
+        fi
       done
-  done < <(find "$root/$from" -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
+    done
 done > "$edges"
 
 if ! loop=$(cut -d" " -f1,2 "$edges" | sort -u | tsort 2>&1 >/dev/null) || [ -n "$loop" ]; then
