@@ -1,7 +1,7 @@
 #include "desktop/Fonts.h"
 
+#include <QFontDatabase>
 #include <QSet>
-
 #include <QStringList>
 
 namespace {
@@ -42,4 +42,24 @@ QStringList DistinctFamilies(const QStringList &families)
         out << name;
     }
     return out;
+}
+
+namespace {
+
+QStringList &overriddenFonts()
+{
+    static QStringList families;
+    return families;
+}
+
+} // namespace
+
+QStringList ScreenFonts()
+{
+    return overriddenFonts().isEmpty() ? DistinctFamilies(QFontDatabase::families()) : overriddenFonts();
+}
+
+void OverrideScreenFonts(const QStringList &families)
+{
+    overriddenFonts() = families;
 }

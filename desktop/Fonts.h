@@ -13,3 +13,9 @@ void InstallFontSubstitutes();
 // Each family once, by its own name: the platform lists a family that several foundries make
 // once per foundry, as "C059 [urw]"; the first of them keeps its place in the list.
 QStringList DistinctFamilies(const QStringList &families);
+
+// The screen fonts in the platform's order, or the list given to OverrideScreenFonts.
+QStringList ScreenFonts();
+// Makes every later window list these names instead of the platform's (an empty list restores
+// the platform's); for measuring with a given number of fonts.
+void OverrideScreenFonts(const QStringList &families);

@@ -2,44 +2,46 @@
 
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
-#include "frame/frmVeltrin.h"
+#include "desktop/Desktop.h"
+#include "document/Editor.h"
 #include "search/FindStep.h"
 #include "search/ReplaceAll.h"
 #include "search/SearchCommands.h"
 #include "search/frmReplace.h"
+#include "state/RunState.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 
 namespace {
 
-void notFound(frmVeltrin &frame)
+void notFound(Editor &editor)
 {
-    frame.Services().MessageBox(QStringLiteral("文字列 \"") + frame.State().Search.FindText
+    editor.Services().MessageBox(QStringLiteral("文字列 \"") + editor.State().Search.FindText
                                     + QStringLiteral("\" が見つかりません。"),
                                 MsgStyle::Plain, Desktop::ApplicationTitle());
 }
 
 } // namespace
 
-void ReplaceCommand(frmVeltrin &frame)
+void ReplaceCommand(Editor &editor)
 {
-    if (!frame.ActiveDocument())
+    if (!editor.ActiveDocument())
         return;
-    SearchSettings &search = frame.State().Search;
-    frmReplace dialog(frame);
+    SearchSettings &search = editor.State().Search;
+    frmReplace dialog(editor);
     dialog.Text1->setText(search.FindText);
     dialog.chkCase->setChecked(search.FindMatchCase != 0);
     search.FindRestart = true;
-    frame.Services().ShowModal(dialog);
+    editor.Services().ShowModal(dialog);
 }
 
-void ReplaceNext(frmVeltrin &frame, const QString &replacement)
+void ReplaceNext(Editor &editor, const QString &replacement)
 {
-    frmNotePad *document = frame.ActiveDocument();
+    frmNotePad *document = editor.ActiveDocument();
     if (!document)
         return;
-    SearchSettings &search = frame.State().Search;
+    SearchSettings &search = editor.State().Search;
     TextArea *area = document->Text1;
     const QString selected = area->SelText();
     const bool isMatch = !search.FindText.isEmpty()
@@ -51,15 +53,15 @@ void ReplaceNext(frmVeltrin &frame, const QString &replacement)
         // caret still sits where the match began.
         search.FindRestart = true;
     }
-    FindNext(frame, 1);
+    FindNext(editor, 1);
 }
 
-int ReplaceAll(frmVeltrin &frame, const QString &replacement)
+int ReplaceAll(Editor &editor, const QString &replacement)
 {
-    frmNotePad *document = frame.ActiveDocument();
+    frmNotePad *document = editor.ActiveDocument();
     if (!document)
         return 0;
-    SearchSettings &search = frame.State().Search;
+    SearchSettings &search = editor.State().Search;
     TextArea *area = document->Text1;
     const QString text = area->Text();
     const bool matchCase = search.FindMatchCase != 0;
@@ -67,7 +69,7 @@ int ReplaceAll(frmVeltrin &frame, const QString &replacement)
         ? ReplaceAllIn(text, text, search.FindText, replacement)
         : ReplaceAllIn(text, FoldedText(area), FoldCase(search.FindText), replacement);
     if (result.count == 0) {
-        notFound(frame);
+        notFound(editor);
         return 0;
     }
     // One change of the text box that touches only the matches: a long text with many of them
@@ -100,21 +102,21 @@ std::optional<int> ParseLineNumber(const QString &answer, int lineCount)
     return static_cast<int>(line);
 }
 
-void GoToLineCommand(frmVeltrin &frame)
+void GoToLineCommand(Editor &editor)
 {
-    frmNotePad *document = frame.ActiveDocument();
+    frmNotePad *document = editor.ActiveDocument();
     if (!document)
         return;
     TextArea *area = document->Text1;
     const int lines = area->LineCount();
     const QString range = QStringLiteral("行番号 (1 - %1):").arg(lines);
-    const std::optional<QString> answer = frame.Services().InputBox(
+    const std::optional<QString> answer = editor.Services().InputBox(
         range, QString::number(area->LineOfPosition(area->SelStart())), QStringLiteral("行へ移動"));
     if (!answer)
         return;
     const std::optional<int> line = ParseLineNumber(*answer, lines);
     if (!line) {
-        frame.Services().MessageBox(QStringLiteral("行番号は 1 から %1 までの数で指定してください。").arg(lines),
+        editor.Services().MessageBox(QStringLiteral("行番号は 1 から %1 までの数で指定してください。").arg(lines),
                                     MsgStyle::Plain, Desktop::ApplicationTitle());
         return;
     }

@@ -3,20 +3,20 @@
 #include <QString>
 #include <optional>
 
-class frmVeltrin;
+class Editor;
 
-// Ctrl+H: the Replace dialog over the frame's active document, its search text the last one
+// Ctrl+H: the Replace dialog over the active document, its search text the last one
 // searched for.
-void ReplaceCommand(frmVeltrin &frame);
+void ReplaceCommand(Editor &editor);
 // The Replace button: replaces the selection when it is the search text (by the match-case
 // setting), then finds the next match towards the end.
-void ReplaceNext(frmVeltrin &frame, const QString &replacement);
+void ReplaceNext(Editor &editor, const QString &replacement);
 // Every match in the whole text, as one change that one undo takes back. The count is left on
 // the document for its status bar; with no match the Find dialog's not-found message shows.
-int ReplaceAll(frmVeltrin &frame, const QString &replacement);
+int ReplaceAll(Editor &editor, const QString &replacement);
 
 // Ctrl+G: asks for a line number and puts the caret at the start of that line.
-void GoToLineCommand(frmVeltrin &frame);
+void GoToLineCommand(Editor &editor);
 // The line asked for, when answer is a whole number from 1 to lineCount (spaces around it and
 // full-width digits allowed).
 std::optional<int> ParseLineNumber(const QString &answer, int lineCount);

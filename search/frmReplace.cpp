@@ -2,9 +2,11 @@
 
 #include "desktop/ApplicationIcon.h"
 #include "desktop/Fonts.h"
-#include "frame/frmVeltrin.h"
+#include "desktop/Desktop.h"
+#include "document/Editor.h"
 #include "search/ReplaceCommands.h"
 #include "search/SearchCommands.h"
+#include "state/RunState.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -15,10 +17,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-frmReplace::frmReplace(frmVeltrin &frame)
-    : QDialog(&frame, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+frmReplace::frmReplace(Editor &editor)
+    : QDialog(editor.Services().DialogParent(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                           | Qt::MSWindowsFixedSizeDialogHint)
-    , m_frame(frame)
+    , m_editor(editor)
 {
     setObjectName(QStringLiteral("frmReplace"));
     setWindowTitle(QStringLiteral("置換"));
@@ -86,18 +88,18 @@ frmReplace::frmReplace(frmVeltrin &frame)
 
     connect(Text1, &QLineEdit::textChanged, this, &frmReplace::Text1_Change);
     connect(chkCase, &QCheckBox::toggled, this,
-            [this](bool on) { m_frame.State().Search.FindMatchCase = on ? 1 : 0; });
+            [this](bool on) { m_editor.State().Search.FindMatchCase = on ? 1 : 0; });
     connect(cmdFindNext, &QPushButton::clicked, this, [this] {
         storeSearch();
-        FindNext(m_frame, 1);
+        FindNext(m_editor, 1);
     });
     connect(cmdReplace, &QPushButton::clicked, this, [this] {
         storeSearch();
-        ReplaceNext(m_frame, Text2->text());
+        ReplaceNext(m_editor, Text2->text());
     });
     connect(cmdReplaceAll, &QPushButton::clicked, this, [this] {
         storeSearch();
-        ReplaceAll(m_frame, Text2->text());
+        ReplaceAll(m_editor, Text2->text());
     });
     connect(cmdcancel, &QPushButton::clicked, this, [this] {
         storeSearch();
@@ -111,7 +113,7 @@ frmReplace::frmReplace(frmVeltrin &frame)
 
 void frmReplace::Text1_Change()
 {
-    m_frame.State().Search.FindRestart = true;
+    m_editor.State().Search.FindRestart = true;
     const bool any = !Text1->text().isEmpty();
     cmdFindNext->setEnabled(any);
     cmdReplace->setEnabled(any);
@@ -120,7 +122,7 @@ void frmReplace::Text1_Change()
 
 void frmReplace::storeSearch()
 {
-    SearchSettings &search = m_frame.State().Search;
+    SearchSettings &search = m_editor.State().Search;
     search.FindText = Text1->text();
     search.FindMatchCase = chkCase->isChecked() ? 1 : 0;
 }

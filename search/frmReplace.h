@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-class frmVeltrin;
+class Editor;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -13,7 +13,7 @@ class QPushButton;
 class frmReplace : public QDialog {
     Q_OBJECT
 public:
-    explicit frmReplace(frmVeltrin &frame);
+    explicit frmReplace(Editor &editor);
 
     QLabel *Label1 = nullptr;
     QLineEdit *Text1 = nullptr; // search text
@@ -32,5 +32,5 @@ private:
     void Text1_Change();
     void storeSearch();
 
-    frmVeltrin &m_frame;
+    Editor &m_editor;
 };
