@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop/TextEncoding.h"
+
 #include <QString>
 
 class frmVeltrin;
@@ -22,3 +24,11 @@ void SaveCommand(frmVeltrin &frame, frmNotePad &document);
 void SaveAsCommand(frmVeltrin &frame, frmNotePad &document);
 // Yes in the close question: true when the document was saved and may close.
 bool SaveForClose(frmVeltrin &frame, frmNotePad &document);
+
+// The encoding the next save writes in; the text stays as it is and the document counts as
+// changed. A character the new encoding cannot hold is refused by that save, not here.
+void ChooseEncodingCommand(frmVeltrin &frame, frmNotePad &document, TextEncoding encoding);
+// Reads the document's file again as encoding, in place of its text, for a file whose encoding
+// was guessed wrong. Unsaved changes are asked about first, as when closing. True when the text
+// was read again.
+bool ReopenCommand(frmVeltrin &frame, frmNotePad &document, TextEncoding encoding);
