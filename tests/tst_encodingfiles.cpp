@@ -222,6 +222,39 @@ private slots:
         QCOMPARE(FrameFixture::readFile(path), saved);
     }
 
+    // The Open limit counts the file's bytes, whatever they make as text.
+    void openLimitCountsFileBytes_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("opens");
+        // 3 + 64,997 bytes: 21,665 characters and two bytes over.
+        const QByteArray utf8 = kUtf8Bom + u8(QString(21665, QChar(0x3042))) + "ab";
+        QTest::newRow("UTF-8 with a BOM, 65,000 bytes") << utf8 << true;
+        QTest::newRow("UTF-8 with a BOM, 65,001 bytes") << utf8 + "c" << false;
+        const QByteArray utf16 = u16(QString(32499, QChar(0x3042)), true);
+        QTest::newRow("UTF-16, 65,000 bytes") << utf16 << true;
+        QTest::newRow("UTF-16, 65,002 bytes") << utf16 + "c" + QByteArray(1, '\0') << false;
+    }
+    void openLimitCountsFileBytes()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, opens);
+        FrameFixture f;
+        f.start();
+        const QString path = f.writeFile(QStringLiteral("Big.txt"), file);
+        frmNotePad *document = openThroughDialog(f, path);
+        if (!opens) {
+            QCOMPARE(f.desktop->messages.size(), 1);
+            QCOMPARE(f.desktop->messages[0].text, QStringLiteral("ﾌｧｲﾙが大きすぎるため、開くことができません。"));
+            QCOMPARE(f.frame->OpenDocuments().size(), 1);
+            return;
+        }
+        QVERIFY(f.desktop->messages.isEmpty());
+        QCOMPARE(document->FilePath(), path);
+        QCOMPARE(DecodeText(file).text, document->Text1->Text());
+        QVERIFY(document->Encoding() != TextEncoding::Cp932);
+    }
+
     // The BOM is no part of the text: Ctrl+Home is after it and Select All does not copy it.
     void byteOrderMarkStaysOutOfTheText()
     {
