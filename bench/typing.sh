@@ -43,6 +43,7 @@ median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "nan" }'; }
 
 rc=0
+declare -A added
 echo "Key to screen (XTest key until XDamage), median of $keys keys each, programs in turn, Xvfb $display"
 printf '  %-22s %10s %10s %7s %16s\n' case "floor ms" "ours ms" "x floor" "ours min..max"
 for size in "${sizes[@]}"; do
@@ -71,19 +72,25 @@ for size in "${sizes[@]}"; do
     printf '  %-22s %10.3f %10.3f %7s %16s\n' "$size, $place" "$floor_ms" "$ours_ms" "$r" "$spread"
     v=$(awk -v r="$r" 'BEGIN { print (r != "nan" && r <= 1.10 ? "ok" : "MISSED") }')
     printf '@result\ttyping: %s, %s\t%.3f\tms\t<=1.10x floor\t%sx floor\t%s\n' "$size" "$place" "$ours_ms" "$r" "$v" >> "$work/results"
-    if [ "$size" = "20 MB" ] && [ "$place" = end ]; then
-      # Memory the document adds, per byte of the file.
-      read -r fb fa < <(awk '$1 == "floor" { print $2, $3 }' "$out")
-      read -r ob oa < <(awk '$1 == "veltrin-korvi" { print $2, $3 }' "$out")
-      fpb=$(awk -v a="$fa" -v b="$fb" -v n="${bytes[$size]}" 'BEGIN { printf "%.2f", (a - b) * 1024 / n }')
-      opb=$(awk -v a="$oa" -v b="$ob" -v n="${bytes[$size]}" 'BEGIN { printf "%.2f", (a - b) * 1024 / n }')
-      mr=$(ratio "$opb" "$fpb")
-      echo "  20 MB document, resident memory added per byte of file: floor $fpb, ours $opb (${mr}x)"
-      v=$(awk -v r="$mr" 'BEGIN { print (r != "nan" && r <= 1.04 ? "ok" : "MISSED") }')
-      printf '@result\tmemory: 20 MB document, per byte\t%s\tB/B\t<=1.04x floor\t%sx floor\t%s\n' "$opb" "$mr" "$v" >> "$work/results"
+    # Memory the document adds per byte of the file: the growth from 65000 bytes to 20 MB, so
+    # that what any new window costs (its menus, its pictures) is left out.
+    if [ "$place" = end ]; then
+      for who in floor veltrin-korvi; do
+        added[$who,$size]=$(awk -v who="$who" '$1 == who { print $3 - $2 }' "$out")
+      done
     fi
     rm -rf "$home"
   done
 done
+if [ -n "${added[floor,20 MB]:-}" ] && [ -n "${added[floor,65000 bytes]:-}" ]; then
+  span=$((${bytes["20 MB"]} - ${bytes["65000 bytes"]}))
+  per() { awk -v a="${added[$1,20 MB]}" -v b="${added[$1,65000 bytes]}" -v n="$span" 'BEGIN { printf "%.2f", (a - b) * 1024 / n }'; }
+  fpb=$(per floor)
+  opb=$(per veltrin-korvi)
+  mr=$(ratio "$opb" "$fpb")
+  echo "  resident memory a document adds per byte of file (65000 bytes to 20 MB): floor $fpb, ours $opb (${mr}x)"
+  v=$(awk -v r="$mr" 'BEGIN { print (r != "nan" && r <= 1.04 ? "ok" : "MISSED") }')
+  printf '@result\tmemory: document, per byte of file\t%s\tB/B\t<=1.04x floor\t%sx floor\t%s\n' "$opb" "$mr" "$v" >> "$work/results"
+fi
 cat "$work/results" 2> /dev/null
 exit $rc

@@ -90,9 +90,11 @@ ReadResult ReadAndShow(frmVeltrin &frame, const QString &path, qint64 limit, frm
     window->SetTag(QString::number(slot));
     window->SetFilePath(path);
     window->SetTitle(path.toUpper());
+    // Shown before the text is set: a text box given its width after its text lays out every
+    // line at once, which for a long file costs more time and memory than the text itself.
+    frame.ShowDocument(window);
     window->Text1->setText(DecodeAnsi(read.bytes));
     state.Registry.DocumentStates(slot).Changed = kFalse;
-    frame.ShowDocument(window);
     read.bytes.clear(); // the window holds the text now
     return read;
 }

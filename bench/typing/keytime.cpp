@@ -195,11 +195,30 @@ void Launch(Program &p)
 
 // One key typed into the focused program: the milliseconds from the key until damage to its
 // window, or nothing if none came within two seconds.
+bool DamageArrived(const Program &p)
+{
+    bool damaged = false;
+    while (xcb_generic_event_t *e = xcb_poll_for_event(c)) {
+        damaged |= e->response_type == damageEvent + XCB_DAMAGE_NOTIFY
+                   && reinterpret_cast<xcb_damage_notify_event_t *>(e)->drawable == p.window;
+        std::free(e);
+    }
+    return damaged;
+}
+
 std::optional<double> TimeKey(const Program &p)
 {
-    xcb_damage_subtract(c, p.damage, XCB_NONE, XCB_NONE);
-    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // a round trip
-    Drain();
+    // Only once the window has been still for a while, so that a late repaint (of the focus
+    // change, of the caret) is not taken for the key's; on a busy machine that takes longer.
+    for (int tries = 0; tries < 40; ++tries) {
+        xcb_damage_subtract(c, p.damage, XCB_NONE, XCB_NONE);
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // a round trip
+        Drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        if (!DamageArrived(p))
+            break;
+    }
     Fake(XCB_KEY_PRESS, kA);
     xcb_flush(c);
     const Clock::time_point sent = Clock::now();
