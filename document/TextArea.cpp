@@ -12,6 +12,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -112,11 +113,6 @@ void TextArea::onSelectionMoved()
 void TextArea::onContentsChange(int position, int removed, int added)
 {
     const quint64 before = m_revision++;
-    // Text() is kept while at most one edit behind, when that edit can be followed in place.
-    if (m_textRevision && *m_textRevision != before) {
-        m_text = QString();
-        m_textRevision.reset();
-    }
     if (m_settingText)
         return;
     QTextDocument *doc = document();
@@ -128,6 +124,7 @@ void TextArea::onContentsChange(int position, int removed, int added)
     const QTextBlock first = doc->findBlock(position);
     if (!first.isValid() || m_kinds.Size() == 0) {
         rebuildKinds();
+        dropText();
         return;
     }
     const int firstNumber = first.blockNumber();
@@ -145,6 +142,7 @@ void TextArea::onContentsChange(int position, int removed, int added)
         // Blocks the text does not account for (frame markers): read it all again; the change
         // cannot be undone.
         rebuildKinds();
+        dropText();
         m_undo.clear();
         m_redo.clear();
         return;
@@ -221,6 +219,13 @@ void TextArea::onContentsChange(int position, int removed, int added)
     }
 
     m_lastEdit = Edit{before, m_revision, modelStart, modelEnd - modelStart, inserted};
+    if (m_hasText) {
+        m_sinceText.push_back(m_lastEdit);
+        m_sinceTextSize += inserted.size();
+        // Typing on for long without the text being needed: putting it together afresh is cheaper.
+        if (m_sinceText.size() > 4096 || m_sinceTextSize > (1 << 20))
+            dropText();
+    }
     if (m_replaying)
         return;
     if (!known) {
@@ -356,8 +361,7 @@ void TextArea::setText(const QString &text)
     setPlainText(text);
     m_settingText = false;
     m_kept = Kept();
-    m_text = QString();
-    m_textRevision.reset();
+    dropText();
     applyBreakKinds(0, text, true);
     std::vector<uint8_t> kinds;
     kinds.reserve(static_cast<size_t>(document()->blockCount()));
@@ -442,21 +446,62 @@ QString TextArea::modelText(int docStart, int docEnd) const
     return out;
 }
 
+void TextArea::dropText() const
+{
+    m_text = QString();
+    m_hasText = false;
+    m_sinceText.clear();
+    m_sinceTextSize = 0;
+}
+
+void TextArea::bringTextUpToDate() const
+{
+    if (m_sinceText.size() == 1) {
+        const Edit &e = m_sinceText.front();
+        m_text.replace(e.start, e.removed, e.inserted);
+    } else {
+        // A gap buffer: the gap goes from edit to edit, so typing in one place moves the text
+        // after it once, not once per key.
+        const qsizetype length = m_text.size();
+        m_text.resize(length + m_sinceTextSize);
+        QChar *d = m_text.data();
+        qsizetype g0 = length;          // the gap: [g0, g1)
+        qsizetype g1 = m_text.size();
+        const auto moveGap = [&](qsizetype to) {
+            if (to < g0) {
+                std::memmove(d + g1 - (g0 - to), d + to, static_cast<size_t>(g0 - to) * sizeof(QChar));
+                g1 -= g0 - to;
+            } else if (to > g0) {
+                std::memmove(d + g0, d + g1, static_cast<size_t>(to - g0) * sizeof(QChar));
+                g1 += to - g0;
+            }
+            g0 = to;
+        };
+        for (const Edit &e : m_sinceText) {
+            const qsizetype textLength = g0 + (m_text.size() - g1);
+            if (e.start < 0 || e.removed < 0 || e.start + e.removed > textLength) {
+                dropText(); // cannot happen; put together afresh
+                return;
+            }
+            moveGap(e.start);
+            g1 += e.removed;
+            std::copy(e.inserted.constData(), e.inserted.constData() + e.inserted.size(), d + g0);
+            g0 += e.inserted.size();
+        }
+        moveGap(g0 + (m_text.size() - g1));
+        m_text.resize(g0);
+    }
+    m_sinceText.clear();
+    m_sinceTextSize = 0;
+}
+
 QString TextArea::Text() const
 {
-    if (m_textRevision && *m_textRevision != m_revision) {
-        // One edit behind: followed in place, which moves memory but reads nothing again.
-        if (m_lastEdit.from == *m_textRevision && m_lastEdit.to == m_revision) {
-            m_text.replace(m_lastEdit.start, m_lastEdit.removed, m_lastEdit.inserted);
-            m_textRevision = m_revision;
-        } else {
-            m_text = QString();
-            m_textRevision.reset();
-        }
-    }
-    if (!m_textRevision) {
+    if (m_hasText && !m_sinceText.empty())
+        bringTextUpToDate();
+    if (!m_hasText) {
         m_text = buildText();
-        m_textRevision = m_revision;
+        m_hasText = true;
     }
     return m_text;
 }

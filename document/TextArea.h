@@ -138,9 +138,14 @@ private:
     Edit m_lastEdit;
     // The kind of the break ending each block.
     BreakKinds m_kinds;
-    // Text() as last put together, and the revision it is of; kept while at most one edit behind.
+    // The whole text as a command last needed it (saving, searching, a recovery copy), and the
+    // edits made since, in order: it is brought up to date when asked for again, not at every key.
+    void bringTextUpToDate() const;
+    void dropText() const;
     mutable QString m_text;
-    mutable std::optional<quint64> m_textRevision;
+    mutable bool m_hasText = false;
+    mutable std::vector<Edit> m_sinceText;
+    mutable qsizetype m_sinceTextSize = 0;
     // A stretch of the document as it is now: [start, start + text.size()), breaks as U+2029.
     struct Kept {
         bool valid = false;
