@@ -65,8 +65,6 @@ frmVeltrin::frmVeltrin(Desktop &desktop)
 
     m_viewOptions = new ViewOptions(this);
     m_statusBar = new DocumentStatusBar(this);
-    // Every document is in code page 932.
-    m_statusBar->SetEncoding(QStringLiteral("Shift_JIS"));
     setStatusBar(m_statusBar);
     m_statusBar->setVisible(m_viewOptions->StatusBar());
     connect(m_viewOptions, &ViewOptions::StatusBarChanged, this, [this](bool on) {

@@ -1,5 +1,6 @@
 #include "statusbar/DocumentStatusBar.h"
 
+#include "desktop/TextEncoding.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
 
@@ -45,6 +46,11 @@ void DocumentStatusBar::Follow(frmNotePad *document)
         m_connections << connect(document->Text1, &QPlainTextEdit::cursorPositionChanged, this,
                                  &DocumentStatusBar::showPosition);
         m_connections << connect(document, &frmNotePad::StatusNoteChanged, this, &DocumentStatusBar::showNote);
+        m_connections << connect(document, &frmNotePad::EncodingChanged, this,
+                                 [this](TextEncoding encoding) { SetEncoding(EncodingCaption(encoding)); });
+        SetEncoding(EncodingCaption(document->Encoding()));
+    } else {
+        SetEncoding(QString());
     }
     showPosition();
     showNote();

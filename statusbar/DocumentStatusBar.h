@@ -16,7 +16,7 @@ public:
     // The document to show, or nullptr for none.
     void Follow(frmNotePad *document);
     frmNotePad *Followed() const { return m_document; }
-    // The caption of the followed document's encoding.
+    // The caption of the followed document's encoding; Follow keeps it up to date.
     void SetEncoding(const QString &caption);
 
     // "行 12, 桁 5"

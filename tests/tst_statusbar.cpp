@@ -111,7 +111,7 @@ void tst_statusbar::offByDefaultAndRemembered()
     QVERIFY(first.mnuOptionsStatusBar->isChecked());
     QVERIFY(second.mnuOptionsStatusBar->isChecked());
     QCOMPARE(shownPosition(), QStringLiteral("行 1, 桁 1"));
-    QCOMPARE(m_frame->StatusBar()->Encoding->text(), QStringLiteral("Shift_JIS"));
+    QCOMPARE(m_frame->StatusBar()->Encoding->text(), QStringLiteral("ｼﾌﾄJIS (932)"));
     chooseOption(second, Qt::Key_R);
     QVERIFY(first.Text1->WordWrap());
     QVERIFY(second.Text1->WordWrap());
@@ -203,6 +203,7 @@ void tst_statusbar::followsTheActiveDocument()
     QCOMPARE(shownPosition(), QStringLiteral("行 1, 桁 1"));
     QTest::keyClick(second.Text1, Qt::Key_End);
     QCOMPARE(shownPosition(), QStringLiteral("行 1, 桁 4"));
+    QCOMPARE(m_frame->StatusBar()->Encoding->text(), QStringLiteral("ｼﾌﾄJIS (932)"));
     // The window left behind no longer speaks.
     first.Text1->setSelStart(0);
     QCOMPARE(shownPosition(), QStringLiteral("行 1, 桁 4"));
