@@ -375,15 +375,28 @@ void TextArea::ReplaceRange(int start, int end, const QString &text)
 
 void TextArea::ReplacePieces(int start, int end, const QString &text, const std::vector<Piece> &pieces)
 {
-    // Where each piece lies in the document, all taken before the first edit moves anything.
+    // Where each piece lies in the document, all taken before the first edit moves anything: in
+    // one sweep over the text, a CR LF before a piece counting one position less. No piece
+    // begins or ends inside a CR LF.
+    const QString whole = Text();
+    const QChar *w = whole.constData();
     std::vector<std::pair<int, int>> places;
     places.reserve(pieces.size());
-    for (const Piece &piece : pieces)
-        places.emplace_back(ToDocumentPosition(piece.start), ToDocumentPosition(piece.end, true));
+    int scanned = 0;
+    int pairs = 0;
+    const auto documentPosition = [&](int model) {
+        for (; scanned < model; ++scanned)
+            pairs += scanned > 0 && w[scanned] == QLatin1Char('\n') && w[scanned - 1] == QLatin1Char('\r') ? 1 : 0;
+        return model - pairs;
+    };
+    for (const Piece &piece : pieces) {
+        const int from = documentPosition(piece.start);
+        places.emplace_back(from, documentPosition(piece.end));
+    }
     // One edit block makes one change of the document, spanning [start, end): the kinds of its
     // breaks are those of text, the breaks between the pieces included.
     m_pendingKinds = breaksOf(text);
-    m_knownChange = KnownChange{start, end, &text, Text().mid(start, end - start)};
+    m_knownChange = KnownChange{start, end, &text, whole.mid(start, end - start)};
     QTextCursor c(document());
     c.beginEditBlock();
     for (size_t i = pieces.size(); i-- > 0;) {
