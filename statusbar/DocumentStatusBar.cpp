@@ -23,7 +23,7 @@ DocumentStatusBar::DocumentStatusBar(QWidget *parent)
     Position = label("StatusPosition", QStringLiteral("カーソル位置"));
     Encoding = label("StatusEncoding", QStringLiteral("文字コード"));
     // The longest position a text of this editor can have, so the bar does not jump while typing.
-    Position->setMinimumWidth(Position->fontMetrics().horizontalAdvance(PositionText(9999999, 9999999)));
+    Position->setFixedWidth(Position->fontMetrics().horizontalAdvance(PositionText(9999999, 9999999)) + 8);
     addWidget(Note, 1);
     addPermanentWidget(Position);
     addPermanentWidget(Encoding);
