@@ -143,6 +143,9 @@ void frmNotePad::createMenus()
                         [&frame] { ArrangeWindows(frame, 1); });
     mnuWindowArrange = add(mnuWindow, "mnuWindowArrange", QStringLiteral("ｱｲｺﾝの整列"), QKeySequence(),
                            [&frame] { ArrangeWindows(frame, 3); });
+    mnuWindow->addSeparator()->setObjectName(QStringLiteral("mnuWSep1"));
+    mnuWindowPalette = add(mnuWindow, "mnuWindowPalette", QStringLiteral("定型文へ移動(&P)"), QKeySequence(Qt::Key_F6),
+                           [&frame] { frame.FocusPalette(); });
     connect(mnuWindow, &QMenu::aboutToShow, this, [this] { FillWindowList(m_frame, *this); });
 
     // The menu's shortcuts win over the text box's own use of the same keys.

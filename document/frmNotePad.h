@@ -72,6 +72,8 @@ public:
     QAction *mnuWindowCascade = nullptr;
     QAction *mnuWindowTile = nullptr;
     QAction *mnuWindowArrange = nullptr;
+    // Moves the focus to the phrase palette (F6).
+    QAction *mnuWindowPalette = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -66,6 +66,7 @@ frmVeltrin::frmVeltrin(Desktop &desktop)
     connectToolbarButtons();
 
     m_palette = new listform(m_desktop);
+    connect(m_palette, &listform::FocusLeft, this, &frmVeltrin::returnFromPalette);
     // Files dragged from a file manager open as documents.
     setAcceptDrops(true);
     resize(TwipsToPixelsX(12195), TwipsToPixelsY(8520));
@@ -261,6 +262,30 @@ void frmVeltrin::NewDocument()
     m_state.Registry.DocumentStates(slot).Changed = kFalse;
     ShowDocument(window);
     ShowDocumentButtons();
+}
+
+void frmVeltrin::FocusPalette()
+{
+    if (m_palette->WasClosed())
+        return;
+    m_paletteCameFrom = ActiveDocument();
+    m_palette->TakeFocus();
+}
+
+void frmVeltrin::returnFromPalette()
+{
+    // The document the focus came from, unless it has closed meanwhile.
+    frmNotePad *document = m_paletteCameFrom;
+    if (!document || !OpenDocuments().contains(document))
+        document = ActiveDocument();
+    m_paletteCameFrom = nullptr;
+    activateWindow();
+    if (!document)
+        return;
+    if (document->isMinimized())
+        document->showNormal();
+    m_mdiArea->setActiveSubWindow(document);
+    document->Text1->setFocus(Qt::OtherFocusReason);
 }
 
 void frmVeltrin::ShowDocumentButtons()

@@ -62,6 +62,9 @@ public:
     void ShowDocument(frmNotePad *document);
 
     void NewDocument();
+    // Moves the keyboard focus from the active document to the phrase palette; F6, Escape or
+    // Enter there brings it back to that document.
+    void FocusPalette();
     void ShowDocumentButtons();
     void HideDocumentButtons();
     bool ToolbarVisible() const;
@@ -106,6 +109,7 @@ private:
     void EndProgram();
     void mnuFileExit_Click();
     void updateMenuBar();
+    void returnFromPalette();
 
     Desktop &m_desktop;
     RunState m_state;
@@ -119,6 +123,7 @@ private:
     QMdiArea *m_mdiArea = nullptr;
     picToolbar *m_toolbar = nullptr;
     listform *m_palette = nullptr;
+    QPointer<frmNotePad> m_paletteCameFrom;
     QStackedWidget *m_menuArea = nullptr;
     QMenuBar *m_frameMenuBar = nullptr;
     RecoveryLink *m_recovery = nullptr;
