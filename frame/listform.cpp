@@ -5,6 +5,8 @@
 #include "desktop/Fonts.h"
 #include "desktop/Geometry.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -13,6 +15,14 @@
 #include <functional>
 
 namespace {
+
+// A screen reader announces the palette as a window of its own, not as a pane of some other.
+QAccessibleInterface *paletteAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("listform") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
+}
 
 bool leavesPalette(const QKeyEvent *event)
 {
@@ -55,6 +65,11 @@ listform::listform(Desktop &desktop)
     : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_desktop(desktop)
 {
+    static const bool installed = [] {
+        QAccessible::installFactory(paletteAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
     setObjectName(QStringLiteral("listform"));
     setWindowTitle(QString());
     // The title stays empty; a screen reader still needs a name for the window and its list.

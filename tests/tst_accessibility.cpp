@@ -203,6 +203,7 @@ void TestAccessibility::paletteNames()
     listform *palette = m_frame->Palette();
     QCOMPARE(palette->windowTitle(), QString());
     QAccessibleInterface *window = QAccessible::queryAccessibleInterface(palette);
+    QCOMPARE(window->role(), QAccessible::Window);
     QCOMPARE(window->text(QAccessible::Name), QStringLiteral("定型文"));
     QAccessibleInterface *list = QAccessible::queryAccessibleInterface(palette->List1);
     QCOMPARE(list->role(), QAccessible::List);
