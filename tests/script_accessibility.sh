@@ -3,7 +3,8 @@
 # the desktop's accessibility bus: the toolbar's named push buttons and their press action (Open
 # pressed that way brings up the Open dialog), the phrase palette's names, then with real keys
 # F6, Down, Enter and Ctrl+V pasting the second phrase into the document, saved and its bytes
-# checked, and F6 and Escape handing the focus back from the palette.
+# checked, and F6 and Escape handing the focus back from the palette; at last the document
+# buttons reported hidden once no document is open.
 set -u
 
 if [ "${1:-}" = "--inside" ]; then
@@ -13,6 +14,12 @@ if [ "${1:-}" = "--inside" ]; then
   pid=
   source "$src/tests/support/xdo.sh"
   atspi() { /usr/bin/python3 "$src/tests/support/atspi.py" Veltrin "$@"; }
+  export -f atspi
+  export src
+  within() { # seconds, command...: like waitfor, for commands that take a while each
+    local end=$((SECONDS + $1)); shift
+    until "$@" >/dev/null 2>&1; do [ "$SECONDS" -lt "$end" ] || return 1; sleep 0.2; done
+  }
   on_failure() {
     echo "  accessibility tree, top level:"
     atspi windows 2>&1 | sed 's/^/    /'
@@ -33,7 +40,7 @@ if [ "${1:-}" = "--inside" ]; then
   frame=$(xdotool search --onlyvisible --name '^Veltrin Korvi$' | head -n 1)
   waitfor 10 more_windows_than 1 || fail "the phrase palette did not appear"
   palette=$(xdotool search --onlyvisible --pid "$pid" | grep -vx "$frame" | head -n 1)
-  waitfor 20 atspi running || fail "the program is not on the accessibility bus"
+  within 20 atspi running || fail "the program is not on the accessibility bus"
   sleep 1
   shot 01-started
 
@@ -52,7 +59,7 @@ if [ "${1:-}" = "--inside" ]; then
   before=$(windows_of)
   atspi press ﾌｧｲﾙを開く || fail "could not press the Open button"
   waitfor 10 more_windows_than "$before" || fail "no Open dialog after pressing the Open button"
-  waitfor 10 bash -c "/usr/bin/python3 '$src/tests/support/atspi.py' Veltrin windows | grep -q '^dialog|.*|shown$'" \
+  within 10 bash -c "atspi windows | grep -q '^dialog|.*|shown$'" \
     || fail "the Open dialog is not on the accessibility bus"
   sleep 0.5
   shot 02-open-dialog
@@ -65,7 +72,7 @@ if [ "${1:-}" = "--inside" ]; then
   focus_is "$frame" || fail "the frame did not take the focus"
   key F6
   waitfor 10 focus_is "$palette" || fail "F6 did not move the focus to the palette (focus on $(xdotool getwindowfocus))"
-  waitfor 10 bash -c "/usr/bin/python3 '$src/tests/support/atspi.py' Veltrin focused | grep -q '^list'" \
+  within 10 bash -c "atspi focused | grep -q '^list'" \
     || fail "the palette's list does not report the focus: $(atspi focused)"
   shot 03-palette-focused
   # Down chooses the second phrase, Enter takes it back to the document, Ctrl+V pastes it.
@@ -103,6 +110,16 @@ if [ "${1:-}" = "--inside" ]; then
     || fail "memo.txt holds $(od -An -tx1 "$work/memo.txt" | head -3), expected $(od -An -tx1 "$work/expect2" | head -3)"
   shot 04-saved
 
+  # With the last document closed, the four document buttons are reported hidden, Open not.
+  atspi menu 閉じる || fail "could not choose 閉じる"
+  printf '%s|hidden|Press\n' 上書保存 >"$work/buttons.expected"
+  printf '%s|shown|Press\n' ﾌｧｲﾙを開く >>"$work/buttons.expected"
+  printf '%s|hidden|Press\n' 切り取り ｺﾋﾟｰ 貼り付け >>"$work/buttons.expected"
+  within 10 bash -c "atspi buttons | cmp -s - '$work/buttons.expected'"
+  atspi buttons >"$work/buttons"
+  expect_lines "the toolbar's buttons with no document" "$work/buttons.expected" "$work/buttons"
+
+  focus_frame
   key alt+f x
   waitfor 20 ended || fail "the program did not end"
   wait "$pid" || fail "the program ended with an error"

@@ -10,6 +10,7 @@
 #   windows              - the application's top-level objects: role|name|shown
 #   focused              - every object with the focus: role|name
 #   press NAME           - runs the press action of the push button NAME
+#   menu NAME            - runs the press action of the first menu item NAME
 import sys
 
 import pyatspi
@@ -81,16 +82,17 @@ def main():
             if obj.getState().contains(pyatspi.STATE_FOCUSED):
                 print(obj.getRoleName() + "|" + obj.name)
         return 0
-    if command == "press":
+    if command in ("press", "menu"):
+        role = pyatspi.ROLE_PUSH_BUTTON if command == "press" else pyatspi.ROLE_MENU_ITEM
         for obj in walk(app):
-            if obj.getRole() == pyatspi.ROLE_PUSH_BUTTON and obj.name == sys.argv[3]:
+            if obj.getRole() == role and obj.name == sys.argv[3]:
                 names = [n.lower() for n in action_names(obj)]
                 if "press" not in names:
                     print("no press action on " + sys.argv[3], file=sys.stderr)
                     return 1
                 obj.queryAction().doAction(names.index("press"))
                 return 0
-        print("no push button " + sys.argv[3], file=sys.stderr)
+        print("no " + command + " item " + sys.argv[3], file=sys.stderr)
         return 1
     print("unknown command " + command, file=sys.stderr)
     return 2
