@@ -67,11 +67,18 @@ int main(int argc, char *argv[])
 
     // An editor already on this display takes the files and comes to the front; this start ends.
     // With none (no socket, or one left by an editor that was killed) this costs a refused connect.
-    const bool platformChosenHere = std::any_of(line.toolkitArguments.begin(), line.toolkitArguments.end(), [&](int i) {
-        return arguments[i] == QLatin1String("-platform") || arguments[i] == QLatin1String("--platform");
+    // A platform or display named on the command line is a deliberate start of an editor of its own.
+    const bool displayChosenHere = std::any_of(line.toolkitArguments.begin(), line.toolkitArguments.end(), [&](int i) {
+        for (const char *option : {"platform", "display"}) {
+            if (arguments[i] == QLatin1Char('-') + QLatin1String(option) || arguments[i] == QLatin1String("--") + QLatin1String(option)
+                || arguments[i].startsWith(QLatin1Char('-') + QLatin1String(option) + QLatin1Char('='))
+                || arguments[i].startsWith(QLatin1String("--") + QLatin1String(option) + QLatin1Char('=')))
+                return true;
+        }
+        return false;
     });
     const std::optional<QString> instanceSocket =
-        platformChosenHere ? std::nullopt : SingleInstance::SocketPathHere();
+        displayChosenHere ? std::nullopt : SingleInstance::SocketPathHere();
     if (instanceSocket && SingleInstance::HandOver(*instanceSocket, files))
         return 0;
 

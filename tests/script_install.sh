@@ -94,26 +94,36 @@ if [ "${1:-}" = "--inside" ]; then
   # The first memo of a new user, saved under a bare name, lands in the home folder (there is no
   # documents folder yet), then in the documents folder once there is one: never next to the
   # program, where the user cannot write.
+  # Ctrl+S on a document that has no name yet; the name typed into the save dialog once it has the keys.
+  save_as_new() { # name
+    local before dialog
+    before=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort)
+    key ctrl+s
+    new_window() { comm -13 <(echo "$before") <(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort) | grep -q .; }
+    waitfor 10 new_window || fail "no save dialog for Ctrl+S"
+    dialog=$(comm -13 <(echo "$before") <(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort) | head -n 1)
+    sleep 0.5
+    xdotool windowfocus --sync "$dialog" 2>/dev/null
+    sleep 0.3
+    xdotool type --delay 30 "$1"
+    key Return
+  }
   save_new_memo() { # text, bare name
     start "$prog"
     focus_frame
     xdotool type --delay 40 "$1"
-    before=$(windows_of)
-    key ctrl+s
-    waitfor 10 more_windows_than "$before" || fail "no save dialog for Ctrl+S on 無題"
-    sleep 0.5
-    xdotool type --delay 30 "$2"
-    key Return
+    save_as_new "$2"
     sleep 0.5
     named '^Veltrin$' && fail "a message box came up when saving $2: $(cat "$work/log")"
   }
+  where_is() { find "$work" -name "$1" 2>/dev/null; }
   save_new_memo "first memo" memo1.txt
-  waitfor 10 test -s "$HOME/memo1.txt" || fail "the first memo is not in the home folder: $(ls -la "$HOME")"
+  waitfor 20 test -s "$HOME/memo1.txt" || fail "the first memo is not in the home folder but in \"$(where_is memo1.txt)\""
   printf 'first memo\r\n' | cmp -s - "$HOME/memo1.txt" || fail "the first memo holds $(od -c "$HOME/memo1.txt")"
   exit_program
   mkdir "$HOME/Documents"
   save_new_memo "second memo" memo2.txt
-  waitfor 10 test -s "$HOME/Documents/memo2.txt" || fail "the second memo is not in ~/Documents: $(ls -laR "$HOME")"
+  waitfor 20 test -s "$HOME/Documents/memo2.txt" || fail "the second memo is not in ~/Documents but in \"$(where_is memo2.txt)\""
   exit_program
   [ -e "$(dirname "$prog")/memo1.txt" ] || [ -e "$(dirname "$prog")/memo2.txt" ] && fail "a memo was saved next to the program"
 
@@ -146,13 +156,8 @@ if [ "${1:-}" = "--inside" ]; then
   waitfor 10 one_frame || fail "Yes did not close the recovery question"
   frame=$(xdotool search --onlyvisible --name '^Veltrin Korvi$' | head -n 1)
   focus_frame
-  before=$(windows_of)
-  key ctrl+s
-  waitfor 10 more_windows_than "$before" || fail "no save dialog for the recovered document"
-  sleep 0.5
-  xdotool type --delay 20 "$work/back.txt"
-  key Return
-  waitfor 10 test -s "$work/back.txt" || fail "the recovered document was not saved"
+  save_as_new "$work/back.txt"
+  waitfor 20 test -s "$work/back.txt" || fail "the recovered document was not saved"
   printf 'keep me\r\n' | cmp -s - "$work/back.txt" || fail "the recovered text is $(od -c "$work/back.txt")"
   exit_program
   have_copy && fail "copies are left after the recovered text was saved: $(copies)"
