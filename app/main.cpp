@@ -2,6 +2,7 @@
 #include "desktop/Fonts.h"
 #include "desktop/Platform.h"
 #include "commandline/CommandLine.h"
+#include "frame/CommandWiring.h"
 #include "frame/frmVeltrin.h"
 #include "instance/SingleInstance.h"
 #include "recovery/RecoveryKeeper.h"
@@ -104,6 +105,7 @@ int main(int argc, char *argv[])
     // Outlives the frame; only the program proper keeps recovery copies, not frames made by tests.
     RecoveryKeeper recovery;
     frmVeltrin frame(desktop);
+    CommandWiring::Attach(frame);
     frame.UseRecovery(recovery);
 
     // Later starts' files. Taken from now on, but opened only once the start-up is through (the
