@@ -315,7 +315,8 @@ if [ "$(id -u)" -eq 0 ]; then
 else
   chmod -R a-w "$prefix" "$work/deb" 2>/dev/null
 fi
-"${run_as[@]}" env HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_RUNTIME_DIR="$work/runtime" \
+# The data folder (recovery copies) is the private home's own, not the one of whoever runs the test.
+"${run_as[@]}" env -u XDG_DATA_HOME HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_RUNTIME_DIR="$work/runtime" \
   XDG_DATA_DIRS="$work/nothing" QT_QPA_PLATFORM=xcb LSAN_OPTIONS="$lsan" \
   xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$work/inside.sh" --inside "$work" "$prefix/bin/veltrin-korvi" "$debprog"
 rc=$?
