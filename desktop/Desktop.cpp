@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 
 QString FileDialog::InitialFilter()
 {
@@ -41,6 +43,17 @@ void ApplyNameFilters(QFileDialog &dialog, const QString &filter)
 {
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setNameFilters(QtNameFilters(filter));
+}
+
+QString WorkingFolderFor(const QString &programFolder)
+{
+    const QFileInfo program(programFolder);
+    if (program.isDir() && program.isWritable())
+        return programFolder;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
 }
 
 QString ToClipboardBreaks(const QString &text)
@@ -99,6 +112,11 @@ int Desktop::MessageBox(const QString &text, int style, const QString &title)
         box.addButton(QMessageBox::Cancel);
         box.setDefaultButton(yes);
         box.setEscapeButton(QMessageBox::Cancel);
+    } else if (style == MsgStyle::YesNoCancelQuestion) {
+        box.setIcon(QMessageBox::Question);
+        box.setDefaultButton(box.addButton(QMessageBox::Yes));
+        box.addButton(QMessageBox::No);
+        box.setEscapeButton(box.addButton(QMessageBox::Cancel));
     } else if (style == MsgStyle::YesNoQuestion) {
         box.setIcon(QMessageBox::Question);
         box.setDefaultButton(box.addButton(QMessageBox::Yes));
@@ -114,7 +132,8 @@ int Desktop::MessageBox(const QString &text, int style, const QString &title)
     default:
         if (style == MsgStyle::YesNoQuestion)
             return MsgAnswer::No;
-        return style == MsgStyle::YesNoCancelWarning ? MsgAnswer::Cancel : MsgAnswer::Ok;
+        return style == MsgStyle::YesNoCancelWarning || style == MsgStyle::YesNoCancelQuestion ? MsgAnswer::Cancel
+                                                                                                : MsgAnswer::Ok;
     }
 }
 

@@ -120,11 +120,16 @@ void frmVeltrin::Form_Load(const QStringList &files)
     show();
     // The window frame's size is known only once shown: the outer size is what the file holds.
     placeWindow(this, layout.frame);
-    QDir::setCurrent(m_appPath);
+    // The program's folder, unless the user cannot write there: then the dialogs would start
+    // where no file can be saved.
+    QDir::setCurrent(WorkingFolderFor(m_appPath));
 
     // Files given at start take slot 1 and on; the untitled document comes only when none opens.
     bool opened = false;
     if (!files.isEmpty()) {
+        // The recent-file menus are filled first: opening a file compares it with their
+        // entries, and the design captions would let an entry already listed in twice.
+        m_recent.Refresh();
         m_state.Registry.DocumentStates(1).Closed = kTrue;
         emit filesToOpen(files);
         opened = m_state.Registry.AnyDocumentOpen();
@@ -410,10 +415,21 @@ void frmVeltrin::dropEvent(QDropEvent *event)
         return;
     event->acceptProposedAction();
     // Opened once the drop is over: a message box must not keep the file manager waiting.
-    QMetaObject::invokeMethod(
-        this,
-        [this, files] { emit filesToOpen(files); },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, files] { OpenFiles(files); }, Qt::QueuedConnection);
+}
+
+void frmVeltrin::OpenFiles(const QStringList &files)
+{
+    emit filesToOpen(files);
+}
+
+void frmVeltrin::BringToFront()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
 }
 
 void frmVeltrin::mnuFileExit_Click()

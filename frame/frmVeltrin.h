@@ -38,6 +38,11 @@ public:
     // would open them, in place of the first untitled document; it comes as usual when none of
     // them opens.
     void Form_Load(const QStringList &files = QStringList());
+    // Files handed over after start-up (by a later start of the program, or dropped), opened in
+    // order as the command line's are.
+    void OpenFiles(const QStringList &files);
+    // Brings the frame to the front of the desktop, out of a minimised state.
+    void BringToFront();
     // Keep recovery copies of changed documents through keeper; called before Form_Load,
     // which then offers back what an editor that did not end normally left.
     void UseRecovery(RecoveryKeeper &keeper);

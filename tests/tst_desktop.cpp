@@ -50,6 +50,8 @@ private slots:
     void unsavableCharactersAreAllNamed();
     void yesNoQuestion_data();
     void yesNoQuestion();
+    void yesNoCancelQuestion_data();
+    void yesNoCancelQuestion();
 };
 
 void TestDesktop::nameFiltersKeepOrder_data()
@@ -520,6 +522,50 @@ void TestDesktop::yesNoQuestion()
     QCOMPARE(title, QStringLiteral("Veltrin Korvi"));
     buttons.sort();
     QStringList expected{QString::number(QMessageBox::Yes), QString::number(QMessageBox::No)};
+    expected.sort();
+    QCOMPARE(buttons, expected);
+}
+
+void TestDesktop::yesNoCancelQuestion_data()
+{
+    QTest::addColumn<QString>("press"); // a button, a key, or "close" for the close box
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Yes") << QStringLiteral("Yes") << MsgAnswer::Yes;
+    QTest::newRow("No") << QStringLiteral("No") << MsgAnswer::No;
+    QTest::newRow("Cancel") << QStringLiteral("Cancel") << MsgAnswer::Cancel;
+    QTest::newRow("Enter is Yes") << QStringLiteral("Return") << MsgAnswer::Yes;
+    QTest::newRow("Escape is Cancel, not No") << QStringLiteral("Escape") << MsgAnswer::Cancel;
+    QTest::newRow("close box is Cancel, not No") << QStringLiteral("close") << MsgAnswer::Cancel;
+}
+
+// Style 35: a question whose Escape and close box can be told apart from No.
+void TestDesktop::yesNoCancelQuestion()
+{
+    QFETCH(QString, press);
+    QFETCH(int, answer);
+    Desktop desktop;
+    QStringList buttons;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        icon = box->icon();
+        for (QAbstractButton *button : box->buttons())
+            buttons << QString::number(box->standardButton(button));
+        const QHash<QString, QMessageBox::StandardButton> clicks{
+            {QStringLiteral("Yes"), QMessageBox::Yes}, {QStringLiteral("No"), QMessageBox::No}, {QStringLiteral("Cancel"), QMessageBox::Cancel}};
+        if (clicks.contains(press))
+            QTest::mouseClick(box->button(clicks[press]), Qt::LeftButton);
+        else if (press == QLatin1String("close"))
+            box->close(); // what the window manager's close box asks
+        else
+            QTest::keyClick(box, press == QLatin1String("Return") ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    QCOMPARE(desktop.MessageBox(QStringLiteral("復元しますか ?"), MsgStyle::YesNoCancelQuestion, QStringLiteral("Veltrin Korvi")), answer);
+    QCOMPARE(icon, QMessageBox::Question);
+    buttons.sort();
+    QStringList expected{QString::number(QMessageBox::Yes), QString::number(QMessageBox::No), QString::number(QMessageBox::Cancel)};
     expected.sort();
     QCOMPARE(buttons, expected);
 }
