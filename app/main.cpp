@@ -1,4 +1,5 @@
 #include "desktop/Desktop.h"
+#include "desktop/FileAccess.h"
 #include "desktop/Fonts.h"
 #include "desktop/Platform.h"
 #include "frame/frmVeltrin.h"
@@ -6,6 +7,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -39,6 +41,27 @@ bool asksForTextOnly(int argc, char *argv[])
         }
     }
     return false;
+}
+
+// The bytes each file argument came as. Qt has turned them into text, where a byte that is no
+// character became U+FFFD, which names another file; the arguments are found again in argv (Qt
+// has taken out its own options) in the same order.
+QList<QByteArray> bytesOfArguments(const QStringList &positional, int argc, char *argv[])
+{
+    QList<QByteArray> result;
+    int next = 1;
+    for (const QString &arg : positional) {
+        QByteArray bytes = QFile::encodeName(arg);
+        for (int i = next; i < argc; ++i) {
+            if (QFile::decodeName(argv[i]) == arg) {
+                bytes = argv[i];
+                next = i + 1;
+                break;
+            }
+        }
+        result << bytes;
+    }
+    return result;
 }
 
 } // namespace
@@ -80,8 +103,15 @@ int main(int argc, char *argv[])
     parser.process(app);
     // Made absolute now: the start-up moves into the program's folder.
     QStringList files;
-    for (const QString &arg : parser.positionalArguments())
-        files << QFileInfo(arg).absoluteFilePath();
+    QStringList refused;
+    const QStringList positional = parser.positionalArguments();
+    const QList<QByteArray> bytes = bytesOfArguments(positional, argc, argv);
+    for (qsizetype i = 0; i < positional.size(); ++i) {
+        if (const std::optional<QString> unusable = UnusableFileName(bytes[i]))
+            refused << *unusable;
+        else
+            files << QFileInfo(positional[i]).absoluteFilePath();
+    }
 
     Desktop desktop;
     // Outlives the frame; only the program proper keeps recovery copies, not frames made by tests.
@@ -89,5 +119,7 @@ int main(int argc, char *argv[])
     frmVeltrin frame(desktop);
     frame.UseRecovery(recovery);
     frame.Form_Load(files);
+    for (const QString &why : std::as_const(refused))
+        desktop.MessageBox(why, MsgStyle::Warning);
     return app.exec();
 }

@@ -13,6 +13,7 @@ constexpr int Plain = 0;               // OK, no icon
 constexpr int Warning = 48;            // OK, exclamation
 constexpr int YesNoCancelWarning = 51; // Yes, No, Cancel, exclamation
 constexpr int YesNoQuestion = 36;      // Yes, No, question mark
+constexpr int YesNoWarning = 52;       // Yes, No, exclamation; No is the default
 }
 
 // Message box answers the callers test.

@@ -8,6 +8,8 @@
 #include "frame/frmVeltrin.h"
 #include "recent/RecentFiles.h"
 
+#include <QDir>
+
 #include <optional>
 
 namespace {
@@ -45,6 +47,29 @@ QString SavePathOf(const frmNotePad &document)
     return document.FilePath().isEmpty() ? document.Title() : document.FilePath();
 }
 
+// Whether a character can stand in a message as itself. One that breaks the line (U+2028), turns
+// the text around (U+202E), shows nothing or only joins another is named by its code alone.
+bool ShowsAsItself(const QString &character)
+{
+    const uint first = character.toUcs4().value(0);
+    switch (QChar::category(first)) {
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Separator_Space:
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return false;
+    default:
+        return true;
+    }
+}
+
 // Names every unsavable character up to a handful, each with its line, so that one refusal is
 // enough to mend them all.
 QString UnsavableMessage(const EncodeResult &encoded)
@@ -54,7 +79,10 @@ QString UnsavableMessage(const EncodeResult &encoded)
         QString code;
         for (const char32_t c : lost.character.toUcs4())
             code += QStringLiteral("U+%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0')).toUpper();
-        message += QStringLiteral("%1 行目の「%2」(%3)").arg(lost.line).arg(lost.character, code);
+        if (ShowsAsItself(lost.character))
+            message += QStringLiteral("%1 行目の「%2」(%3)").arg(lost.line).arg(lost.character, code);
+        else
+            message += QStringLiteral("%1 行目の文字 %2").arg(lost.line).arg(code);
         // Written as 5C it would come back as a backslash; the full-width yen sign is safe.
         if (lost.character == QStringLiteral("\u00A5"))
             message += QStringLiteral(": 全角の「￥」なら保存できます");
@@ -69,6 +97,22 @@ QString UnsavableMessage(const EncodeResult &encoded)
 bool EndsWithLineBreak(const QString &text)
 {
     return text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'));
+}
+
+// Save writes over the document's own file only while it is as this window last read or wrote
+// it; when another program (or an older state restored from a recovery copy) has put something
+// else there, the user says whether to overwrite it.
+bool MayOverwrite(frmVeltrin &frame, const frmNotePad &document)
+{
+    const QString path = SavePathOf(document);
+    const std::optional<FileStamp> stamp = document.DiskStamp();
+    // Without a stamp nothing is known of what is there: a file that exists counts as changed.
+    if (CompareWithDisk(path, stamp.value_or(FileStamp())) != DiskState::Changed)
+        return true;
+    const QString question = QStringLiteral("[") + QDir::toNativeSeparators(path)
+        + QStringLiteral("] は、読み込んだ後か前回保存した後に、ほかのﾌﾟﾛｸﾞﾗﾑによって変更されています。\r\n")
+        + QStringLiteral("上書きして保存しますか ?");
+    return frame.Services().MessageBox(question, MsgStyle::YesNoWarning, QStringLiteral("Veltrin Korvi")) == MsgAnswer::Yes;
 }
 
 QString CannotOpenMessage(const QString &path)
@@ -89,6 +133,7 @@ ReadResult ReadAndShow(frmVeltrin &frame, const QString &path, qint64 limit, frm
     window = frame.DocumentWindows(slot);
     window->SetTag(QString::number(slot));
     window->SetFilePath(path);
+    window->SetDiskStamp(read.stamp);
     window->SetTitle(path.toUpper());
     window->Text1->setText(DecodeAnsi(read.bytes));
     state.Registry.DocumentStates(slot).Changed = kFalse;
@@ -170,9 +215,10 @@ bool WriteDocument(frmVeltrin &frame, frmNotePad &document, const QString &path)
         bytes += "\r\n";
 
     std::optional<QString> failure;
+    FileStamp written;
     {
         BusyPointer busy(desktop);
-        failure = WriteWholeFile(path, bytes);
+        failure = WriteWholeFile(path, bytes, &written);
     }
     if (failure) {
         desktop.MessageBox(*failure, MsgStyle::Warning, Desktop::ApplicationTitle());
@@ -180,6 +226,7 @@ bool WriteDocument(frmVeltrin &frame, frmNotePad &document, const QString &path)
     }
 
     document.SetFilePath(path);
+    document.SetDiskStamp(written);
     document.SetTitle(path.toUpper());
     RunState &state = frame.State();
     if (state.Registry.IsValidSlot(document.Slot()))
@@ -190,6 +237,8 @@ bool WriteDocument(frmVeltrin &frame, frmNotePad &document, const QString &path)
 
 void SaveCommand(frmVeltrin &frame, frmNotePad &document)
 {
+    if (!document.IsUntitled() && !MayOverwrite(frame, document))
+        return;
     const QString path = document.IsUntitled() ? AskSaveFileName(frame, QString()) : SavePathOf(document);
     if (!path.isEmpty())
         WriteDocument(frame, document, path);
@@ -206,6 +255,8 @@ void SaveAsCommand(frmVeltrin &frame, frmNotePad &document)
 
 bool SaveForClose(frmVeltrin &frame, frmNotePad &document)
 {
+    if (!document.IsUntitled() && !MayOverwrite(frame, document))
+        return false;
     const QString path = document.IsUntitled() ? AskSaveFileName(frame, QStringLiteral("untitled.txt")) : SavePathOf(document);
     if (path.isEmpty())
         return false;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "desktop/FileAccess.h"
+
 #include <QList>
 #include <QMdiSubWindow>
 #include <array>
+#include <optional>
 
 class frmVeltrin;
 class QAction;
@@ -36,6 +39,10 @@ public:
     // system only the path as opened or saved names the file.
     QString FilePath() const { return m_filePath; }
     void SetFilePath(const QString &path) { m_filePath = path; }
+    // What the file was when this window last read or wrote it; none when the text did not come
+    // from the file as it is now (a new document, one restored from a recovery copy).
+    std::optional<FileStamp> DiskStamp() const { return m_diskStamp; }
+    void SetDiskStamp(const std::optional<FileStamp> &stamp) { m_diskStamp = stamp; }
 
     // The close question; true when the close is refused.
     bool Form_QueryUnload();
@@ -88,6 +95,7 @@ private:
     QMenuBar *m_menuBar = nullptr;
     QString m_tag;
     QString m_filePath;
+    std::optional<FileStamp> m_diskStamp;
     bool m_skipQuestion = false;
     bool m_unloaded = false;
 };
