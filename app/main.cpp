@@ -2,6 +2,7 @@
 #include "desktop/FileAccess.h"
 #include "desktop/Fonts.h"
 #include "desktop/Platform.h"
+#include "frame/CommandWiring.h"
 #include "frame/frmVeltrin.h"
 #include "recovery/RecoveryKeeper.h"
 
@@ -117,6 +118,7 @@ int main(int argc, char *argv[])
     // Outlives the frame; only the program proper keeps recovery copies, not frames made by tests.
     RecoveryKeeper recovery;
     frmVeltrin frame(desktop);
+    CommandWiring::Attach(frame);
     frame.UseRecovery(recovery);
     frame.Form_Load(files);
     for (const QString &why : std::as_const(refused))

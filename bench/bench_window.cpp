@@ -1,8 +1,8 @@
 // Opening a document window with its Font submenu: the platform's fonts, and 500 names.
 #include "desktop/Desktop.h"
 #include "desktop/Fonts.h"
-#include "document/ViewCommands.h"
 #include "document/frmNotePad.h"
+#include "frame/CommandWiring.h"
 #include "frame/frmVeltrin.h"
 
 #include <QFile>
@@ -41,6 +41,7 @@ void BenchWindow::initTestCase()
     qInfo("screen fonts on this machine: %d", static_cast<int>(QFontDatabase::families().size()));
     m_desktop = std::make_unique<Desktop>(m_dir.path());
     m_frame = std::make_unique<frmVeltrin>(*m_desktop);
+    CommandWiring::Attach(*m_frame);
     m_frame->Form_Load();
 }
 
@@ -72,7 +73,7 @@ void BenchWindow::createWindow()
     QFETCH(int, synthetic);
     useFonts(synthetic);
     QBENCHMARK {
-        auto *window = new frmNotePad(*m_frame);
+        auto *window = new frmNotePad(QSize(m_frame->OuterWidthTwips(), m_frame->OuterHeightTwips()), ScreenFonts());
         delete window;
     }
     OverrideScreenFonts({});

@@ -1,5 +1,6 @@
 #include "desktop/Fonts.h"
 
+#include <QFontDatabase>
 #include <QStringList>
 
 namespace {
@@ -23,4 +24,24 @@ QFont DesignFont(double pointSize, bool bold)
     font.setBold(bold);
     font.setStyleHint(QFont::SansSerif);
     return font;
+}
+
+namespace {
+
+QStringList &overriddenFonts()
+{
+    static QStringList families;
+    return families;
+}
+
+} // namespace
+
+QStringList ScreenFonts()
+{
+    return overriddenFonts().isEmpty() ? QFontDatabase::families() : overriddenFonts();
+}
+
+void OverrideScreenFonts(const QStringList &families)
+{
+    overriddenFonts() = families;
 }

@@ -1,32 +1,33 @@
 #include "document/EditCommands.h"
 
+#include "desktop/Desktop.h"
+#include "document/Editor.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
-#include "frame/frmVeltrin.h"
 
-void EditCut(frmVeltrin &frame)
+void EditCut(Editor &editor)
 {
-    frmNotePad *document = frame.ActiveDocument();
+    frmNotePad *document = editor.ActiveDocument();
     if (!document)
         return;
-    frame.Services().ClipboardSetText(document->Text1->SelText());
+    editor.Services().ClipboardSetText(document->Text1->SelText());
     document->Text1->setSelText(QString());
 }
 
-void EditCopy(frmVeltrin &frame)
+void EditCopy(Editor &editor)
 {
-    frmNotePad *document = frame.ActiveDocument();
+    frmNotePad *document = editor.ActiveDocument();
     if (!document)
         return;
-    frame.Services().ClipboardSetText(document->Text1->SelText());
+    editor.Services().ClipboardSetText(document->Text1->SelText());
 }
 
-void EditPaste(frmVeltrin &frame)
+void EditPaste(Editor &editor)
 {
-    frmNotePad *document = frame.ActiveDocument();
+    frmNotePad *document = editor.ActiveDocument();
     if (!document)
         return;
-    document->Text1->setSelText(frame.Services().ClipboardGetText());
+    document->Text1->setSelText(editor.Services().ClipboardGetText());
 }
 
 void EditDelete(frmNotePad &document)
@@ -70,9 +71,9 @@ void EditInsertTime(frmNotePad &document, const QDateTime &now)
     document.Text1->setSelText(GeneralDateTime(now));
 }
 
-void DoubleClickPaste(frmNotePad &document)
+void DoubleClickPaste(Editor &editor, frmNotePad &document)
 {
     // Collapse the word the double-click selected to its start, then insert in front of it.
     document.Text1->setSelLength(0);
-    document.Text1->setSelText(document.Frame().Services().ClipboardGetText());
+    document.Text1->setSelText(editor.Services().ClipboardGetText());
 }

@@ -3,21 +3,21 @@
 #include <QDateTime>
 #include <QString>
 
-class frmVeltrin;
+class Editor;
 class frmNotePad;
 
-// Clipboard commands on the frame's active document; the toolbar calls them too. With no
+// Clipboard commands on the active document; the toolbar calls them too. With no
 // document open they do nothing.
-void EditCut(frmVeltrin &frame);
-void EditCopy(frmVeltrin &frame);
-void EditPaste(frmVeltrin &frame);
+void EditCut(Editor &editor);
+void EditCopy(Editor &editor);
+void EditPaste(Editor &editor);
 // Commands of one document window's Edit menu.
 void EditDelete(frmNotePad &document);
 void EditSelectAll(frmNotePad &document);
 // Inserts the given moment (now, unless a test fixes it) as GeneralDateTime writes it.
 void EditInsertTime(frmNotePad &document, const QDateTime &now = QDateTime::currentDateTime());
 // A double-click in the text inserts the clipboard's text in front of the word.
-void DoubleClickPaste(frmNotePad &document);
+void DoubleClickPaste(Editor &editor, frmNotePad &document);
 
 // The general date-and-time form of the Japanese systems the editor is made for, whatever the
 // machine's locale: 2026/12/12 9:05:07.

@@ -3,10 +3,11 @@
 #include "desktop/AnsiCodec.h"
 #include "desktop/Desktop.h"
 #include "desktop/FileAccess.h"
+#include "document/Editor.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
-#include "frame/frmVeltrin.h"
 #include "recent/RecentFiles.h"
+#include "state/RunState.h"
 
 #include <QDir>
 
@@ -102,7 +103,7 @@ bool EndsWithLineBreak(const QString &text)
 // Save writes over the document's own file only while it is as this window last read or wrote
 // it; when another program (or an older state restored from a recovery copy) has put something
 // else there, the user says whether to overwrite it.
-bool MayOverwrite(frmVeltrin &frame, const frmNotePad &document)
+bool MayOverwrite(Editor &editor, const frmNotePad &document)
 {
     const QString path = SavePathOf(document);
     const std::optional<FileStamp> stamp = document.DiskStamp();
@@ -112,7 +113,7 @@ bool MayOverwrite(frmVeltrin &frame, const frmNotePad &document)
     const QString question = QStringLiteral("[") + QDir::toNativeSeparators(path)
         + QStringLiteral("] は、読み込んだ後か前回保存した後に、ほかのﾌﾟﾛｸﾞﾗﾑによって変更されています。\r\n")
         + QStringLiteral("上書きして保存しますか ?");
-    return frame.Services().MessageBox(question, MsgStyle::YesNoWarning, QStringLiteral("Veltrin Korvi")) == MsgAnswer::Yes;
+    return editor.Services().MessageBox(question, MsgStyle::YesNoWarning, QStringLiteral("Veltrin Korvi")) == MsgAnswer::Yes;
 }
 
 QString CannotOpenMessage(const QString &path)
@@ -122,48 +123,48 @@ QString CannotOpenMessage(const QString &path)
 
 // Reads path and, when it could be read, shows its text in a new window (window set); the
 // hourglass is up for both.
-ReadResult ReadAndShow(frmVeltrin &frame, const QString &path, qint64 limit, frmNotePad *&window)
+ReadResult ReadAndShow(Editor &editor, const QString &path, qint64 limit, frmNotePad *&window)
 {
-    BusyPointer busy(frame.Services());
+    BusyPointer busy(editor.Services());
     ReadResult read = ReadWholeFile(path, limit);
     if (!read.ok())
         return read;
-    RunState &state = frame.State();
+    RunState &state = editor.State();
     const int slot = state.Registry.AllocateDocumentSlot();
-    window = frame.DocumentWindows(slot);
+    window = editor.DocumentWindows(slot);
     window->SetTag(QString::number(slot));
     window->SetFilePath(path);
     window->SetDiskStamp(read.stamp);
     window->SetTitle(path.toUpper());
     window->Text1->setText(DecodeAnsi(read.bytes));
     state.Registry.DocumentStates(slot).Changed = kFalse;
-    frame.ShowDocument(window);
+    editor.ShowDocument(window);
     read.bytes.clear(); // the window holds the text now
     return read;
 }
 
 } // namespace
 
-void OpenCommand(frmVeltrin &frame)
+void OpenCommand(Editor &editor)
 {
-    FileDialog &dialog = frame.SharedFileDialog();
-    Desktop &desktop = frame.Services();
+    FileDialog &dialog = editor.SharedFileDialog();
+    Desktop &desktop = editor.Services();
     // The first Open of a run starts on the most recent file ("-" while none is listed).
     if (dialog.FileName.isEmpty())
-        dialog.FileName = RecentCaption(frame.mnuRecentFile[0]);
+        dialog.FileName = editor.Recent().FirstCaption();
     dialog.Filter = OpenFilter();
     if (desktop.ShowOpenDialog(dialog) == DialogResult::Cancelled)
         return;
-    OpenPath(frame, dialog.FileName);
+    OpenPath(editor, dialog.FileName);
 }
 
-void OpenPath(frmVeltrin &frame, const QString &path)
+void OpenPath(Editor &editor, const QString &path)
 {
-    Desktop &desktop = frame.Services();
+    Desktop &desktop = editor.Services();
     // One read, limited to the size allowed: the length a file reports is not trusted (a link
     // to a device reports none and never ends), and a missing file has no length at all.
     frmNotePad *window = nullptr;
-    const ReadResult read = ReadAndShow(frame, path, kOpenSizeLimit, window);
+    const ReadResult read = ReadAndShow(editor, path, kOpenSizeLimit, window);
     if (read.failure == ReadFailure::Missing || read.failure == ReadFailure::TooLarge) {
         desktop.MessageBox(QStringLiteral("ﾌｧｲﾙが大きすぎるため、開くことができません。"), MsgStyle::Plain);
         return;
@@ -171,34 +172,34 @@ void OpenPath(frmVeltrin &frame, const QString &path)
     if (!read.ok())
         desktop.MessageBox(CannotOpenMessage(path), MsgStyle::Plain);
     // Offered even when the file could not be read: the list records what the user asked for.
-    AddRecentFile(frame, path);
-    RunState &state = frame.State();
+    editor.Recent().Add(path);
+    RunState &state = editor.State();
     if (state.DocumentButtonsHidden) {
-        frame.ShowDocumentButtons();
+        editor.ShowDocumentButtons();
         state.DocumentButtonsHidden = kFalse;
     }
 }
 
-frmNotePad *LoadDocument(frmVeltrin &frame, const QString &path)
+frmNotePad *LoadDocument(Editor &editor, const QString &path)
 {
     frmNotePad *window = nullptr;
-    if (!ReadAndShow(frame, path, kLoadLimit, window).ok())
-        frame.Services().MessageBox(CannotOpenMessage(path), MsgStyle::Plain);
+    if (!ReadAndShow(editor, path, kLoadLimit, window).ok())
+        editor.Services().MessageBox(CannotOpenMessage(path), MsgStyle::Plain);
     return window;
 }
 
-QString AskSaveFileName(frmVeltrin &frame, const QString &name)
+QString AskSaveFileName(Editor &editor, const QString &name)
 {
-    FileDialog &dialog = frame.SharedFileDialog();
+    FileDialog &dialog = editor.SharedFileDialog();
     dialog.FileName = name;
-    if (frame.Services().ShowSaveDialog(dialog) == DialogResult::Cancelled)
+    if (editor.Services().ShowSaveDialog(dialog) == DialogResult::Cancelled)
         return QString();
     return dialog.FileName;
 }
 
-bool WriteDocument(frmVeltrin &frame, frmNotePad &document, const QString &path)
+bool WriteDocument(Editor &editor, frmNotePad &document, const QString &path)
 {
-    Desktop &desktop = frame.Services();
+    Desktop &desktop = editor.Services();
     const QString text = document.Text1->Text();
 
     // Nothing is written unless every character survives: a "?" in place of a character the
@@ -228,37 +229,66 @@ bool WriteDocument(frmVeltrin &frame, frmNotePad &document, const QString &path)
     document.SetFilePath(path);
     document.SetDiskStamp(written);
     document.SetTitle(path.toUpper());
-    RunState &state = frame.State();
+    RunState &state = editor.State();
     if (state.Registry.IsValidSlot(document.Slot()))
         state.Registry.DocumentStates(document.Slot()).Changed = kFalse;
-    frame.DocumentSaved(document);
+    editor.DocumentSaved(document);
     return true;
 }
 
-void SaveCommand(frmVeltrin &frame, frmNotePad &document)
+void SaveCommand(Editor &editor, frmNotePad &document)
 {
-    if (!document.IsUntitled() && !MayOverwrite(frame, document))
+    if (!document.IsUntitled() && !MayOverwrite(editor, document))
         return;
-    const QString path = document.IsUntitled() ? AskSaveFileName(frame, QString()) : SavePathOf(document);
+    const QString path = document.IsUntitled() ? AskSaveFileName(editor, QString()) : SavePathOf(document);
     if (!path.isEmpty())
-        WriteDocument(frame, document, path);
+        WriteDocument(editor, document, path);
 }
 
-void SaveAsCommand(frmVeltrin &frame, frmNotePad &document)
+void SaveAsCommand(Editor &editor, frmNotePad &document)
 {
-    const QString path = AskSaveFileName(frame, document.IsUntitled() ? QStringLiteral("Untitled.txt") : SavePathOf(document));
+    const QString path = AskSaveFileName(editor, document.IsUntitled() ? QStringLiteral("Untitled.txt") : SavePathOf(document));
     if (path.isEmpty())
         return;
-    WriteDocument(frame, document, path);
-    AddRecentFile(frame, path);
+    WriteDocument(editor, document, path);
+    editor.Recent().Add(path);
 }
 
-bool SaveForClose(frmVeltrin &frame, frmNotePad &document)
+bool SaveForClose(Editor &editor, frmNotePad &document)
 {
-    if (!document.IsUntitled() && !MayOverwrite(frame, document))
+    if (!document.IsUntitled() && !MayOverwrite(editor, document))
         return false;
-    const QString path = document.IsUntitled() ? AskSaveFileName(frame, QStringLiteral("untitled.txt")) : SavePathOf(document);
+    const QString path = document.IsUntitled() ? AskSaveFileName(editor, QStringLiteral("untitled.txt")) : SavePathOf(document);
     if (path.isEmpty())
         return false;
-    return WriteDocument(frame, document, path);
+    return WriteDocument(editor, document, path);
+}
+
+bool CloseQuestion(Editor &editor, frmNotePad &document)
+{
+    RunState &state = editor.State();
+    if (!state.Registry.IsValidSlot(document.Slot()) || !state.Registry.DocumentStates(document.Slot()).Changed)
+        return false;
+    const QString question = QStringLiteral("[") + document.Title() + QStringLiteral("] 内のﾃｷｽﾄは変更されています。")
+        + QStringLiteral("\r\n") + QStringLiteral("変更を保存しますか ?");
+    switch (editor.Services().MessageBox(question, MsgStyle::YesNoCancelWarning, QStringLiteral("Veltrin Korvi"))) {
+    case MsgAnswer::Yes:
+        // A save that did not happen keeps the window, so that nothing is lost.
+        return !SaveForClose(editor, document);
+    case MsgAnswer::No:
+        return false;
+    default:
+        return true;
+    }
+}
+
+void OpenRecentFile(Editor &editor, const QString &path, bool fromFrame)
+{
+    LoadDocument(editor, path);
+    editor.Recent().Refresh();
+    RunState &state = editor.State();
+    if (fromFrame && state.DocumentButtonsHidden) {
+        editor.ShowDocumentButtons();
+        state.DocumentButtonsHidden = kFalse;
+    }
 }

@@ -2,23 +2,28 @@
 
 #include <QString>
 
-class frmVeltrin;
+class Editor;
 class frmNotePad;
 
 // Open, load and save: every file a document is read from or written to passes here.
 
 // The Open command of both menu bars and the toolbar.
-void OpenCommand(frmVeltrin &frame);
+void OpenCommand(Editor &editor);
 // What the Open command does with the path once chosen: the size limit, the load, the recent
 // list and the document buttons. Also the way for files named on the command line or dropped.
-void OpenPath(frmVeltrin &frame, const QString &path);
+void OpenPath(Editor &editor, const QString &path);
 // A new window for the file at path; nullptr when it cannot be opened (the user was told).
-frmNotePad *LoadDocument(frmVeltrin &frame, const QString &path);
+frmNotePad *LoadDocument(Editor &editor, const QString &path);
 // The save dialog starting on name; empty text when cancelled.
-QString AskSaveFileName(frmVeltrin &frame, const QString &name);
+QString AskSaveFileName(Editor &editor, const QString &name);
 // Writes the document to path; true when the whole file was written.
-bool WriteDocument(frmVeltrin &frame, frmNotePad &document, const QString &path);
-void SaveCommand(frmVeltrin &frame, frmNotePad &document);
-void SaveAsCommand(frmVeltrin &frame, frmNotePad &document);
+bool WriteDocument(Editor &editor, frmNotePad &document, const QString &path);
+void SaveCommand(Editor &editor, frmNotePad &document);
+void SaveAsCommand(Editor &editor, frmNotePad &document);
 // Yes in the close question: true when the document was saved and may close.
-bool SaveForClose(frmVeltrin &frame, frmNotePad &document);
+bool SaveForClose(Editor &editor, frmNotePad &document);
+// Asked before a document window closes: a changed document offers to be saved first. True when
+// the close is refused (Cancel, or a save that did not happen).
+bool CloseQuestion(Editor &editor, frmNotePad &document);
+// A recent-file entry chosen in the frame's File menu (fromFrame) or in a document's.
+void OpenRecentFile(Editor &editor, const QString &path, bool fromFrame);

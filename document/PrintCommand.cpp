@@ -3,9 +3,9 @@
 #include "desktop/Desktop.h"
 #include "desktop/FileAccess.h"
 #include "desktop/PrintServer.h"
+#include "document/Editor.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
-#include "frame/frmVeltrin.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFont>
@@ -132,14 +132,14 @@ std::optional<QString> PrintToPdfFile(const QString &path, const QString &text, 
     return PrintText(printer, text, font);
 }
 
-void PrintCommand(frmVeltrin &frame, frmNotePad &document)
+void PrintCommand(Editor &editor, frmNotePad &document)
 {
-    PrintCommand(frame, document, PrintToDefaultPrinter);
+    PrintCommand(editor, document, PrintToDefaultPrinter);
 }
 
-void PrintCommand(frmVeltrin &frame, frmNotePad &document, const PrintEngine &engine)
+void PrintCommand(Editor &editor, frmNotePad &document, const PrintEngine &engine)
 {
-    Desktop &services = frame.Services();
+    Desktop &services = editor.Services();
     const QString answer = services.AskForText(
         QStringLiteral("1 全体  2 選択範囲 3 ｷｬﾝｾﾙ   選んでください"), QStringLiteral("1"));
     QString text;

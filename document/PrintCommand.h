@@ -6,7 +6,7 @@
 
 class QFont;
 class QPrinter;
-class frmVeltrin;
+class Editor;
 class frmNotePad;
 
 // Puts a text on JIS B5 portrait pages in the given font: long lines wrap, and a new page
@@ -24,5 +24,5 @@ std::optional<QString> PrintToPdfFile(const QString &path, const QString &text, 
 using PrintEngine = std::function<std::optional<QString>(const QString &text, const QFont &font)>;
 
 // Print: asks whole document or selection, then prints to the default printer.
-void PrintCommand(frmVeltrin &frame, frmNotePad &document);
-void PrintCommand(frmVeltrin &frame, frmNotePad &document, const PrintEngine &engine);
+void PrintCommand(Editor &editor, frmNotePad &document);
+void PrintCommand(Editor &editor, frmNotePad &document, const PrintEngine &engine);

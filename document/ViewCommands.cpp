@@ -1,12 +1,11 @@
 #include "document/ViewCommands.h"
 
 #include "desktop/Geometry.h"
+#include "document/Editor.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
-#include "frame/frmVeltrin.h"
 
 #include <QAction>
-#include <QFontDatabase>
 #include <QFontInfo>
 #include <QMdiArea>
 #include <QMenu>
@@ -16,14 +15,13 @@
 
 namespace {
 
-// A font or window name shown as a menu caption: "&" would turn into a mnemonic.
+// A window name shown as a menu caption: "&" would turn into a mnemonic.
 QString captionFor(const QString &name)
 {
     QString caption = name;
     return caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-const char *const kFontNameIndex = "fontNameIndex";
 const char *const kWindowListEntry = "windowListEntry";
 
 double fontSize(const TextArea &text)
@@ -128,12 +126,6 @@ void cascade(QMdiArea &area)
     }
 }
 
-QStringList &overriddenFonts()
-{
-    static QStringList families;
-    return families;
-}
-
 } // namespace
 
 int CascadeOffset(const QWidget &window)
@@ -162,47 +154,6 @@ QList<QRect> CascadePlaces(const QSize &space, int count, int offset, const QSiz
     return places;
 }
 
-QStringList ScreenFonts()
-{
-    return overriddenFonts().isEmpty() ? QFontDatabase::families() : overriddenFonts();
-}
-
-void OverrideScreenFonts(const QStringList &families)
-{
-    overriddenFonts() = families;
-}
-
-void FillFontMenu(frmNotePad &document)
-{
-    QMenu *menu = document.mnuFont;
-    QList<QAction *> &entries = document.mnuFontName;
-    const QStringList families = ScreenFonts();
-    // Filled once, when the window loads.
-    if (entries.size() != 1 || families.isEmpty())
-        return;
-    QAction *first = entries.first();
-    first->setText(captionFor(families.first()));
-    first->setData(families.first());
-    first->setProperty(kFontNameIndex, 0);
-    // One connection on the menu serves every entry; hundreds of fonts stay cheap.
-    QObject::connect(menu, &QMenu::triggered, &document, [&document](QAction *entry) {
-        const QVariant index = entry->property(kFontNameIndex);
-        if (index.isValid())
-            mnuFontName_Click(document, index.toInt());
-    });
-    QList<QAction *> created;
-    created.reserve(families.size() - 1);
-    for (int i = 1; i < families.size(); ++i) {
-        auto *entry = new QAction(captionFor(families[i]), menu);
-        entry->setObjectName(QStringLiteral("mnuFontName(%1)").arg(i));
-        entry->setData(families[i]);
-        entry->setProperty(kFontNameIndex, i);
-        created << entry;
-    }
-    menu->addActions(created);
-    entries << created;
-}
-
 void mnuFontName_Click(frmNotePad &document, int index)
 {
     if (index < 0 || index >= document.mnuFontName.size())
@@ -226,9 +177,9 @@ void ZoomOut(frmNotePad &document)
         setFontSize(*document.Text1, (a - 1) * 2);
 }
 
-void ArrangeWindows(frmVeltrin &frame, int mode)
+void ArrangeWindows(Editor &editor, int mode)
 {
-    QMdiArea &area = *frame.MdiArea();
+    QMdiArea &area = *editor.MdiArea();
     switch (mode) {
     case 0:
         cascade(area);
@@ -244,18 +195,18 @@ void ArrangeWindows(frmVeltrin &frame, int mode)
     }
 }
 
-void FillWindowList(frmVeltrin &frame, frmNotePad &document)
+void FillWindowList(Editor &editor, frmNotePad &document)
 {
     QMenu *menu = document.mnuWindow;
     for (QAction *old : menu->actions()) {
         if (old->property(kWindowListEntry).toBool())
             delete old;
     }
-    const QList<frmNotePad *> open = frame.OpenDocuments();
+    const QList<frmNotePad *> open = editor.OpenDocuments();
     if (open.isEmpty())
         return;
     menu->addSeparator()->setProperty(kWindowListEntry, true);
-    frmNotePad *active = frame.ActiveDocument();
+    frmNotePad *active = editor.ActiveDocument();
     int number = 0;
     for (frmNotePad *window : open) {
         ++number;
@@ -265,12 +216,12 @@ void FillWindowList(frmVeltrin &frame, frmNotePad &document)
         entry->setCheckable(true);
         entry->setChecked(window == active);
         QPointer<frmNotePad> target = window;
-        QObject::connect(entry, &QAction::triggered, &frame, [&frame, target] {
+        QObject::connect(entry, &QAction::triggered, menu, [&editor, target] {
             if (!target)
                 return;
             if (target->isMinimized())
                 target->showNormal();
-            frame.MdiArea()->setActiveSubWindow(target);
+            editor.MdiArea()->setActiveSubWindow(target);
             target->Text1->setFocus();
         });
     }

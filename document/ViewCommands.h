@@ -6,16 +6,9 @@
 
 class QWidget;
 
-class frmVeltrin;
+class Editor;
 class frmNotePad;
 
-// The screen fonts in the platform's order, or the list given to OverrideScreenFonts.
-QStringList ScreenFonts();
-// Makes every later window list these names instead of the platform's (an empty list restores
-// the platform's); for measuring with a given number of fonts.
-void OverrideScreenFonts(const QStringList &families);
-// Fills the window's Font submenu with every screen font, the first one in entry 0.
-void FillFontMenu(frmNotePad &document);
 // Font name click on entry index: the text area takes that font name and keeps its size.
 void mnuFontName_Click(frmNotePad &document, int index);
 // Font size in steps of two points, up to 32 and down to 12.
@@ -28,6 +21,6 @@ int CascadeOffset(const QWidget &window);
 // stack starts at the corner when the windows would get smaller than smallest.
 QList<QRect> CascadePlaces(const QSize &space, int count, int offset, const QSize &smallest);
 // Window arrangements: 0 cascade, 1 tile horizontally, 3 line up the minimised windows.
-void ArrangeWindows(frmVeltrin &frame, int mode);
+void ArrangeWindows(Editor &editor, int mode);
 // Lists the open documents at the end of the Window menu, the active one checked.
-void FillWindowList(frmVeltrin &frame, frmNotePad &document);
+void FillWindowList(Editor &editor, frmNotePad &document);

@@ -1,26 +1,18 @@
 #include "document/frmNotePad.h"
 
 #include "desktop/ApplicationIcon.h"
-#include "desktop/Desktop.h"
 #include "desktop/Fonts.h"
 #include "desktop/Geometry.h"
-#include "document/EditCommands.h"
-#include "document/FileCommands.h"
-#include "document/PrintCommand.h"
 #include "document/TextArea.h"
-#include "document/ViewCommands.h"
-#include "frame/frmVeltrin.h"
 #include "recent/RecentFiles.h"
-#include "search/SearchCommands.h"
 
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <algorithm>
 
-frmNotePad::frmNotePad(frmVeltrin &frame)
+frmNotePad::frmNotePad(const QSize &frameOuterTwips, const QStringList &fontNames)
     : QMdiSubWindow(nullptr)
-    , m_frame(frame)
 {
     setObjectName(QStringLiteral("frmNotePad"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -40,7 +32,7 @@ frmNotePad::frmNotePad(frmVeltrin &frame)
     createMenus();
     connect(Text1, &TextArea::Change, this, &frmNotePad::Text1_Change);
     connect(Text1, &TextArea::DoubleClicked, this, &frmNotePad::Text1_DblClick);
-    Form_Load();
+    Form_Load(frameOuterTwips, fontNames);
 }
 
 frmNotePad::~frmNotePad()
@@ -60,31 +52,25 @@ void frmNotePad::createMenus()
     m_menuBar->setObjectName(QStringLiteral("frmNotePadMenuBar"));
     m_menuBar->setFont(DesignFont());
 
-    auto add = [this](QMenu *menu, const char *name, const QString &caption, const QKeySequence &key, auto handler) {
+    auto add = [](QMenu *menu, const char *name, const QString &caption, const QKeySequence &key = QKeySequence()) {
         QAction *action = menu->addAction(caption);
         action->setObjectName(QString::fromLatin1(name));
         if (!key.isEmpty())
             action->setShortcut(key);
-        connect(action, &QAction::triggered, this, handler);
         return action;
     };
-    frmVeltrin &frame = m_frame;
 
     mnuFile = m_menuBar->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    mnuFileNew = add(mnuFile, "mnuFileNew", QStringLiteral("新規作成(&N)"), QKeySequence(Qt::CTRL | Qt::Key_N),
-                     [&frame] { frame.NewDocument(); });
-    mnuFileOpen = add(mnuFile, "mnuFileOpen", QStringLiteral("開く(&O)..."), QKeySequence(Qt::CTRL | Qt::Key_O),
-                      [&frame] { OpenCommand(frame); });
-    mnuFileClose = add(mnuFile, "mnuFileClose", QStringLiteral("閉じる"), QKeySequence(), [this] { close(); });
-    mnuFileSave = add(mnuFile, "mnuFileSave", QStringLiteral("上書き保存(&S)"), QKeySequence(Qt::CTRL | Qt::Key_S),
-                      [this] { SaveCommand(m_frame, *this); });
-    mnuFileSaveAs = add(mnuFile, "mnuFileSaveAs", QStringLiteral("名前を付けて保存(&A)..."),
-                        QKeySequence(Qt::CTRL | Qt::Key_A), [this] { SaveAsCommand(m_frame, *this); });
-    pri = add(mnuFile, "pri", QStringLiteral("印刷"), QKeySequence(Qt::CTRL | Qt::Key_P),
-              [this] { PrintCommand(m_frame, *this); });
+    mnuFileNew = add(mnuFile, "mnuFileNew", QStringLiteral("新規作成(&N)"), QKeySequence(Qt::CTRL | Qt::Key_N));
+    mnuFileOpen = add(mnuFile, "mnuFileOpen", QStringLiteral("開く(&O)..."), QKeySequence(Qt::CTRL | Qt::Key_O));
+    mnuFileClose = add(mnuFile, "mnuFileClose", QStringLiteral("閉じる"));
+    connect(mnuFileClose, &QAction::triggered, this, [this] { close(); });
+    mnuFileSave = add(mnuFile, "mnuFileSave", QStringLiteral("上書き保存(&S)"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    mnuFileSaveAs = add(mnuFile, "mnuFileSaveAs", QStringLiteral("名前を付けて保存(&A)..."), QKeySequence(Qt::CTRL | Qt::Key_A));
+    pri = add(mnuFile, "pri", QStringLiteral("印刷"), QKeySequence(Qt::CTRL | Qt::Key_P));
     mnuFile->addSeparator()->setObjectName(QStringLiteral("mnuFSep"));
-    mnuFileExit = add(mnuFile, "mnuFileExit", QStringLiteral("終了(&X)"), QKeySequence(), [&frame] { frame.close(); });
+    mnuFileExit = add(mnuFile, "mnuFileExit", QStringLiteral("終了(&X)"));
     for (int i = 0; i < static_cast<int>(mnuRecentFile.size()); ++i) {
         // The first entry is the line above the recent files; a separator with a caption would
         // show the caption in some styles.
@@ -99,51 +85,35 @@ void frmNotePad::createMenus()
 
     mnuEdit = m_menuBar->addMenu(QStringLiteral("編集(&E)"));
     mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
-    mnuEditCut = add(mnuEdit, "mnuEditCut", QStringLiteral("切り取り(&x)"), QKeySequence(Qt::CTRL | Qt::Key_X),
-                     [&frame] { EditCut(frame); });
-    mnuEditCopy = add(mnuEdit, "mnuEditCopy", QStringLiteral("ｺﾋﾟｰ(&C)"), QKeySequence(Qt::CTRL | Qt::Key_C),
-                      [&frame] { EditCopy(frame); });
-    mnuEditPaste = add(mnuEdit, "mnuEditPaste", QStringLiteral("貼り付け(&V)"), QKeySequence(Qt::CTRL | Qt::Key_V),
-                       [&frame] { EditPaste(frame); });
-    mnuEditDelete = add(mnuEdit, "mnuEditDelete", QStringLiteral("削除"), QKeySequence(Qt::Key_Delete),
-                        [this] { EditDelete(*this); });
+    mnuEditCut = add(mnuEdit, "mnuEditCut", QStringLiteral("切り取り(&x)"), QKeySequence(Qt::CTRL | Qt::Key_X));
+    mnuEditCopy = add(mnuEdit, "mnuEditCopy", QStringLiteral("ｺﾋﾟｰ(&C)"), QKeySequence(Qt::CTRL | Qt::Key_C));
+    mnuEditPaste = add(mnuEdit, "mnuEditPaste", QStringLiteral("貼り付け(&V)"), QKeySequence(Qt::CTRL | Qt::Key_V));
+    mnuEditDelete = add(mnuEdit, "mnuEditDelete", QStringLiteral("削除"), QKeySequence(Qt::Key_Delete));
     mnuEdit->addSeparator()->setObjectName(QStringLiteral("mnuESep1"));
-    mnuEditSelectAll = add(mnuEdit, "mnuEditSelectAll", QStringLiteral("すべての範囲を選択"), QKeySequence(),
-                           [this] { EditSelectAll(*this); });
-    mnuEditTime = add(mnuEdit, "mnuEditTime", QStringLiteral("時刻と日付の挿入"), QKeySequence(),
-                      [this] { EditInsertTime(*this); });
+    mnuEditSelectAll = add(mnuEdit, "mnuEditSelectAll", QStringLiteral("すべての範囲を選択"));
+    mnuEditTime = add(mnuEdit, "mnuEditTime", QStringLiteral("時刻と日付の挿入"));
 
     mnuSearch = m_menuBar->addMenu(QStringLiteral("検索(&S)"));
     mnuSearch->setObjectName(QStringLiteral("mnuSearch"));
-    mnuSearchFind = add(mnuSearch, "mnuSearchFind", QStringLiteral("検索(&F)"), QKeySequence(Qt::CTRL | Qt::Key_F),
-                        [&frame] { FindCommand(frame); });
-    mnuSearchFindNext = add(mnuSearch, "mnuSearchFindNext", QStringLiteral("次を検索(F3)"), QKeySequence(Qt::Key_F3),
-                            [&frame] { FindNextCommand(frame); });
+    mnuSearchFind = add(mnuSearch, "mnuSearchFind", QStringLiteral("検索(&F)"), QKeySequence(Qt::CTRL | Qt::Key_F));
+    mnuSearchFindNext = add(mnuSearch, "mnuSearchFindNext", QStringLiteral("次を検索(F3)"), QKeySequence(Qt::Key_F3));
 
     mnuOptions = m_menuBar->addMenu(QStringLiteral("ｵﾌﾟｼｮﾝ"));
     mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
-    connect(mnuOptions, &QMenu::aboutToShow, this, [this] { mnuOptionsToolbar->setChecked(m_frame.ToolbarVisible()); });
-    mnuOptionsToolbar = add(mnuOptions, "mnuOptionsToolbar", QStringLiteral("ﾂｰﾙﾊﾞｰ表示(&T)"), QKeySequence(),
-                            [this] { m_frame.ToggleToolbar(this); });
+    mnuOptionsToolbar = add(mnuOptions, "mnuOptionsToolbar", QStringLiteral("ﾂｰﾙﾊﾞｰ表示(&T)"));
     mnuOptionsToolbar->setCheckable(true);
     mnuFont = mnuOptions->addMenu(QStringLiteral("ﾌｫﾝﾄ(&F)"));
     mnuFont->setObjectName(QStringLiteral("mnuFont"));
     mnuFontName << mnuFont->addAction(QStringLiteral("ﾌｫﾝﾄ名"));
     mnuFontName.first()->setObjectName(QStringLiteral("mnuFontName(0)"));
-    zup = add(mnuOptions, "zup", QStringLiteral("ｽﾞｰﾑｱｯﾌﾟ(U)"), QKeySequence(Qt::CTRL | Qt::Key_U),
-              [this] { ZoomUp(*this); });
-    zwide = add(mnuOptions, "zwide", QStringLiteral("ｽﾞｰﾑﾜｲﾄﾞ(W)"), QKeySequence(Qt::CTRL | Qt::Key_W),
-                [this] { ZoomOut(*this); });
+    zup = add(mnuOptions, "zup", QStringLiteral("ｽﾞｰﾑｱｯﾌﾟ(U)"), QKeySequence(Qt::CTRL | Qt::Key_U));
+    zwide = add(mnuOptions, "zwide", QStringLiteral("ｽﾞｰﾑﾜｲﾄﾞ(W)"), QKeySequence(Qt::CTRL | Qt::Key_W));
 
     mnuWindow = m_menuBar->addMenu(QStringLiteral("ｳｨﾝﾄﾞｳ(&W)"));
     mnuWindow->setObjectName(QStringLiteral("mnuWindow"));
-    mnuWindowCascade = add(mnuWindow, "mnuWindowCascade", QStringLiteral("重ねて表示"), QKeySequence(),
-                           [&frame] { ArrangeWindows(frame, 0); });
-    mnuWindowTile = add(mnuWindow, "mnuWindowTile", QStringLiteral("並べて表示"), QKeySequence(),
-                        [&frame] { ArrangeWindows(frame, 1); });
-    mnuWindowArrange = add(mnuWindow, "mnuWindowArrange", QStringLiteral("ｱｲｺﾝの整列"), QKeySequence(),
-                           [&frame] { ArrangeWindows(frame, 3); });
-    connect(mnuWindow, &QMenu::aboutToShow, this, [this] { FillWindowList(m_frame, *this); });
+    mnuWindowCascade = add(mnuWindow, "mnuWindowCascade", QStringLiteral("重ねて表示"));
+    mnuWindowTile = add(mnuWindow, "mnuWindowTile", QStringLiteral("並べて表示"));
+    mnuWindowArrange = add(mnuWindow, "mnuWindowArrange", QStringLiteral("ｱｲｺﾝの整列"));
 
     // The menu's shortcuts win over the text box's own use of the same keys.
     QList<QKeySequence> keys;
@@ -171,49 +141,86 @@ void frmNotePad::createMenus()
     }
 }
 
-void frmNotePad::Form_Load()
+void frmNotePad::Form_Load(const QSize &frameOuterTwips, const QStringList &fontNames)
 {
     // Every new window opens at the frame's top-left corner, over the others.
-    const int width = std::max(TwipsToPixelsX(1000), TwipsToPixelsX(m_frame.OuterWidthTwips() - 300));
-    const int height = std::max(TwipsToPixelsY(1000), TwipsToPixelsY(m_frame.OuterHeightTwips() - 1200));
+    const int width = std::max(TwipsToPixelsX(1000), TwipsToPixelsX(frameOuterTwips.width() - 300));
+    const int height = std::max(TwipsToPixelsY(1000), TwipsToPixelsY(frameOuterTwips.height() - 1200));
     resize(width, height);
-    FillFontMenu(*this);
+    fillFontMenu(fontNames);
+}
+
+namespace {
+
+// A font name shown as a menu caption: "&" would turn into a mnemonic.
+QString fontCaption(const QString &name)
+{
+    QString caption = name;
+    return caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+const char *const kFontNameIndex = "fontNameIndex";
+
+} // namespace
+
+void frmNotePad::fillFontMenu(const QStringList &fontNames)
+{
+    if (fontNames.isEmpty())
+        return;
+    QAction *first = mnuFontName.first();
+    first->setText(fontCaption(fontNames.first()));
+    first->setData(fontNames.first());
+    first->setProperty(kFontNameIndex, 0);
+    // One connection on the menu serves every entry; hundreds of fonts stay cheap.
+    connect(mnuFont, &QMenu::triggered, this, [this](QAction *entry) {
+        const QVariant index = entry->property(kFontNameIndex);
+        if (index.isValid())
+            emit fontNameChosen(index.toInt());
+    });
+    QList<QAction *> created;
+    created.reserve(fontNames.size() - 1);
+    for (int i = 1; i < fontNames.size(); ++i) {
+        auto *entry = new QAction(fontCaption(fontNames[i]), mnuFont);
+        entry->setObjectName(QStringLiteral("mnuFontName(%1)").arg(i));
+        entry->setData(fontNames[i]);
+        entry->setProperty(kFontNameIndex, i);
+        created << entry;
+    }
+    mnuFont->addActions(created);
+    mnuFontName << created;
 }
 
 void frmNotePad::Text1_Change()
 {
-    RunState &state = m_frame.State();
-    if (state.Registry.IsValidSlot(Slot()))
-        state.Registry.DocumentStates(Slot()).Changed = kTrue;
+    emit changed();
 }
 
 void frmNotePad::Text1_DblClick()
 {
-    DoubleClickPaste(*this);
+    emit doubleClicked();
 }
 
 void frmNotePad::mnuRecentFile_Click(int index)
 {
-    const QString path = RecentCaption(mnuRecentFile[static_cast<size_t>(index)]);
-    m_frame.OpenRecentFile(path, false);
+    emit recentFileChosen(RecentCaption(mnuRecentFile[static_cast<size_t>(index)]));
+}
+
+void frmNotePad::ShowRecentFiles(const QStringList &entries)
+{
+    // Entries are only ever shown, never hidden: past the end of the list they keep what they
+    // showed. A list longer than the menu fills what fits.
+    if (!entries.isEmpty())
+        mnuRecentFile[0]->setVisible(true);
+    for (int i = 0; i < entries.size() && i + 1 < static_cast<int>(mnuRecentFile.size()); ++i) {
+        QAction *entry = mnuRecentFile[static_cast<size_t>(i + 1)];
+        SetRecentCaption(entry, entries[i]);
+        entry->setVisible(true);
+    }
 }
 
 bool frmNotePad::Form_QueryUnload()
 {
-    RunState &state = m_frame.State();
-    if (!state.Registry.IsValidSlot(Slot()) || !state.Registry.DocumentStates(Slot()).Changed)
-        return false;
-    const QString question = QStringLiteral("[") + Title() + QStringLiteral("] 内のﾃｷｽﾄは変更されています。")
-        + QStringLiteral("\r\n") + QStringLiteral("変更を保存しますか ?");
-    switch (m_frame.Services().MessageBox(question, MsgStyle::YesNoCancelWarning, QStringLiteral("Veltrin Korvi"))) {
-    case MsgAnswer::Yes:
-        // A save that did not happen keeps the window, so that nothing is lost.
-        return !SaveForClose(m_frame, *this);
-    case MsgAnswer::No:
-        return false;
-    default:
-        return true;
-    }
+    return m_closeQuestion && m_closeQuestion(*this);
 }
 
 void frmNotePad::CloseWithoutAsking()
@@ -239,5 +246,5 @@ void frmNotePad::Form_Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
-    m_frame.DocumentUnloaded(*this);
+    emit unloaded();
 }

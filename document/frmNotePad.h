@@ -4,24 +4,27 @@
 
 #include <QList>
 #include <QMdiSubWindow>
+#include <QStringList>
 #include <array>
+#include <functional>
 #include <optional>
 
-class frmVeltrin;
 class QAction;
 class QMenu;
 class QMenuBar;
 class TextArea;
 
 // A document window: one text area and a full menu bar, which the frame shows in place of its
-// own while this window is active.
+// own while this window is active. It knows neither the frame nor the commands: its menu entries
+// are actions that whoever made it connects, and it tells what happens to it by its signals.
 class frmNotePad : public QMdiSubWindow {
     Q_OBJECT
 public:
-    explicit frmNotePad(frmVeltrin &frame);
+    // frameOuterTwips: the frame's outer size, from which the window takes its own; fontNames:
+    // the screen fonts for the Font menu, the first one in entry 0.
+    frmNotePad(const QSize &frameOuterTwips, const QStringList &fontNames);
     ~frmNotePad() override;
 
-    frmVeltrin &Frame() const { return m_frame; }
     TextArea *Text1 = nullptr;
     QMenuBar *MenuBar() const { return m_menuBar; }
 
@@ -44,7 +47,10 @@ public:
     std::optional<FileStamp> DiskStamp() const { return m_diskStamp; }
     void SetDiskStamp(const std::optional<FileStamp> &stamp) { m_diskStamp = stamp; }
 
-    // The close question; true when the close is refused.
+    // Asked before the window closes with the document; true refuses the close.
+    using CloseQuestion = std::function<bool(frmNotePad &)>;
+    void SetCloseQuestion(CloseQuestion question) { m_closeQuestion = std::move(question); }
+    // The close question; true when the close is refused. Without one the window just closes.
     bool Form_QueryUnload();
     // Closes without asking: the frame has asked already.
     void CloseWithoutAsking();
@@ -80,18 +86,34 @@ public:
     QAction *mnuWindowTile = nullptr;
     QAction *mnuWindowArrange = nullptr;
 
+    // Shows the recent-file entries, newest first, below the line in the File menu.
+    void ShowRecentFiles(const QStringList &entries);
+
+signals:
+    // The text changed (typed, pasted, replaced).
+    void changed();
+    // A double-click in the text.
+    void doubleClicked();
+    // The window has really closed; the document is gone.
+    void unloaded();
+    // A recent-file entry was chosen, with the path it shows.
+    void recentFileChosen(const QString &path);
+    // An entry of the Font menu was chosen, by its index in mnuFontName.
+    void fontNameChosen(int index);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void createMenus();
-    void Form_Load();
+    void Form_Load(const QSize &frameOuterTwips, const QStringList &fontNames);
+    void fillFontMenu(const QStringList &fontNames);
     void Form_Unload();
     void Text1_Change();
     void Text1_DblClick();
     void mnuRecentFile_Click(int index);
 
-    frmVeltrin &m_frame;
+    CloseQuestion m_closeQuestion;
     QMenuBar *m_menuBar = nullptr;
     QString m_tag;
     QString m_filePath;

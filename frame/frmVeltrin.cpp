@@ -6,17 +6,13 @@
 #include "desktop/Fonts.h"
 #include "desktop/Geometry.h"
 #include "desktop/WindowPlacement.h"
-#include "document/EditCommands.h"
-#include "document/FileCommands.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
 #include "frame/LayoutFile.h"
 #include "frame/PhraseFile.h"
 #include "frame/RecoveryLink.h"
-#include "frame/ToolbarButton.h"
 #include "frame/listform.h"
 #include "frame/picToolbar.h"
-#include "recent/RecentFiles.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -65,7 +61,7 @@ frmVeltrin::frmVeltrin(Desktop &desktop)
     setMenuWidget(m_menuArea);
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *) { updateMenuBar(); });
 
-    connectToolbarButtons();
+    connect(&m_recent, &RecentFiles::changed, this, &frmVeltrin::showRecentFiles);
 
     m_palette = new listform(m_desktop);
     // Files dragged from a file manager open as documents.
@@ -83,33 +79,6 @@ frmVeltrin::~frmVeltrin()
     m_desktop.SetDialogParent(nullptr);
 }
 
-void frmVeltrin::connectToolbarButtons()
-{
-    // The document buttons can be on show with no document open (a failed open brings them
-    // back); they then do nothing.
-    auto onDocument = [this](ToolbarButton *button, void (*command)(frmVeltrin &)) {
-        connect(button, &ToolbarButton::Click, this, [this, button, command] {
-            button->repaint();
-            if (ActiveDocument())
-                command(*this);
-        });
-    };
-    ToolbarButton *save = m_toolbar->imgFileNewButton;
-    connect(save, &ToolbarButton::Click, this, [this, save] {
-        if (frmNotePad *document = ActiveDocument())
-            SaveCommand(*this, *document);
-        save->repaint();
-    });
-    ToolbarButton *open = m_toolbar->imgFileOpenButton;
-    connect(open, &ToolbarButton::Click, this, [this, open] {
-        open->repaint();
-        OpenCommand(*this);
-    });
-    onDocument(m_toolbar->imgCutButton, &EditCut);
-    onDocument(m_toolbar->imgCopyButton, &EditCopy);
-    onDocument(m_toolbar->imgPasteButton, &EditPaste);
-}
-
 void frmVeltrin::createMenus()
 {
     m_frameMenuBar = new QMenuBar;
@@ -120,16 +89,15 @@ void frmVeltrin::createMenus()
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
     mnuFileNew = mnuFile->addAction(QStringLiteral("新規作成(&N)"), this, &frmVeltrin::NewDocument);
     mnuFileNew->setObjectName(QStringLiteral("mnuFileNew"));
-    mnuFileOpen = mnuFile->addAction(QStringLiteral("開く(&O)"), this, [this] { OpenCommand(*this); });
+    mnuFileOpen = mnuFile->addAction(QStringLiteral("開く(&O)"));
     mnuFileOpen->setObjectName(QStringLiteral("mnuFileOpen"));
     mnuFileExit = mnuFile->addAction(QStringLiteral("終了(&X)"), this, &frmVeltrin::mnuFileExit_Click);
     mnuFileExit->setObjectName(QStringLiteral("mnuFileExit"));
     mnuFile->addSeparator()->setObjectName(QStringLiteral("mnuSeparator"));
     for (int i = 0; i < static_cast<int>(mnuRecentFile.size()); ++i) {
-        QAction *entry = mnuFile->addAction(i == 0 ? QStringLiteral("-") : QStringLiteral("RecentFile%1").arg(i));
+        QAction *entry = mnuFile->addAction(i == 0 ? RecentFiles::NoEntryCaption() : QStringLiteral("RecentFile%1").arg(i));
         entry->setObjectName(QStringLiteral("mnuRecentFile(%1)").arg(i));
         entry->setVisible(false);
-        connect(entry, &QAction::triggered, this, [this, entry] { OpenRecentFile(RecentCaption(entry), true); });
         mnuRecentFile[static_cast<size_t>(i)] = entry;
     }
 
@@ -159,8 +127,7 @@ void frmVeltrin::Form_Load(const QStringList &files)
     bool opened = false;
     if (!files.isEmpty()) {
         m_state.Registry.DocumentStates(1).Closed = kTrue;
-        for (const QString &path : files)
-            OpenPath(*this, path);
+        emit filesToOpen(files);
         opened = m_state.Registry.AnyDocumentOpen();
         if (!opened)
             m_state.Registry.DocumentStates(1).Closed = kFalse;
@@ -172,7 +139,7 @@ void frmVeltrin::Form_Load(const QStringList &files)
         ShowDocument(first);
         m_state.Registry.DocumentStates(1).Changed = kFalse;
     }
-    RefreshRecentFileMenus(*this);
+    m_recent.Refresh();
     m_state.Search.FindDirection = 1;
     if (m_recovery)
         m_recovery->OfferLeftCopies();
@@ -217,10 +184,17 @@ frmNotePad *frmVeltrin::DocumentWindows(int slot)
         m_documentWindows.resize(static_cast<size_t>(slot) + 1);
     QPointer<frmNotePad> &window = m_documentWindows[static_cast<size_t>(slot)];
     if (!window) {
-        window = new frmNotePad(*this);
-        m_menuArea->addWidget(window->MenuBar());
+        frmNotePad *made = new frmNotePad(QSize(OuterWidthTwips(), OuterHeightTwips()), ScreenFonts());
+        window = made;
+        connect(made, &frmNotePad::changed, this, [this, made] {
+            if (m_state.Registry.IsValidSlot(made->Slot()))
+                m_state.Registry.DocumentStates(made->Slot()).Changed = kTrue;
+        });
+        connect(made, &frmNotePad::unloaded, this, [this, made] { DocumentUnloaded(*made); });
+        m_menuArea->addWidget(made->MenuBar());
         if (m_recovery)
-            m_recovery->Watch(window);
+            m_recovery->Watch(made);
+        emit documentMade(made);
     }
     return window;
 }
@@ -289,16 +263,6 @@ void frmVeltrin::ToggleToolbar(frmNotePad *window)
     m_toolbar->setVisible(entry->isChecked());
 }
 
-void frmVeltrin::OpenRecentFile(const QString &path, bool fromFrame)
-{
-    LoadDocument(*this, path);
-    RefreshRecentFileMenus(*this);
-    if (fromFrame && m_state.DocumentButtonsHidden) {
-        ShowDocumentButtons();
-        m_state.DocumentButtonsHidden = kFalse;
-    }
-}
-
 void frmVeltrin::DocumentUnloaded(frmNotePad &document)
 {
     const int slot = document.Slot();
@@ -314,7 +278,7 @@ void frmVeltrin::DocumentUnloaded(frmNotePad &document)
     if (!m_state.Registry.AnyDocumentOpen()) {
         HideDocumentButtons();
         m_state.DocumentButtonsHidden = kTrue;
-        RefreshRecentFileMenus(*this);
+        m_recent.Refresh();
     }
     updateMenuBar();
 }
@@ -323,6 +287,20 @@ void frmVeltrin::DocumentSaved(frmNotePad &document)
 {
     if (m_recovery)
         m_recovery->DocumentClean(document.Slot());
+}
+
+void frmVeltrin::showRecentFiles(const QStringList &entries)
+{
+    // Entries are only ever shown, never hidden: past the end of the list they keep what they
+    // showed. A list longer than a menu fills what fits.
+    if (!entries.isEmpty())
+        mnuRecentFile[0]->setVisible(true);
+    for (int i = 0; i < entries.size() && i < static_cast<int>(mnuRecentFile.size()); ++i) {
+        SetRecentCaption(mnuRecentFile[static_cast<size_t>(i)], entries[i]);
+        mnuRecentFile[static_cast<size_t>(i)]->setVisible(true);
+    }
+    for (frmNotePad *document : OpenDocuments())
+        document->ShowRecentFiles(entries);
 }
 
 QMenuBar *frmVeltrin::ShownMenuBar() const
@@ -417,9 +395,10 @@ void frmVeltrin::dropEvent(QDropEvent *event)
     QMetaObject::invokeMethod(
         this,
         [this, files] {
+            // In the order dropped: a refused name is told where it comes.
             for (const auto &[path, unusable] : files) {
                 if (unusable.isEmpty())
-                    OpenPath(*this, path);
+                    emit filesToOpen({path});
                 else
                     m_desktop.MessageBox(unusable, MsgStyle::Warning);
             }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "desktop/Desktop.h"
+#include "document/Editor.h"
 #include "frame/DataFiles.h"
 #include "frame/LayoutFile.h"
+#include "recent/RecentFiles.h"
 #include "state/RunState.h"
 
 #include <QMainWindow>
@@ -22,30 +24,34 @@ class RecoveryKeeper;
 class RecoveryLink;
 
 // The frame: container of the document windows, owner of the toolbar strip, the shared file
-// dialog and the phrase palette, and the place where start-up and shut-down happen.
-class frmVeltrin : public QMainWindow {
+// dialog and the phrase palette, and the place where start-up and shut-down happen. It is what
+// the commands act on, but it calls none of them: the wiring connects its menu, its toolbar
+// and every document window it makes to them.
+class frmVeltrin : public QMainWindow, public Editor {
     Q_OBJECT
 public:
     explicit frmVeltrin(Desktop &desktop);
     ~frmVeltrin() override;
 
     // The start-up sequence: layout, palette, phrases, the frame and the first document. Files
-    // named on the command line open in order as the Open command would open them, in place of
-    // the first untitled document; it comes as usual when none of them opens.
+    // named on the command line are handed to filesToOpen, to open in order as the Open command
+    // would open them, in place of the first untitled document; it comes as usual when none of
+    // them opens.
     void Form_Load(const QStringList &files = QStringList());
     // Keep recovery copies of changed documents through keeper; called before Form_Load,
     // which then offers back what an editor that did not end normally left.
     void UseRecovery(RecoveryKeeper &keeper);
 
-    Desktop &Services() const { return m_desktop; }
-    RunState &State() { return m_state; }
-    FileDialog &SharedFileDialog() { return m_fileDialog; }
+    Desktop &Services() const override { return m_desktop; }
+    RunState &State() override { return m_state; }
+    FileDialog &SharedFileDialog() override { return m_fileDialog; }
+    RecentFiles &Recent() override { return m_recent; }
     QString AppPath() const { return m_appPath; }
     // Where the layout and phrase files were read at start-up.
     QString LayoutPath() const { return m_layoutPath; }
     QString PhrasePath() const { return m_phrasePath; }
 
-    QMdiArea *MdiArea() const { return m_mdiArea; }
+    QMdiArea *MdiArea() const override { return m_mdiArea; }
     listform *Palette() const { return m_palette; }
     picToolbar *Toolbar() const { return m_toolbar; }
     QMenuBar *FrameMenuBar() const { return m_frameMenuBar; }
@@ -53,31 +59,29 @@ public:
     QMenuBar *ShownMenuBar() const;
 
     // The slot's window, created (or re-created for a reused slot) when it has none.
-    frmNotePad *DocumentWindows(int slot);
+    frmNotePad *DocumentWindows(int slot) override;
     // The open documents in slot order.
-    QList<frmNotePad *> OpenDocuments() const;
+    QList<frmNotePad *> OpenDocuments() const override;
     // The frame's active document window, or nullptr.
-    frmNotePad *ActiveDocument() const;
+    frmNotePad *ActiveDocument() const override;
     // Shows a document window inside the frame and makes it the active one.
-    void ShowDocument(frmNotePad *document);
+    void ShowDocument(frmNotePad *document) override;
 
     void NewDocument();
-    void ShowDocumentButtons();
+    void ShowDocumentButtons() override;
     void HideDocumentButtons();
     bool ToolbarVisible() const;
     // The Toolbar entry of the frame (window nullptr) or of a document window, just chosen.
     void ToggleToolbar(frmNotePad *window);
-    // A recent-file entry chosen in the frame's menu (fromFrame) or in a document's.
-    void OpenRecentFile(const QString &path, bool fromFrame);
 
     // Outer size of the frame, in twips.
     int OuterWidthTwips() const;
     int OuterHeightTwips() const;
 
-    // Called by a document window as it really closes.
+    // A document window has really closed.
     void DocumentUnloaded(frmNotePad &document);
     // Called by the save routine once the document's text is in its file.
-    void DocumentSaved(frmNotePad &document);
+    void DocumentSaved(frmNotePad &document) override;
 
     bool ProgramEnded() const { return m_ended; }
 
@@ -91,6 +95,11 @@ public:
 
 signals:
     void programEnded();
+    // A document window was just made; it is not shown yet.
+    void documentMade(frmNotePad *document);
+    // Files to open as the Open command opens a chosen file, in order: named at start-up or
+    // dropped on the frame.
+    void filesToOpen(const QStringList &paths);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -99,7 +108,7 @@ protected:
 
 private:
     void createMenus();
-    void connectToolbarButtons();
+    void showRecentFiles(const QStringList &entries);
     Layout applyLayout();
     static void placeWindow(QWidget *window, const WindowPlace &place);
     void Form_Unload();
@@ -110,6 +119,7 @@ private:
     Desktop &m_desktop;
     RunState m_state;
     FileDialog m_fileDialog;
+    RecentFiles m_recent;
     QString m_appPath;
     DataFile m_layoutFile;
     DataFile m_phraseFile;

@@ -1,8 +1,5 @@
 #include "recent/RecentFiles.h"
 
-#include "document/frmNotePad.h"
-#include "frame/frmVeltrin.h"
-
 #include <QAction>
 #include <QSettings>
 #include <algorithm>
@@ -99,45 +96,40 @@ void SetRecentCaption(QAction *entry, const QString &path)
     entry->setText(QString(path).replace(QLatin1Char('&'), QStringLiteral("&&")));
 }
 
-bool IsRecentFile(frmVeltrin &frame, const QString &path)
+bool RecentFiles::IsListed(const QString &path) const
 {
-    for (int i = 0; i < kStoredEntries; ++i) {
-        if (RecentCaption(frame.mnuRecentFile[static_cast<size_t>(i)]) == path)
+    for (int i = 0; i < kStoredEntries && i < m_listed.size(); ++i) {
+        if (m_listed[i] == path)
             return true;
     }
     return false;
 }
 
-void AddRecentFile(frmVeltrin &frame, const QString &path)
+void RecentFiles::Add(const QString &path)
 {
     // A listed path keeps its place.
-    if (!IsRecentFile(frame, path))
+    if (!IsListed(path))
         PushRecentFile(path);
-    RefreshRecentFileMenus(frame);
+    Refresh();
 }
 
-void RefreshRecentFileMenus(frmVeltrin &frame)
+void RecentFiles::Refresh()
 {
     if (ReadSetting(KeyOf(1)).isEmpty())
         return;
-    const QList<QPair<QString, QString>> entries = ReadAllSettings();
-    const QList<frmNotePad *> documents = frame.OpenDocuments();
-    const int frameEntries = static_cast<int>(frame.mnuRecentFile.size());
-    // Entries are only ever shown, never hidden: past the end of the list they keep what they showed.
-    // A section longer than a menu fills what fits.
+    QStringList entries;
+    for (const auto &pair : ReadAllSettings())
+        entries << pair.second;
     for (int i = 0; i < entries.size(); ++i) {
-        const QString &value = entries[i].second;
-        frame.mnuRecentFile[0]->setVisible(true);
-        if (i < frameEntries) {
-            SetRecentCaption(frame.mnuRecentFile[static_cast<size_t>(i)], value);
-            frame.mnuRecentFile[static_cast<size_t>(i)]->setVisible(true);
-        }
-        for (frmNotePad *document : documents) {
-            document->mnuRecentFile[0]->setVisible(true);
-            if (i + 1 < static_cast<int>(document->mnuRecentFile.size())) {
-                SetRecentCaption(document->mnuRecentFile[static_cast<size_t>(i + 1)], value);
-                document->mnuRecentFile[static_cast<size_t>(i + 1)]->setVisible(true);
-            }
-        }
+        if (i < m_listed.size())
+            m_listed[i] = entries[i];
+        else
+            m_listed << entries[i];
     }
+    emit changed(entries);
+}
+
+QString RecentFiles::FirstCaption() const
+{
+    return m_listed.isEmpty() ? NoEntryCaption() : m_listed.first();
 }

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
-class frmVeltrin;
 class QAction;
 
 // The recent-files list, kept in the per-user settings store and shown in every File menu.
@@ -18,14 +19,34 @@ void WriteSetting(const QString &key, const QString &value);
 
 // Puts path at the head of the stored list; the ninth entry falls off.
 void PushRecentFile(const QString &path);
-// Whether path is one of the frame's listed entries (exact, case-sensitive).
-bool IsRecentFile(frmVeltrin &frame, const QString &path);
-// Remembers path unless it is listed already, then refreshes every menu.
-void AddRecentFile(frmVeltrin &frame, const QString &path);
-// Shows the stored list in the frame's File menu and in that of every open document.
-void RefreshRecentFileMenus(frmVeltrin &frame);
 
 // The caption of a recent-file entry: the path it shows. Kept apart from the menu text, where
 // an "&" in a file name would otherwise turn into an access key and vanish from view.
 QString RecentCaption(const QAction *entry);
 void SetRecentCaption(QAction *entry, const QString &path);
+
+// The list as the menus show it. It knows no menu: whoever shows one follows changed().
+class RecentFiles : public QObject {
+    Q_OBJECT
+public:
+    // What the line above the list shows while nothing is listed.
+    static QString NoEntryCaption() { return QStringLiteral("-"); }
+
+    // Whether path is one of the listed entries (exact, case-sensitive).
+    bool IsListed(const QString &path) const;
+    // Remembers path unless it is listed already, then refreshes.
+    void Add(const QString &path);
+    // Reads the stored list and announces it; nothing happens while the store holds none.
+    void Refresh();
+    // The newest listed entry, or NoEntryCaption() while none is listed.
+    QString FirstCaption() const;
+
+signals:
+    // The stored entries in order, newest first; every entry of a menu past their end keeps
+    // what it showed.
+    void changed(const QStringList &entries);
+
+private:
+    // Entries are only ever replaced, never dropped: as the menus show them.
+    QStringList m_listed;
+};

@@ -1,8 +1,9 @@
 #include "search/SearchCommands.h"
 
+#include "desktop/Desktop.h"
+#include "document/Editor.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
-#include "frame/frmVeltrin.h"
 #include "search/FindStep.h"
 #include "search/frmFind.h"
 
@@ -59,13 +60,13 @@ const QString &FoldedText(TextArea *area)
 
 } // namespace
 
-void FindNext(frmVeltrin &frame)
+void FindNext(Editor &editor)
 {
-    frmNotePad *document = frame.ActiveDocument();
+    frmNotePad *document = editor.ActiveDocument();
     if (!document)
         return;
     TextArea *area = document->Text1;
-    SearchSettings &search = frame.State().Search;
+    SearchSettings &search = editor.State().Search;
 
     const QString subject = area->Text();
     const QString *folded = search.FindMatchCase != 0 ? nullptr : &FoldedText(area);
@@ -74,35 +75,35 @@ void FindNext(frmVeltrin &frame)
         area->setSelStart(static_cast<int>(*found));
         area->setSelLength(static_cast<int>(search.FindText.size()));
     } else {
-        frame.Services().MessageBox(QStringLiteral("文字列 \"") + search.FindText + QStringLiteral("\" が見つかりません。"),
+        editor.Services().MessageBox(QStringLiteral("文字列 \"") + search.FindText + QStringLiteral("\" が見つかりません。"),
                                     MsgStyle::Plain, Desktop::ApplicationTitle());
     }
     search.LastFoundStart = area->SelStart();
     search.FindRestart = false;
 }
 
-void FindCommand(frmVeltrin &frame)
+void FindCommand(Editor &editor)
 {
-    frmNotePad *document = frame.ActiveDocument();
+    frmNotePad *document = editor.ActiveDocument();
     if (!document)
         return;
-    SearchSettings &search = frame.State().Search;
+    SearchSettings &search = editor.State().Search;
 
-    frmFind dialog(frame); // its load handler runs here
+    frmFind dialog(editor); // its load handler runs here
     const QString selected = document->Text1->SelText();
     dialog.Text1->setText(selected.isEmpty() ? search.FindText : selected);
     search.FindRestart = true;
     if (search.FindMatchCase != 0)
         dialog.chkCase->setChecked(true);
-    frame.Services().ShowModal(dialog);
+    editor.Services().ShowModal(dialog);
 }
 
-void FindNextCommand(frmVeltrin &frame)
+void FindNextCommand(Editor &editor)
 {
-    if (!frame.ActiveDocument())
+    if (!editor.ActiveDocument())
         return;
-    if (frame.State().Search.FindText.isEmpty())
-        FindCommand(frame);
+    if (editor.State().Search.FindText.isEmpty())
+        FindCommand(editor);
     else
-        FindNext(frame);
+        FindNext(editor);
 }

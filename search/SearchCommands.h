@@ -1,10 +1,10 @@
 #pragma once
 
-class frmVeltrin;
+class Editor;
 
-// Ctrl+F: the Find dialog over the frame's active document.
-void FindCommand(frmVeltrin &frame);
+// Ctrl+F: the Find dialog over the active document.
+void FindCommand(Editor &editor);
 // F3: the next step of the last search, or the dialog when nothing was searched yet.
-void FindNextCommand(frmVeltrin &frame);
-// One search step on the frame's active document, with the run-wide search settings.
-void FindNext(frmVeltrin &frame);
+void FindNextCommand(Editor &editor);
+// One search step on the active document, with the run-wide search settings.
+void FindNext(Editor &editor);

@@ -3,8 +3,10 @@
 #include "desktop/ApplicationIcon.h"
 #include "desktop/Fonts.h"
 #include "desktop/Geometry.h"
-#include "frame/frmVeltrin.h"
+#include "desktop/Desktop.h"
+#include "document/Editor.h"
 #include "search/SearchCommands.h"
+#include "state/RunState.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -23,10 +25,10 @@ QRect twipsRect(int left, int top, int width, int height)
 
 } // namespace
 
-frmFind::frmFind(frmVeltrin &frame)
-    : QDialog(&frame, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+frmFind::frmFind(Editor &editor)
+    : QDialog(editor.Services().DialogParent(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                           | Qt::MSWindowsFixedSizeDialogHint)
-    , m_frame(frame)
+    , m_editor(editor)
 {
     setObjectName(QStringLiteral("frmFind"));
     setWindowTitle(QStringLiteral("文字列の検索"));
@@ -101,35 +103,35 @@ frmFind::frmFind(frmVeltrin &frame)
 void frmFind::Form_Load()
 {
     cmdFind->setEnabled(false);
-    optDirection[m_frame.State().Search.FindDirection == 1 ? 1 : 0]->setChecked(true);
+    optDirection[m_editor.State().Search.FindDirection == 1 ? 1 : 0]->setChecked(true);
     Text1->setFocus();
 }
 
 void frmFind::Text1_Change()
 {
-    m_frame.State().Search.FindRestart = true;
+    m_editor.State().Search.FindRestart = true;
     cmdFind->setEnabled(!Text1->text().isEmpty());
 }
 
 void frmFind::chkCase_Click()
 {
-    m_frame.State().Search.FindMatchCase = chkCase->isChecked() ? 1 : 0;
+    m_editor.State().Search.FindMatchCase = chkCase->isChecked() ? 1 : 0;
 }
 
 void frmFind::optDirection_Click(int index)
 {
-    m_frame.State().Search.FindDirection = static_cast<qint16>(index);
+    m_editor.State().Search.FindDirection = static_cast<qint16>(index);
 }
 
 void frmFind::cmdFind_Click()
 {
-    m_frame.State().Search.FindText = Text1->text();
-    FindNext(m_frame);
+    m_editor.State().Search.FindText = Text1->text();
+    FindNext(m_editor);
 }
 
 void frmFind::cmdcancel_Click()
 {
-    SearchSettings &search = m_frame.State().Search;
+    SearchSettings &search = m_editor.State().Search;
     search.FindText = Text1->text();
     search.FindMatchCase = chkCase->isChecked() ? 1 : 0;
     // reject() is also what the close box does, and that stores nothing.

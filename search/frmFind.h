@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <array>
 
-class frmVeltrin;
+class Editor;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -17,7 +17,7 @@ class QRadioButton;
 class frmFind : public QDialog {
     Q_OBJECT
 public:
-    explicit frmFind(frmVeltrin &frame);
+    explicit frmFind(Editor &editor);
 
     QLabel *Label1 = nullptr;
     QLineEdit *Text1 = nullptr;
@@ -38,5 +38,5 @@ private:
     void cmdFind_Click();
     void cmdcancel_Click();
 
-    frmVeltrin &m_frame;
+    Editor &m_editor;
 };

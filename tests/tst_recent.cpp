@@ -189,12 +189,12 @@ private slots:
         const QString small = f.writeFile(QStringLiteral("small.txt"), "s");
         WriteSetting(QStringLiteral("RecentFile1"), small);
         WriteSetting(QStringLiteral("RecentFile2"), big);
-        RefreshRecentFileMenus(frame);
+        frame.Recent().Refresh();
         frame.ActiveDocument()->close();
         QVERIFY(frame.State().DocumentButtonsHidden);
         if (!fromFrame) {
             frame.NewDocument();
-            RefreshRecentFileMenus(frame);
+            frame.Recent().Refresh();
         }
 
         if (fromFrame)
@@ -235,7 +235,7 @@ private slots:
         frmVeltrin &frame = f.start();
         const QString gone = f.filePath(QStringLiteral("gone.txt"));
         WriteSetting(QStringLiteral("RecentFile1"), gone);
-        RefreshRecentFileMenus(frame);
+        frame.Recent().Refresh();
         const int upperBound = frame.State().Registry.UpperBound();
 
         frame.mnuRecentFile[0]->trigger();
@@ -282,10 +282,10 @@ private slots:
         frmVeltrin &frame = f.start();
         WriteSetting(QStringLiteral("RecentFile1"), QStringLiteral("/one"));
         WriteSetting(QStringLiteral("RecentFile2"), QStringLiteral("/two"));
-        RefreshRecentFileMenus(frame);
+        frame.Recent().Refresh();
         init();
         WriteSetting(QStringLiteral("RecentFile1"), QStringLiteral("/three"));
-        RefreshRecentFileMenus(frame);
+        frame.Recent().Refresh();
         QCOMPARE(frameEntries(frame), (QStringList{"/three", "/two"}));
     }
 };

@@ -3,6 +3,7 @@
 #include "desktop/Geometry.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
+#include "frame/CommandWiring.h"
 #include "frame/DataFiles.h"
 #include "frame/LayoutFile.h"
 #include "frame/listform.h"
@@ -188,6 +189,7 @@ private slots:
         QPoint moved;
         {
             frmVeltrin frame(desktop);
+            CommandWiring::Attach(frame);
             frame.Form_Load();
             QCOMPARE(frame.Palette()->List1->count(), 2);
             QCOMPARE(frame.Palette()->List1->item(0)->text(), QStringLiteral("あい"));
@@ -202,6 +204,7 @@ private slots:
         QCOMPARE(kept->frame.left, 1500);
         QVERIFY(!QFileInfo::exists(QDir(inst.bin()).filePath(QStringLiteral("pset.txt"))));
         frmVeltrin again(desktop);
+        CommandWiring::Attach(again);
         again.Form_Load();
         QCOMPARE(again.frameGeometry().left(), TwipsToPixelsX(1500));
     }
@@ -213,6 +216,7 @@ private slots:
         QDir().mkpath(QDir(inst.user()).filePath(QStringLiteral("pset.txt"))); // a folder in its place
         ScriptedDesktop desktop(inst.bin());
         frmVeltrin frame(desktop);
+        CommandWiring::Attach(frame);
         frame.Form_Load();
         QVERIFY(frame.close());
         QVERIFY(frame.ProgramEnded());

@@ -1,5 +1,6 @@
 // Font submenu, zoom steps and the Window menu: arrangements and the list of documents.
 #include "support/FrameFixture.h"
+#include "desktop/Fonts.h"
 #include "document/TextArea.h"
 #include "document/ViewCommands.h"
 #include "document/frmNotePad.h"

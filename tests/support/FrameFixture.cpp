@@ -1,6 +1,7 @@
 #include "FrameFixture.h"
 
 #include "desktop/Fonts.h"
+#include "frame/CommandWiring.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -42,6 +43,7 @@ frmVeltrin &FrameFixture::start(const QStringList &files)
     if (!desktop)
         desktop = std::make_unique<ScriptedDesktop>(dir.path());
     frame = std::make_unique<frmVeltrin>(*desktop);
+    CommandWiring::Attach(*frame);
     if (recovery)
         frame->UseRecovery(*recovery);
     frame->Form_Load(files);

@@ -1,0 +1,105 @@
+#include "frame/CommandWiring.h"
+
+#include "document/EditCommands.h"
+#include "document/FileCommands.h"
+#include "document/PrintCommand.h"
+#include "document/ViewCommands.h"
+#include "document/frmNotePad.h"
+#include "frame/ToolbarButton.h"
+#include "frame/frmVeltrin.h"
+#include "frame/picToolbar.h"
+#include "recent/RecentFiles.h"
+#include "search/SearchCommands.h"
+
+#include <QAction>
+#include <QMenu>
+
+CommandWiring &CommandWiring::Attach(frmVeltrin &frame)
+{
+    return *new CommandWiring(frame);
+}
+
+CommandWiring::CommandWiring(frmVeltrin &frame)
+    : QObject(&frame)
+    , m_frame(frame)
+{
+    wireFrame();
+    connect(&frame, &frmVeltrin::documentMade, this, [this](frmNotePad *document) { wireDocument(*document); });
+}
+
+void CommandWiring::wireFrame()
+{
+    frmVeltrin &frame = m_frame;
+    connect(frame.mnuFileOpen, &QAction::triggered, this, [&frame] { OpenCommand(frame); });
+    for (QAction *entry : frame.mnuRecentFile)
+        connect(entry, &QAction::triggered, this, [&frame, entry] { OpenRecentFile(frame, RecentCaption(entry), true); });
+    connect(&frame, &frmVeltrin::filesToOpen, this, [&frame](const QStringList &paths) {
+        for (const QString &path : paths)
+            OpenPath(frame, path);
+    });
+
+    // The document buttons can be on show with no document open (a failed open brings them
+    // back); they then do nothing.
+    auto onDocument = [this, &frame](ToolbarButton *button, void (*command)(Editor &)) {
+        connect(button, &ToolbarButton::Click, this, [&frame, button, command] {
+            button->repaint();
+            if (frame.ActiveDocument())
+                command(frame);
+        });
+    };
+    picToolbar *toolbar = frame.Toolbar();
+    ToolbarButton *save = toolbar->imgFileNewButton;
+    connect(save, &ToolbarButton::Click, this, [&frame, save] {
+        if (frmNotePad *document = frame.ActiveDocument())
+            SaveCommand(frame, *document);
+        save->repaint();
+    });
+    ToolbarButton *open = toolbar->imgFileOpenButton;
+    connect(open, &ToolbarButton::Click, this, [&frame, open] {
+        open->repaint();
+        OpenCommand(frame);
+    });
+    onDocument(toolbar->imgCutButton, &EditCut);
+    onDocument(toolbar->imgCopyButton, &EditCopy);
+    onDocument(toolbar->imgPasteButton, &EditPaste);
+}
+
+void CommandWiring::wireDocument(frmNotePad &document)
+{
+    frmVeltrin &frame = m_frame;
+    frmNotePad *doc = &document;
+    // Connected with the document as context: they go with the window.
+    auto on = [doc](QAction *action, auto handler) { connect(action, &QAction::triggered, doc, handler); };
+
+    on(doc->mnuFileNew, [&frame] { frame.NewDocument(); });
+    on(doc->mnuFileOpen, [&frame] { OpenCommand(frame); });
+    on(doc->mnuFileSave, [&frame, doc] { SaveCommand(frame, *doc); });
+    on(doc->mnuFileSaveAs, [&frame, doc] { SaveAsCommand(frame, *doc); });
+    on(doc->pri, [&frame, doc] { PrintCommand(frame, *doc); });
+    on(doc->mnuFileExit, [&frame] { frame.close(); });
+    connect(doc, &frmNotePad::recentFileChosen, doc, [&frame](const QString &path) { OpenRecentFile(frame, path, false); });
+
+    on(doc->mnuEditCut, [&frame] { EditCut(frame); });
+    on(doc->mnuEditCopy, [&frame] { EditCopy(frame); });
+    on(doc->mnuEditPaste, [&frame] { EditPaste(frame); });
+    on(doc->mnuEditDelete, [doc] { EditDelete(*doc); });
+    on(doc->mnuEditSelectAll, [doc] { EditSelectAll(*doc); });
+    on(doc->mnuEditTime, [doc] { EditInsertTime(*doc); });
+    connect(doc, &frmNotePad::doubleClicked, doc, [&frame, doc] { DoubleClickPaste(frame, *doc); });
+
+    on(doc->mnuSearchFind, [&frame] { FindCommand(frame); });
+    on(doc->mnuSearchFindNext, [&frame] { FindNextCommand(frame); });
+
+    connect(doc->mnuOptions, &QMenu::aboutToShow, doc, [&frame, doc] { doc->mnuOptionsToolbar->setChecked(frame.ToolbarVisible()); });
+    on(doc->mnuOptionsToolbar, [&frame, doc] { frame.ToggleToolbar(doc); });
+    connect(doc, &frmNotePad::fontNameChosen, doc, [doc](int index) { mnuFontName_Click(*doc, index); });
+    on(doc->zup, [doc] { ZoomUp(*doc); });
+    on(doc->zwide, [doc] { ZoomOut(*doc); });
+
+    on(doc->mnuWindowCascade, [&frame] { ArrangeWindows(frame, 0); });
+    on(doc->mnuWindowTile, [&frame] { ArrangeWindows(frame, 1); });
+    on(doc->mnuWindowArrange, [&frame] { ArrangeWindows(frame, 3); });
+    connect(doc->mnuWindow, &QMenu::aboutToShow, doc, [&frame, doc] { FillWindowList(frame, *doc); });
+
+    doc->SetCloseQuestion([&frame](frmNotePad &closing) { return CloseQuestion(frame, closing); });
+}
