@@ -130,7 +130,8 @@ private:
                 Client &client = m_clients[i];
                 if (client.closed)
                     continue;
-                if (fds[i + 2].revents & POLLIN) {
+                // A client accepted just now was not polled yet.
+                if (i + 2 < fds.size() && (fds[i + 2].revents & POLLIN)) {
                     char buffer[4096];
                     const ssize_t n = ::recv(client.fd, buffer, sizeof buffer, MSG_DONTWAIT);
                     if (n > 0)
