@@ -1,8 +1,11 @@
 // The code page 932 codec at 20 MB, decoding and encoding, beside the platform converter
 // ("windows-31j" through QStringDecoder/QStringEncoder) that it replaced. The table codec must be
 // no slower than the converter.
+// What a load does with a file's bytes, telling the encoding and decoding, for 20 MB of UTF-8
+// and of code page 932, beside Qt's bare UTF-8 decoding as the floor.
 
 #include "desktop/AnsiCodec.h"
+#include "desktop/TextEncoding.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -29,6 +32,7 @@ class bench_codec : public QObject {
 
     QByteArray m_bytes;
     QString m_text;
+    QByteArray m_utf8;
 
 private slots:
     void initTestCase()
@@ -38,6 +42,30 @@ private slots:
         QStringDecoder platform("windows-31j");
         QVERIFY(platform.isValid());
         QCOMPARE(QString(platform.decode(m_bytes)), m_text);
+        m_utf8 = m_text.toUtf8();
+        QCOMPARE(DetectEncoding(m_utf8), TextEncoding::Utf8);
+        QCOMPARE(DetectEncoding(m_bytes), TextEncoding::Cp932);
+    }
+
+    void detectAndDecode_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("20 MB UTF-8") << QStringLiteral("utf-8");
+        QTest::newRow("20 MB code page 932") << QStringLiteral("cp932");
+        QTest::newRow("20 MB UTF-8 QString::fromUtf8 floor") << QStringLiteral("floor");
+    }
+    void detectAndDecode()
+    {
+        QFETCH(QString, kind);
+        const QByteArray &bytes = kind == QLatin1String("cp932") ? m_bytes : m_utf8;
+        QString text;
+        QBENCHMARK {
+            if (kind == QLatin1String("floor"))
+                text = QString::fromUtf8(bytes);
+            else
+                text = DecodeText(bytes).text;
+        }
+        QCOMPARE(text, m_text);
     }
 
     void codec_data()

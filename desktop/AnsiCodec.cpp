@@ -23,7 +23,7 @@ const unsigned short *encodeTable()
 
 } // namespace
 
-QString DecodeAnsi(const QByteArray &bytes)
+QString DecodeAnsi(QByteArrayView bytes)
 {
     const qsizetype n = bytes.size();
     const auto *in = reinterpret_cast<const unsigned char *>(bytes.constData());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <vector>
 
@@ -11,7 +12,7 @@
 // Every single byte and every assigned double-byte code decodes as Windows decodes it. Bytes
 // that are not code page 932 (a lead byte without a fitting trail byte, an unassigned code)
 // become U+FFFD, so that they show and cannot be saved.
-QString DecodeAnsi(const QByteArray &bytes);
+QString DecodeAnsi(QByteArrayView bytes);
 
 // A character that code page 932 cannot hold.
 struct Unencodable {

@@ -1,8 +1,8 @@
 #include "document/FileCommands.h"
 
-#include "desktop/AnsiCodec.h"
 #include "desktop/Desktop.h"
 #include "desktop/FileAccess.h"
+#include "desktop/TextEncoding.h"
 #include "document/Editor.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
@@ -50,10 +50,9 @@ QString SavePathOf(const frmNotePad &document)
 
 // Whether a character can stand in a message as itself. One that breaks the line (U+2028), turns
 // the text around (U+202E), shows nothing or only joins another is named by its code alone.
-bool ShowsAsItself(const QString &character)
+bool ShowsAsItself(uint character)
 {
-    const uint first = character.toUcs4().value(0);
-    switch (QChar::category(first)) {
+    switch (QChar::category(character)) {
     case QChar::Separator_Line:
     case QChar::Separator_Paragraph:
     case QChar::Separator_Space:
@@ -73,31 +72,31 @@ bool ShowsAsItself(const QString &character)
 
 // Names every unsavable character up to a handful, each with its line, so that one refusal is
 // enough to mend them all.
-QString UnsavableMessage(const EncodeResult &encoded)
+QString UnsavableMessage(const EncodeResult &encoded, TextEncoding encoding)
 {
-    QString message = QStringLiteral("次の文字はｼﾌﾄJIS (ｺｰﾄﾞﾍﾟｰｼﾞ 932) で保存できません。\r\n");
+    const QString name = encoding == TextEncoding::Cp932 ? QStringLiteral("ｼﾌﾄJIS (ｺｰﾄﾞﾍﾟｰｼﾞ 932)") : EncodingCaption(encoding);
+    QString message = QStringLiteral("次の文字は%1 で保存できません。\r\n").arg(name);
     for (const Unencodable &lost : encoded.lost) {
-        QString code;
-        for (const char32_t c : lost.character.toUcs4())
-            code += QStringLiteral("U+%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0')).toUpper();
-        if (ShowsAsItself(lost.character))
+        // A lone surrogate is named by its own code, not the U+FFFD that toUcs4 makes of it.
+        const uint c = lost.character.size() == 1 ? lost.character[0].unicode() : lost.character.toUcs4().value(0);
+        const QString code = QStringLiteral("U+%1").arg(c, 4, 16, QLatin1Char('0')).toUpper();
+        if (ShowsAsItself(c))
             message += QStringLiteral("%1 行目の「%2」(%3)").arg(lost.line).arg(lost.character, code);
         else
             message += QStringLiteral("%1 行目の文字 %2").arg(lost.line).arg(code);
         // Written as 5C it would come back as a backslash; the full-width yen sign is safe.
-        if (lost.character == QStringLiteral("\u00A5"))
+        if (lost.character == QStringLiteral("\u00A5") && encoding == TextEncoding::Cp932)
             message += QStringLiteral(": 全角の「￥」なら保存できます");
+        else if (lost.character == QStringLiteral("\uFFFD"))
+            message += QStringLiteral(": ﾌｧｲﾙの読めなかったﾊﾞｲﾄです");
+        else if (lost.character.size() == 1 && lost.character[0].isSurrogate())
+            message += QStringLiteral(": 対になっていないｻﾛｹﾞｰﾄです");
         message += QStringLiteral("\r\n");
     }
     const qsizetype more = encoded.lostCount - static_cast<qsizetype>(encoded.lost.size());
     if (more > 0)
         message += QStringLiteral("ほかに %1 文字あります。\r\n").arg(more);
     return message + QStringLiteral("ﾌｧｲﾙは保存されていません。");
-}
-
-bool EndsWithLineBreak(const QString &text)
-{
-    return text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'));
 }
 
 // Save writes over the document's own file only while it is as this window last read or wrote
@@ -121,6 +120,14 @@ QString CannotOpenMessage(const QString &path)
     return path + QStringLiteral(" ﾌｧｲﾙを開けません。");
 }
 
+// The file's text in the window, with the encoding it came in.
+void ShowDecoded(frmNotePad &window, DecodedText decoded)
+{
+    window.SetEncoding(decoded.encoding);
+    window.SetUnreadableBytes(decoded.unreadable);
+    window.Text1->setText(decoded.text);
+}
+
 // Reads path and, when it could be read, shows its text in a new window (window set); the
 // hourglass is up for both.
 ReadResult ReadAndShow(Editor &editor, const QString &path, qint64 limit, frmNotePad *&window)
@@ -136,7 +143,7 @@ ReadResult ReadAndShow(Editor &editor, const QString &path, qint64 limit, frmNot
     window->SetFilePath(path);
     window->SetDiskStamp(read.stamp);
     window->SetTitle(path.toUpper());
-    window->Text1->setText(DecodeAnsi(read.bytes));
+    ShowDecoded(*window, DecodeText(read.bytes));
     state.Registry.DocumentStates(slot).Changed = kFalse;
     editor.ShowDocument(window);
     read.bytes.clear(); // the window holds the text now
@@ -202,18 +209,23 @@ bool WriteDocument(Editor &editor, frmNotePad &document, const QString &path)
     Desktop &desktop = editor.Services();
     const QString text = document.Text1->Text();
 
+    const TextEncoding encoding = document.Encoding();
+
     // Nothing is written unless every character survives: a "?" in place of a character the
-    // code page cannot hold would silently damage the user's file.
-    EncodeResult encoded = EncodeAnsi(text);
+    // encoding cannot hold, or U+FFFD over bytes that could not be read, would silently damage
+    // the user's file.
+    EncodeResult encoded = EncodeText(text, encoding, document.HasUnreadableBytes());
     if (!encoded.ok()) {
-        desktop.MessageBox(UnsavableMessage(encoded), MsgStyle::Warning, Desktop::ApplicationTitle());
+        desktop.MessageBox(UnsavableMessage(encoded, encoding), MsgStyle::Warning, Desktop::ApplicationTitle());
         return false;
     }
     QByteArray bytes = std::move(encoded.bytes);
     // The file ends with a line break, but one already there, of whatever kind, is not followed
-    // by another: a file opened and saved again must neither grow nor gain a blank line.
-    if (!EndsWithLineBreak(text))
-        bytes += "\r\n";
+    // by another: a file opened and saved again must neither grow nor gain a blank line. Its
+    // bytes hold nothing that can fail, and no byte order mark.
+    const QString trailing = TrailingBreak(text, encoding);
+    if (!trailing.isEmpty())
+        bytes += EncodeText(trailing, encoding).bytes.sliced(ByteOrderMark(encoding).size());
 
     std::optional<QString> failure;
     FileStamp written;
@@ -291,4 +303,56 @@ void OpenRecentFile(Editor &editor, const QString &path, bool fromFrame)
         editor.ShowDocumentButtons();
         state.DocumentButtonsHidden = kFalse;
     }
+}
+
+void ChooseEncodingCommand(Editor &editor, frmNotePad &document, TextEncoding encoding)
+{
+    if (encoding == document.Encoding())
+        return;
+    document.SetEncoding(encoding);
+    RunState &state = editor.State();
+    if (state.Registry.IsValidSlot(document.Slot()))
+        state.Registry.DocumentStates(document.Slot()).Changed = kTrue;
+}
+
+bool ReopenCommand(Editor &editor, frmNotePad &document, TextEncoding encoding)
+{
+    if (document.IsUntitled())
+        return false;
+    Desktop &desktop = editor.Services();
+    RunState &state = editor.State();
+    const int slot = document.Slot();
+    const bool changed = state.Registry.IsValidSlot(slot) && state.Registry.DocumentStates(slot).Changed;
+    if (changed) {
+        const QString question = QStringLiteral("[") + document.Title() + QStringLiteral("] 内のﾃｷｽﾄは変更されています。")
+            + QStringLiteral("\r\n") + QStringLiteral("開き直す前に変更を保存しますか ?");
+        switch (desktop.MessageBox(question, MsgStyle::YesNoCancelWarning, QStringLiteral("Veltrin Korvi"))) {
+        case MsgAnswer::Yes:
+            if (!MayOverwrite(editor, document) || !WriteDocument(editor, document, SavePathOf(document)))
+                return false;
+            break;
+        case MsgAnswer::No:
+            break;
+        default:
+            return false;
+        }
+    }
+    const QString path = SavePathOf(document);
+    ReadResult read;
+    {
+        BusyPointer busy(desktop);
+        read = ReadWholeFile(path, kLoadLimit);
+        if (read.ok()) {
+            ShowDecoded(document, DecodeTextAs(read.bytes, encoding));
+            document.SetDiskStamp(read.stamp);
+        }
+    }
+    if (!read.ok()) {
+        // The text stays as it was, changes included.
+        desktop.MessageBox(CannotOpenMessage(path), MsgStyle::Plain);
+        return false;
+    }
+    if (state.Registry.IsValidSlot(slot))
+        state.Registry.DocumentStates(slot).Changed = kFalse;
+    return true;
 }

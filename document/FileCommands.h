@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop/TextEncoding.h"
+
 #include <QString>
 
 class Editor;
@@ -27,3 +29,11 @@ bool SaveForClose(Editor &editor, frmNotePad &document);
 bool CloseQuestion(Editor &editor, frmNotePad &document);
 // A recent-file entry chosen in the frame's File menu (fromFrame) or in a document's.
 void OpenRecentFile(Editor &editor, const QString &path, bool fromFrame);
+
+// The encoding the next save writes in; the text stays as it is and the document counts as
+// changed. A character the new encoding cannot hold is refused by that save, not here.
+void ChooseEncodingCommand(Editor &editor, frmNotePad &document, TextEncoding encoding);
+// Reads the document's file again as encoding, in place of its text, for a file whose encoding
+// was guessed wrong. Unsaved changes are asked about first, as when closing. True when the text
+// was read again.
+bool ReopenCommand(Editor &editor, frmNotePad &document, TextEncoding encoding);

@@ -6,6 +6,7 @@
 #include "document/TextArea.h"
 #include "recent/RecentFiles.h"
 
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -44,6 +45,14 @@ frmNotePad::~frmNotePad()
 bool frmNotePad::IsUntitled() const
 {
     return windowTitle().startsWith(QStringLiteral("無題"));
+}
+
+void frmNotePad::SetEncoding(TextEncoding encoding)
+{
+    if (encoding == m_encoding)
+        return;
+    m_encoding = encoding;
+    emit EncodingChanged(encoding);
 }
 
 void frmNotePad::createMenus()
@@ -108,6 +117,7 @@ void frmNotePad::createMenus()
     mnuFontName.first()->setObjectName(QStringLiteral("mnuFontName(0)"));
     zup = add(mnuOptions, "zup", QStringLiteral("ｽﾞｰﾑｱｯﾌﾟ(U)"), QKeySequence(Qt::CTRL | Qt::Key_U));
     zwide = add(mnuOptions, "zwide", QStringLiteral("ｽﾞｰﾑﾜｲﾄﾞ(W)"), QKeySequence(Qt::CTRL | Qt::Key_W));
+    createEncodingMenu();
 
     mnuWindow = m_menuBar->addMenu(QStringLiteral("ｳｨﾝﾄﾞｳ(&W)"));
     mnuWindow->setObjectName(QStringLiteral("mnuWindow"));
@@ -139,6 +149,44 @@ void frmNotePad::createMenus()
             }
         }
     }
+}
+
+void frmNotePad::createEncodingMenu()
+{
+    mnuOptions->addSeparator()->setObjectName(QStringLiteral("mnuEncodingSep0"));
+    mnuEncoding = mnuOptions->addMenu(QStringLiteral("文字ｺｰﾄﾞ(&K)"));
+    mnuEncoding->setObjectName(QStringLiteral("mnuEncoding"));
+    auto *group = new QActionGroup(mnuEncoding);
+    group->setExclusive(true);
+    for (size_t i = 0; i < kTextEncodings.size(); ++i) {
+        const TextEncoding encoding = kTextEncodings[i];
+        QAction *choice = mnuEncoding->addAction(EncodingCaption(encoding));
+        choice->setObjectName(QStringLiteral("mnuEncodingChoice(%1)").arg(i));
+        choice->setCheckable(true);
+        group->addAction(choice);
+        mnuEncodingChoice[i] = choice;
+    }
+    mnuEncoding->addSeparator()->setObjectName(QStringLiteral("mnuEncodingSep1"));
+    const QString reopenCaptions[] = {QStringLiteral("ｼﾌﾄJIS (932) で開き直す(&J)"), QStringLiteral("UTF-8 で開き直す(&U)"),
+                                      QStringLiteral("UTF-16 LE で開き直す(&L)"), QStringLiteral("UTF-16 BE で開き直す(&B)")};
+    for (size_t i = 0; i < kReopenEncodings.size(); ++i) {
+        QAction *reopen = mnuEncoding->addAction(reopenCaptions[i]);
+        reopen->setObjectName(QStringLiteral("mnuEncodingReopen(%1)").arg(i));
+        mnuEncodingReopen[i] = reopen;
+    }
+    // Only a file can be read again.
+    connect(mnuEncoding, &QMenu::aboutToShow, this, [this] {
+        for (QAction *reopen : mnuEncodingReopen)
+            reopen->setEnabled(!IsUntitled());
+    });
+    connect(this, &frmNotePad::EncodingChanged, this, &frmNotePad::showEncoding);
+    showEncoding();
+}
+
+void frmNotePad::showEncoding()
+{
+    for (size_t i = 0; i < kTextEncodings.size(); ++i)
+        mnuEncodingChoice[i]->setChecked(kTextEncodings[i] == m_encoding);
 }
 
 void frmNotePad::Form_Load(const QSize &frameOuterTwips, const QStringList &fontNames)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/FileAccess.h"
+#include "desktop/TextEncoding.h"
 
 #include <QList>
 #include <QMdiSubWindow>
@@ -47,6 +48,14 @@ public:
     std::optional<FileStamp> DiskStamp() const { return m_diskStamp; }
     void SetDiskStamp(const std::optional<FileStamp> &stamp) { m_diskStamp = stamp; }
 
+    // The encoding Save writes in: the one the file came in, or the one the user chose since.
+    TextEncoding Encoding() const { return m_encoding; }
+    void SetEncoding(TextEncoding encoding);
+    // The text holds U+FFFD for bytes of the file that could not be read; a save must not put
+    // U+FFFD in their place, whatever the encoding.
+    bool HasUnreadableBytes() const { return m_unreadable; }
+    void SetUnreadableBytes(bool unreadable) { m_unreadable = unreadable; }
+
     // Asked before the window closes with the document; true refuses the close.
     using CloseQuestion = std::function<bool(frmNotePad &)>;
     void SetCloseQuestion(CloseQuestion question) { m_closeQuestion = std::move(question); }
@@ -82,6 +91,14 @@ public:
     QList<QAction *> mnuFontName;
     QAction *zup = nullptr;
     QAction *zwide = nullptr;
+    // ｵﾌﾟｼｮﾝ → 文字ｺｰﾄﾞ: the encoding of the next save, one entry per kTextEncodings, the
+    // document's own checked; below a separator, reading the file again as another encoding.
+    QMenu *mnuEncoding = nullptr;
+    std::array<QAction *, kTextEncodings.size()> mnuEncodingChoice{};
+    std::array<QAction *, 4> mnuEncodingReopen{};
+    // The encoding each reopen entry reads as.
+    static constexpr std::array<TextEncoding, 4> kReopenEncodings = {TextEncoding::Cp932, TextEncoding::Utf8,
+                                                                     TextEncoding::Utf16Le, TextEncoding::Utf16Be};
     QAction *mnuWindowCascade = nullptr;
     QAction *mnuWindowTile = nullptr;
     QAction *mnuWindowArrange = nullptr;
@@ -100,12 +117,16 @@ signals:
     void recentFileChosen(const QString &path);
     // An entry of the Font menu was chosen, by its index in mnuFontName.
     void fontNameChosen(int index);
+    // The encoding Save writes in is another now.
+    void EncodingChanged(TextEncoding encoding);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void createMenus();
+    void createEncodingMenu();
+    void showEncoding();
     void Form_Load(const QSize &frameOuterTwips, const QStringList &fontNames);
     void fillFontMenu(const QStringList &fontNames);
     void Form_Unload();
@@ -118,6 +139,8 @@ private:
     QString m_tag;
     QString m_filePath;
     std::optional<FileStamp> m_diskStamp;
+    TextEncoding m_encoding = TextEncoding::Cp932;
+    bool m_unreadable = false;
     bool m_skipQuestion = false;
     bool m_unloaded = false;
 };

@@ -95,6 +95,14 @@ void CommandWiring::wireDocument(frmNotePad &document)
     connect(doc, &frmNotePad::fontNameChosen, doc, [doc](int index) { mnuFontName_Click(*doc, index); });
     on(doc->zup, [doc] { ZoomUp(*doc); });
     on(doc->zwide, [doc] { ZoomOut(*doc); });
+    for (size_t i = 0; i < kTextEncodings.size(); ++i) {
+        const TextEncoding encoding = kTextEncodings[i];
+        on(doc->mnuEncodingChoice[i], [&frame, doc, encoding] { ChooseEncodingCommand(frame, *doc, encoding); });
+    }
+    for (size_t i = 0; i < frmNotePad::kReopenEncodings.size(); ++i) {
+        const TextEncoding encoding = frmNotePad::kReopenEncodings[i];
+        on(doc->mnuEncodingReopen[i], [&frame, doc, encoding] { ReopenCommand(frame, *doc, encoding); });
+    }
 
     on(doc->mnuWindowCascade, [&frame] { ArrangeWindows(frame, 0); });
     on(doc->mnuWindowTile, [&frame] { ArrangeWindows(frame, 1); });

@@ -1,12 +1,13 @@
 #include "frame/PhraseFile.h"
 
-#include "desktop/AnsiCodec.h"
 #include "desktop/FileAccess.h"
+#include "desktop/TextEncoding.h"
 
 QStringList ParsePhrases(const QByteArray &content)
 {
     QStringList phrases;
-    const QString text = DecodeAnsi(content);
+    // Read by the same rule as a document: a copy edited on Linux is most likely UTF-8.
+    const QString text = DecodeText(content).text;
     // Lines end in CR LF; a bare LF or CR ends a line too.
     qsizetype start = 0;
     const qsizetype n = text.size();

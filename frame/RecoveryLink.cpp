@@ -40,6 +40,11 @@ void RecoveryLink::Watch(frmNotePad *window)
         if (window)
             m_keeper.DocumentChanged(window->Slot());
     });
+    // A new encoding changes no text, but the document is changed and its copy must say so.
+    connect(window, &frmNotePad::EncodingChanged, this, [this, window = QPointer<frmNotePad>(window)] {
+        if (window)
+            m_keeper.DocumentChanged(window->Slot());
+    });
 }
 
 void RecoveryLink::DocumentClean(int slot)
@@ -62,6 +67,8 @@ void RecoveryLink::copyDue(int slot)
     if (!document->IsUntitled())
         copy.path = document->FilePath().isEmpty() ? document->Title() : document->FilePath();
     copy.time = QDateTime::currentDateTimeUtc();
+    copy.encoding = document->Encoding();
+    copy.unreadable = document->HasUnreadableBytes();
     m_keeper.WriteCopy(slot, std::move(copy));
 }
 
@@ -125,6 +132,8 @@ frmNotePad *RecoveryLink::restore(const RecoveryCopy &copy)
         m_frame.ShowDocument(document);
         m_frame.ShowDocumentButtons();
     }
+    document->SetEncoding(copy.encoding);
+    document->SetUnreadableBytes(copy.unreadable);
     document->Text1->setText(copy.text);
     state.Registry.DocumentStates(document->Slot()).Changed = kTrue;
     return document;

@@ -53,6 +53,9 @@ QByteArray EncodeRecoveryCopy(const RecoveryCopy &copy)
     out += field("title", copy.title);
     out += field("path", copy.path);
     out += "time=" + copy.time.toUTC().toString(Qt::ISODateWithMs).toLatin1() + '\n';
+    out += "encoding=" + EncodingName(copy.encoding) + '\n';
+    if (copy.unreadable)
+        out += "unreadable=1\n";
     out += "length=" + QByteArray::number(copy.text.size()) + '\n';
     out += "sha256=" + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + '\n';
     out += '\n';
@@ -91,6 +94,14 @@ std::variant<RecoveryCopy, QString> DecodeRecoveryCopy(const QByteArray &bytes)
             bool ok = false;
             length = value.toLongLong(&ok);
             haveLength = ok && length >= 0;
+        } else if (name == "encoding") {
+            const std::optional<TextEncoding> encoding = EncodingFromName(value);
+            // Saving a restored text in an encoding guessed from a damaged name could ruin its file.
+            if (!encoding)
+                return QStringLiteral("見出しの文字ｺｰﾄﾞ「%1」が分かりません。").arg(QString::fromLatin1(value.left(40)));
+            copy.encoding = *encoding;
+        } else if (name == "unreadable") {
+            copy.unreadable = value == "1";
         } else if (name == "sha256") {
             hash = QByteArray::fromHex(value);
         }

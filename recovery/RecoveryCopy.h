@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop/TextEncoding.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -12,10 +14,14 @@ struct RecoveryCopy {
     QString title; // the window's title
     QString path;  // where Save writes; empty for an untitled document
     QDateTime time;
+    // What Save writes the text as; copies from before encodings were kept are code page 932.
+    TextEncoding encoding = TextEncoding::Cp932;
+    bool unreadable = false; // U+FFFD in the text stands for bytes of the file that could not be read
 
     bool operator==(const RecoveryCopy &other) const
     {
-        return text == other.text && title == other.title && path == other.path && time == other.time;
+        return text == other.text && title == other.title && path == other.path && time == other.time
+            && encoding == other.encoding && unreadable == other.unreadable;
     }
 };
 

@@ -24,9 +24,9 @@ if [ "${1:-}" = "--inside" ]; then
     frame=$(xdotool search --onlyvisible --name '^Veltrin Korvi$' | head -n 1)
   }
   crash() { kill -9 "$pid"; wait "$pid" 2>/dev/null; pid=; }
-  # A copy's fields: its title and its text (the header is six lines and a blank one).
+  # A copy's fields: its title and its text (after the header's lines and a blank one).
   title_of() { printf '%b' "$(grep -a -m1 '^title=' "$1" | cut -d= -f2- | sed 's/%/\\x/g')"; }
-  text_of() { tail -n +8 "$1" | iconv -f UTF-16LE -t UTF-8; }
+  text_of() { tail -n +$(( $(grep -a -n -m1 '^$' "$1" | cut -d: -f1) + 1 )) "$1" | iconv -f UTF-16LE -t UTF-8; }
   copy_titled() { for f in $(copies); do [ "$(title_of "$f")" = "$1" ] && echo "$f"; done; }
 
   # First run: type into 無題, open letter.txt through the real dialog and type into it too.

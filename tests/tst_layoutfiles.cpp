@@ -106,6 +106,13 @@ void TestLayoutFiles::phrases_data()
     QTest::newRow("no final break") << QByteArray("one\r\ntwo") << QStringList{QStringLiteral("one"), QStringLiteral("two")};
     QTest::newRow("half-width katakana") << QByteArray("\xba\xdd\xc6\xc1\xca") << QStringList{QStringLiteral("ｺﾝﾆﾁﾊ")};
     QTest::newRow("empty file") << QByteArray() << QStringList{};
+    // As a Linux editor saves the file: UTF-8, LF breaks, with or without a BOM.
+    QTest::newRow("UTF-8, LF") << QStringLiteral("お世話になります。\nよろしく\n").toUtf8()
+                               << QStringList{QStringLiteral("お世話になります。"), QStringLiteral("よろしく")};
+    QTest::newRow("UTF-8 with a BOM") << QByteArray("\xEF\xBB\xBF") + QStringLiteral("よろしく\r\n\r\n①\r\n").toUtf8()
+                                      << QStringList{QStringLiteral("よろしく"), QStringLiteral("①")};
+    QTest::newRow("UTF-16 LE with a BOM") << QByteArray::fromHex("fffe883057300d000a0061000d000a00")
+                                          << QStringList{QStringLiteral("よし"), QStringLiteral("a")};
 }
 
 void TestLayoutFiles::phrases()

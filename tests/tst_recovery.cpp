@@ -134,6 +134,8 @@ private slots:
     void formatRoundTrip();
     void damagedBytes_data();
     void damagedBytes();
+    void encodingKept();
+    void restoredDocumentSavesInItsEncoding();
 
     void nothingWrittenWithoutChanges();
     void copyAfterTypingPauses();
@@ -219,6 +221,60 @@ void TestRecovery::damagedBytes_data()
     QTest::newRow("no checksum") << noHash;
     QTest::newRow("not a copy") << QByteArray("abc\r\n");
     QTest::newRow("zero bytes") << QByteArray(4096, '\0');
+    QByteArray unknownEncoding = good;
+    unknownEncoding.replace("encoding=cp932", "encoding=utf-32");
+    QVERIFY(unknownEncoding != good);
+    QTest::newRow("an encoding this editor does not know") << unknownEncoding;
+}
+
+// The encoding, and whether U+FFFD stands for unreadable bytes, come back with the copy; a copy
+// written before encodings were kept is code page 932.
+void TestRecovery::encodingKept()
+{
+    for (const TextEncoding encoding : kTextEncodings) {
+        for (const bool unreadable : {false, true}) {
+            RecoveryCopy copy = sampleCopy(QStringLiteral("a\uFFFD"));
+            copy.encoding = encoding;
+            copy.unreadable = unreadable;
+            auto decoded = DecodeRecoveryCopy(EncodeRecoveryCopy(copy));
+            QVERIFY(std::holds_alternative<RecoveryCopy>(decoded));
+            QCOMPARE(std::get<RecoveryCopy>(decoded).encoding, encoding);
+            QCOMPARE(std::get<RecoveryCopy>(decoded).unreadable, unreadable);
+        }
+    }
+    QByteArray old = EncodeRecoveryCopy(sampleCopy(QStringLiteral("x")));
+    old.replace("encoding=cp932\n", "");
+    auto decoded = DecodeRecoveryCopy(old);
+    QVERIFY(std::holds_alternative<RecoveryCopy>(decoded));
+    QCOMPARE(std::get<RecoveryCopy>(decoded).encoding, TextEncoding::Cp932);
+}
+
+// A UTF-8 document brought back after a crash saves as UTF-8, its BOM included.
+void TestRecovery::restoredDocumentSavesInItsEncoding()
+{
+    QTemporaryDir files;
+    const QString path = files.filePath(QStringLiteral("bom.txt"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\xEF\xBB\xBF" + QStringLiteral("元\n").toUtf8());
+    }
+    RecoveryCopy copy = sampleCopy(QStringLiteral("元\n😀"));
+    copy.path = path;
+    copy.title = path.toUpper();
+    copy.encoding = TextEncoding::Utf8Bom;
+    leaveCopies(folder(), {{1, copy}});
+
+    auto editor = startEditor({MsgAnswer::Yes});
+    frmVeltrin &frame = *editor->frame;
+    frmNotePad *restored = frame.ActiveDocument();
+    QVERIFY(restored);
+    QCOMPARE(restored->FilePath(), path);
+    QCOMPARE(restored->Encoding(), TextEncoding::Utf8Bom);
+    QCOMPARE(restored->mnuEncodingChoice[2]->isChecked(), true);
+    QTest::keyClick(restored->Text1, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(editor->fx.desktop->unexpected.isEmpty());
+    QCOMPARE(FrameFixture::readFile(path), "\xEF\xBB\xBF" + QStringLiteral("元\n😀\n").toUtf8());
 }
 
 void TestRecovery::damagedBytes()

@@ -3,7 +3,10 @@
 // that decode to the same text. The same input read as UTF-16 text (as typed or pasted) either
 // saves to bytes that come back as that text, the JIS look-alikes turned into their Windows
 // form, or is refused naming characters really in the text.
+// The same holds for every other encoding a document can be in, and telling the encoding of
+// any bytes reads none beyond them and agrees with the load.
 #include "desktop/AnsiCodec.h"
+#include "desktop/TextEncoding.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -35,10 +38,42 @@ QString windowsForm(QString text)
     return text;
 }
 
+// Bytes read in encoding (as detected or as the user chose) and saved again.
+void checkEncoding(QByteArrayView bytes, TextEncoding chosen)
+{
+    const DecodedText decoded = DecodeTextAs(bytes, chosen);
+    const EncodeResult saved = EncodeText(decoded.text, decoded.encoding, decoded.unreadable);
+    if (!saved.ok()) {
+        checkRefusal(decoded.text, saved);
+        return;
+    }
+    const DecodedText back = DecodeTextAs(saved.bytes, decoded.encoding);
+    if (back.text != decoded.text || back.encoding != decoded.encoding || back.unreadable)
+        std::abort();
+    if (decoded.encoding == TextEncoding::Cp932 || decoded.unreadable)
+        return;
+    // Bytes that were whole in the encoding are written back as they were, its BOM first.
+    const QByteArray bom = ByteOrderMark(decoded.encoding);
+    const QByteArrayView body = bytes.startsWith(bom) ? bytes.sliced(bom.size()) : bytes;
+    if (!saved.bytes.startsWith(bom) || QByteArrayView(saved.bytes).sliced(bom.size()) != body)
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    // Straight on the fuzzer's buffer, which ends exactly at size: a read past it is caught.
+    const QByteArrayView view(data, static_cast<qsizetype>(size));
+    const TextEncoding detected = DetectEncoding(view);
+    const DecodedText loaded = DecodeText(view);
+    if (loaded.encoding != detected)
+        std::abort();
+    if (detected == TextEncoding::Utf8 && (loaded.unreadable || !IsStrictUtf8(view)))
+        std::abort();
+    for (const TextEncoding encoding : kTextEncodings)
+        checkEncoding(view, encoding);
+
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     const QString text = DecodeAnsi(bytes);
     const EncodeResult saved = EncodeAnsi(text);
@@ -59,5 +94,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         checkRefusal(typed, typedSaved);
     else if (DecodeAnsi(typedSaved.bytes) != windowsForm(typed))
         std::abort();
+    for (const TextEncoding encoding : kTextEncodings) {
+        if (encoding == TextEncoding::Cp932)
+            continue;
+        const EncodeResult typedInEncoding = EncodeText(typed, encoding);
+        if (!typedInEncoding.ok()) {
+            checkRefusal(typed, typedInEncoding);
+            for (const Unencodable &lost : typedInEncoding.lost) {
+                if (lost.character.size() != 1 || !lost.character[0].isSurrogate())
+                    std::abort();
+            }
+        } else {
+            // Plain UTF-8 starting with U+FEFF is the one text whose bytes read back as a BOM
+            // (the bytes stay the same on every later save).
+            const DecodedText back = DecodeTextAs(typedInEncoding.bytes, encoding);
+            const bool bomText = encoding == TextEncoding::Utf8 && typed.startsWith(QChar(0xFEFF));
+            if (back.text != (bomText ? typed.mid(1) : typed) || back.unreadable)
+                std::abort();
+            if (EncodeText(back.text, back.encoding).bytes != typedInEncoding.bytes)
+                std::abort();
+        }
+    }
     return 0;
 }

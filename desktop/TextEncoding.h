@@ -1,0 +1,68 @@
+#pragma once
+
+#include "desktop/AnsiCodec.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <array>
+#include <optional>
+
+// The encodings a document file can be in. Code page 932 is what the editor is for and what a
+// new document is saved in; a file plainly in UTF-8 or UTF-16 is read as such and written back
+// the same way. A byte order mark is never part of the text: it is a property of the file,
+// kept here as part of the encoding.
+enum class TextEncoding {
+    Cp932,
+    Utf8,
+    Utf8Bom,
+    Utf16Le, // always with its byte order mark
+    Utf16Be, // always with its byte order mark
+};
+
+constexpr std::array<TextEncoding, 5> kTextEncodings = {TextEncoding::Cp932, TextEncoding::Utf8, TextEncoding::Utf8Bom,
+                                                        TextEncoding::Utf16Le, TextEncoding::Utf16Be};
+
+// The encoding's caption in menus and the status bar: "ｼﾌﾄJIS (932)", "UTF-8", "UTF-8 (BOM付き)", ...
+QString EncodingCaption(TextEncoding encoding);
+// A stable name for files of our own ("cp932", "utf-8", "utf-8-bom", "utf-16le", "utf-16be").
+QByteArray EncodingName(TextEncoding encoding);
+std::optional<TextEncoding> EncodingFromName(QByteArrayView name);
+
+// The byte order mark the encoding writes first; empty for code page 932 and plain UTF-8.
+QByteArray ByteOrderMark(TextEncoding encoding);
+
+// True when bytes are UTF-8 with no overlong form, no surrogate and nothing above U+10FFFF.
+// nonAscii, when given, tells whether any byte is above 7F.
+bool IsStrictUtf8(QByteArrayView bytes, bool *nonAscii = nullptr);
+
+// The encoding of a file's bytes:
+//  1. a byte order mark decides: EF BB BF UTF-8, FF FE UTF-16 LE, FE FF UTF-16 BE;
+//  2. otherwise bytes that are strict UTF-8 holding at least one non-ASCII character are UTF-8;
+//  3. everything else is code page 932 (pure ASCII included, which writes the same bytes).
+TextEncoding DetectEncoding(QByteArrayView bytes);
+
+struct DecodedText {
+    QString text;
+    TextEncoding encoding = TextEncoding::Cp932;
+    // Some bytes were not valid in the encoding and show as U+FFFD. A save must not write those
+    // U+FFFD in place of the user's bytes.
+    bool unreadable = false;
+};
+
+// Detects the encoding and converts the bytes, the byte order mark left out of the text.
+DecodedText DecodeText(QByteArrayView bytes);
+
+// Converts the bytes as the encoding the user chose. A byte order mark of that encoding is left
+// out; for UTF-8 its presence decides between UTF-8 and UTF-8 with a BOM, and UTF-16 is always
+// written back with one.
+DecodedText DecodeTextAs(QByteArrayView bytes, TextEncoding encoding);
+
+// The text's bytes in the encoding, its byte order mark first, only when every character can be
+// written: code page 932 as EncodeAnsi; UTF-8 and UTF-16 hold everything but an unpaired
+// surrogate, and, when refuseUnreadable, U+FFFD (it stands for bytes that could not be read).
+EncodeResult EncodeText(const QString &text, TextEncoding encoding, bool refuseUnreadable = false);
+
+// The line break a save adds after a text that does not end in one; empty when it does. CR LF,
+// but for UTF-8 the kind of break the text uses most (CR LF when none, or on a tie).
+QString TrailingBreak(const QString &text, TextEncoding encoding);

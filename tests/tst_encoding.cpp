@@ -1,0 +1,217 @@
+// Which encoding a file's bytes are taken for, how they become text and back, and the line break
+// a save adds, without any window.
+
+#include "desktop/TextEncoding.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(TextEncoding)
+
+namespace {
+
+QByteArray hex(const char *digits)
+{
+    return QByteArray::fromHex(digits);
+}
+
+} // namespace
+
+class tst_encoding : public QObject {
+    Q_OBJECT
+
+private slots:
+    void detection_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<TextEncoding>("encoding");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("empty") << QByteArray() << TextEncoding::Cp932 << QString();
+        QTest::newRow("pure ASCII") << QByteArray("abc\r\n") << TextEncoding::Cp932 << QStringLiteral("abc\r\n");
+        QTest::newRow("UTF-8 kana") << hex("e38182e3818465") << TextEncoding::Utf8 << QStringLiteral("あいe");
+        QTest::newRow("UTF-8 four-byte emoji") << hex("f09f9880") << TextEncoding::Utf8 << QStringLiteral("\U0001F600");
+        QTest::newRow("UTF-8 highest code point") << hex("f48fbfbf") << TextEncoding::Utf8 << QStringLiteral("\U0010FFFF");
+        QTest::newRow("UTF-8 BOM") << hex("efbbbf61") << TextEncoding::Utf8Bom << QStringLiteral("a");
+        QTest::newRow("only a UTF-8 BOM") << hex("efbbbf") << TextEncoding::Utf8Bom << QString();
+        QTest::newRow("UTF-8 BOM, then invalid bytes") << hex("efbbbf61ff62c3") << TextEncoding::Utf8Bom
+                                                       << QStringLiteral("a\uFFFDb\uFFFD");
+        // A second BOM is text: U+FEFF, kept and written back.
+        QTest::newRow("two UTF-8 BOMs") << hex("efbbbfefbbbf") << TextEncoding::Utf8Bom << QStringLiteral("\uFEFF");
+        QTest::newRow("UTF-16 LE") << hex("fffe42300d000a00") << TextEncoding::Utf16Le << QStringLiteral("あ\r\n");
+        QTest::newRow("UTF-16 BE") << hex("feff30420061") << TextEncoding::Utf16Be << QStringLiteral("あa");
+        QTest::newRow("only a UTF-16 LE BOM") << hex("fffe") << TextEncoding::Utf16Le << QString();
+        QTest::newRow("UTF-16 LE, odd length") << hex("fffe410042") << TextEncoding::Utf16Le << QStringLiteral("A\uFFFD");
+        QTest::newRow("UTF-16 LE surrogate pair") << hex("fffe3dd800de") << TextEncoding::Utf16Le << QStringLiteral("\U0001F600");
+
+        // Code page 932 files that must not be taken for UTF-8.
+        QTest::newRow("932 kana and kanji") << hex("82a082a28abf8e9a") << TextEncoding::Cp932 << QStringLiteral("あい漢字");
+        QTest::newRow("932 half-width kana") << hex("b1b2b3dfde") << TextEncoding::Cp932 << QStringLiteral("ｱｲｳﾟﾞ");
+        QTest::newRow("932 with 5C trail bytes") << hex("955c835c8b5c") << TextEncoding::Cp932 << QStringLiteral("表ソ欺");
+        QTest::newRow("932 NEC and IBM specials") << hex("874087548760fa40") << TextEncoding::Cp932 << QStringLiteral("①Ⅰ㌔ⅰ");
+        // Strict means strict: these are not UTF-8, so they are code page 932.
+        QTest::newRow("overlong slash") << hex("c0af") << TextEncoding::Cp932 << DecodeAnsi(hex("c0af"));
+        QTest::newRow("overlong three bytes") << hex("e080af") << TextEncoding::Cp932 << DecodeAnsi(hex("e080af"));
+        QTest::newRow("encoded surrogate") << hex("eda080") << TextEncoding::Cp932 << DecodeAnsi(hex("eda080"));
+        QTest::newRow("above U+10FFFF") << hex("f4908080") << TextEncoding::Cp932 << DecodeAnsi(hex("f4908080"));
+        QTest::newRow("truncated at the end") << hex("61e381") << TextEncoding::Cp932 << DecodeAnsi(hex("61e381"));
+        QTest::newRow("lone trail byte") << hex("6180") << TextEncoding::Cp932 << DecodeAnsi(hex("6180"));
+    }
+    void detection()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(TextEncoding, encoding);
+        QFETCH(QString, text);
+        QCOMPARE(DetectEncoding(bytes), encoding);
+        const DecodedText decoded = DecodeText(bytes);
+        QCOMPARE(decoded.encoding, encoding);
+        QCOMPARE(decoded.text, text);
+        QCOMPARE(decoded.unreadable, text.contains(QChar(QChar::ReplacementCharacter)));
+    }
+
+    // Detection looks at the bytes only as far as they go: a sequence cut by the end of the
+    // buffer is not completed from what lies beyond.
+    void detectionStopsAtTheEnd()
+    {
+        const QByteArray bytes = hex("61e38182");
+        QCOMPARE(DetectEncoding(QByteArrayView(bytes).first(3)), TextEncoding::Cp932);
+        QCOMPARE(DetectEncoding(bytes), TextEncoding::Utf8);
+        // A long ASCII run, then one character: the eight-at-a-time skip hands over correctly.
+        for (int prefix = 0; prefix < 20; ++prefix) {
+            QCOMPARE(DetectEncoding(QByteArray(prefix, 'a') + hex("e38182")), TextEncoding::Utf8);
+            QCOMPARE(DetectEncoding(QByteArray(prefix, 'a') + hex("e381")), TextEncoding::Cp932);
+        }
+    }
+
+    // Reading again as the user says, whatever detection made of it.
+    void decodeAs_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<TextEncoding>("chosen");
+        QTest::addColumn<TextEncoding>("encoding");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("UTF-8 read as 932") << hex("c3a9") << TextEncoding::Cp932 << TextEncoding::Cp932 << DecodeAnsi(hex("c3a9"));
+        QTest::newRow("932 read as UTF-8, unreadable") << hex("82a0") << TextEncoding::Utf8 << TextEncoding::Utf8
+                                                      << QStringLiteral("\uFFFD\uFFFD");
+        QTest::newRow("UTF-8 with a BOM read as UTF-8") << hex("efbbbf61") << TextEncoding::Utf8 << TextEncoding::Utf8Bom
+                                                       << QStringLiteral("a");
+        QTest::newRow("UTF-8 without a BOM read as UTF-8 (BOM)") << hex("61") << TextEncoding::Utf8Bom << TextEncoding::Utf8
+                                                                << QStringLiteral("a");
+        QTest::newRow("no BOM read as UTF-16 BE") << hex("30423044") << TextEncoding::Utf16Be << TextEncoding::Utf16Be
+                                                 << QStringLiteral("あい");
+        QTest::newRow("UTF-16 LE read as BE") << hex("fffe4230") << TextEncoding::Utf16Be << TextEncoding::Utf16Be
+                                             << (QString(QChar(0xFFFE)) + QChar(0x4230));
+    }
+    void decodeAs()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(TextEncoding, chosen);
+        QFETCH(TextEncoding, encoding);
+        QFETCH(QString, text);
+        const DecodedText decoded = DecodeTextAs(bytes, chosen);
+        QCOMPARE(decoded.encoding, encoding);
+        QCOMPARE(decoded.text, text);
+    }
+
+    void encode_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<TextEncoding>("encoding");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("932") << QStringLiteral("あa") << TextEncoding::Cp932 << hex("82a061");
+        QTest::newRow("UTF-8") << QStringLiteral("あ\U0001F600") << TextEncoding::Utf8 << hex("e38182f09f9880");
+        QTest::newRow("UTF-8 BOM") << QStringLiteral("a") << TextEncoding::Utf8Bom << hex("efbbbf61");
+        QTest::newRow("UTF-8 BOM, empty") << QString() << TextEncoding::Utf8Bom << hex("efbbbf");
+        QTest::newRow("UTF-16 LE") << QStringLiteral("あ\U0001F600") << TextEncoding::Utf16Le << hex("fffe42303dd800de");
+        QTest::newRow("UTF-16 BE") << QStringLiteral("あ\U0001F600") << TextEncoding::Utf16Be << hex("feff3042d83dde00");
+        // Characters code page 932 lacks are fine here, U+FFFD typed by the user too.
+        QTest::newRow("yen sign and U+FFFD in UTF-8") << QStringLiteral("\u00A5\uFFFD") << TextEncoding::Utf8 << hex("c2a5efbfbd");
+    }
+    void encode()
+    {
+        QFETCH(QString, text);
+        QFETCH(TextEncoding, encoding);
+        QFETCH(QByteArray, bytes);
+        const EncodeResult result = EncodeText(text, encoding);
+        QVERIFY(result.ok());
+        QCOMPARE(result.bytes, bytes);
+        const DecodedText back = DecodeTextAs(bytes, encoding);
+        QCOMPARE(back.text, text);
+        QCOMPARE(back.encoding, encoding);
+    }
+
+    void unpairedSurrogatesAreRefused_data()
+    {
+        QTest::addColumn<TextEncoding>("encoding");
+        for (const TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Utf8Bom, TextEncoding::Utf16Le, TextEncoding::Utf16Be})
+            QTest::newRow(EncodingName(encoding).constData()) << encoding;
+    }
+    void unpairedSurrogatesAreRefused()
+    {
+        QFETCH(TextEncoding, encoding);
+        const QString text = QStringLiteral("ok\r\nx") + QChar(0xD800) + QStringLiteral("\ny") + QChar(0xDC00)
+            + QStringLiteral("\U0001F600");
+        const EncodeResult result = EncodeText(text, encoding);
+        QVERIFY(!result.ok());
+        QVERIFY(result.bytes.isEmpty());
+        QCOMPARE(result.lostCount, qsizetype(2));
+        QCOMPARE(result.lost[0].character, QString(QChar(0xD800)));
+        QCOMPARE(result.lost[0].line, 2);
+        QCOMPARE(result.lost[0].position, 5);
+        QCOMPARE(result.lost[1].character, QString(QChar(0xDC00)));
+        QCOMPARE(result.lost[1].line, 3);
+    }
+
+    // U+FFFD that stands for unreadable bytes is refused only when the document says so.
+    void unreadableBytesAreNotWrittenOver()
+    {
+        const DecodedText decoded = DecodeText(hex("efbbbf61ff0a62"));
+        QVERIFY(decoded.unreadable);
+        const EncodeResult refused = EncodeText(decoded.text, decoded.encoding, decoded.unreadable);
+        QVERIFY(!refused.ok());
+        QCOMPARE(refused.lost.at(0).character, QStringLiteral("\uFFFD"));
+        QCOMPARE(refused.lost.at(0).line, 1);
+        QVERIFY(EncodeText(QStringLiteral("a\nb"), decoded.encoding, true).ok());
+    }
+
+    void trailingBreak_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<TextEncoding>("encoding");
+        QTest::addColumn<QString>("added");
+        const QString crlf = QStringLiteral("\r\n");
+        QTest::newRow("932, LF text") << QStringLiteral("a\nb") << TextEncoding::Cp932 << crlf;
+        QTest::newRow("UTF-16, LF text") << QStringLiteral("a\nb") << TextEncoding::Utf16Le << crlf;
+        QTest::newRow("UTF-8, no breaks") << QStringLiteral("ab") << TextEncoding::Utf8 << crlf;
+        QTest::newRow("UTF-8, empty") << QString() << TextEncoding::Utf8 << crlf;
+        QTest::newRow("UTF-8, LF text") << QStringLiteral("a\nb") << TextEncoding::Utf8 << QStringLiteral("\n");
+        QTest::newRow("UTF-8 BOM, LF text") << QStringLiteral("a\nb") << TextEncoding::Utf8Bom << QStringLiteral("\n");
+        QTest::newRow("UTF-8, CR text") << QStringLiteral("a\rb") << TextEncoding::Utf8 << QStringLiteral("\r");
+        QTest::newRow("UTF-8, mostly LF") << QStringLiteral("a\r\nb\nc\nd") << TextEncoding::Utf8 << QStringLiteral("\n");
+        QTest::newRow("UTF-8, mostly CR LF") << QStringLiteral("a\r\nb\r\nc\nd") << TextEncoding::Utf8 << crlf;
+        QTest::newRow("UTF-8, a tie") << QStringLiteral("a\r\nb\nc") << TextEncoding::Utf8 << crlf;
+        QTest::newRow("UTF-8, ends in LF") << QStringLiteral("a\r\nb\r\n\n") << TextEncoding::Utf8 << QString();
+        QTest::newRow("932, ends in CR") << QStringLiteral("a\r") << TextEncoding::Cp932 << QString();
+    }
+    void trailingBreak()
+    {
+        QFETCH(QString, text);
+        QFETCH(TextEncoding, encoding);
+        QFETCH(QString, added);
+        QCOMPARE(TrailingBreak(text, encoding), added);
+    }
+
+    void namesAndCaptions()
+    {
+        QStringList captions;
+        for (const TextEncoding encoding : kTextEncodings) {
+            QCOMPARE(EncodingFromName(EncodingName(encoding)), std::optional<TextEncoding>(encoding));
+            captions << EncodingCaption(encoding);
+        }
+        QCOMPARE(captions, QStringList({QStringLiteral("ｼﾌﾄJIS (932)"), QStringLiteral("UTF-8"), QStringLiteral("UTF-8 (BOM付き)"),
+                                        QStringLiteral("UTF-16 LE (BOM付き)"), QStringLiteral("UTF-16 BE (BOM付き)")}));
+        QCOMPARE(EncodingFromName("utf-32"), std::nullopt);
+    }
+};
+
+QTEST_MAIN(tst_encoding)
+#include "tst_encoding.moc"

@@ -1,0 +1,543 @@
+// Files in UTF-8 and UTF-16 as well as code page 932, the way a user meets them: opened every
+// way a file comes in, edited with real keys at the start, the middle and the end, saved with a
+// real Ctrl+S and checked byte for byte; the 文字ｺｰﾄﾞ menu, reading a file again as another
+// encoding, and the phrase palette.
+
+#include "support/FrameFixture.h"
+
+#include "document/FileCommands.h"
+#include "document/TextArea.h"
+#include "document/frmNotePad.h"
+#include "frame/listform.h"
+#include "recent/RecentFiles.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <QWindow>
+#include <QtEndian>
+
+Q_DECLARE_METATYPE(TextEncoding)
+
+namespace {
+
+const QByteArray kUtf8Bom = QByteArray::fromHex("efbbbf");
+
+QByteArray u8(const QString &text)
+{
+    return text.toUtf8();
+}
+
+QByteArray u16(const QString &text, bool littleEndian)
+{
+    QByteArray bytes = QByteArray::fromHex(littleEndian ? "fffe" : "feff");
+    for (const QChar c : text) {
+        const ushort unit = c.unicode();
+        const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        bytes += littleEndian ? QByteArray() + low + high : QByteArray() + high + low;
+    }
+    return bytes;
+}
+
+// Full-width kana and kanji, half-width katakana, NEC and IBM specials, wave dash: the file
+// the code page 932 tests are made of.
+const QByteArray kCp932Sample = QByteArray::fromHex("82a082a282a48abf8e9a0d0a"
+                                                    "b1b2b3dfde0d0a"
+                                                    "874087548760875ffa4081600d0a");
+
+// Text as an input method commits it.
+void commit(QWidget *widget, const QString &text)
+{
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(widget, &event);
+}
+
+bool changed(FrameFixture &f, frmNotePad *document)
+{
+    return f.frame->State().Registry.DocumentStates(document->Slot()).Changed != 0;
+}
+
+// The window active and its text box focused, so that keys go where a user's would.
+void activate(FrameFixture &f)
+{
+    f.frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.frame.get()));
+    f.frame->ActiveDocument()->Text1->setFocus();
+}
+
+// "<" at the start, 漢 after `middle` steps to the right from there, ">" at the end, all typed.
+void editStartMiddleEnd(TextArea *area, int middle)
+{
+    QTest::keyClick(area, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(area, QStringLiteral("<"));
+    QTest::keyClick(area, Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < middle; ++i)
+        QTest::keyClick(area, Qt::Key_Right);
+    commit(area, QStringLiteral("漢"));
+    QTest::keyClick(area, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(area, QStringLiteral(">"));
+}
+
+void saveWithKeys(TextArea *area)
+{
+    QTest::keyClick(area, Qt::Key_S, Qt::ControlModifier);
+}
+
+int checkedEncodingEntry(frmNotePad *document)
+{
+    for (size_t i = 0; i < document->mnuEncodingChoice.size(); ++i) {
+        if (document->mnuEncodingChoice[i]->isChecked())
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int entryOf(TextEncoding encoding)
+{
+    for (size_t i = 0; i < kTextEncodings.size(); ++i) {
+        if (kTextEncodings[i] == encoding)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// ｵﾌﾟｼｮﾝ → 文字ｺｰﾄﾞ → entry, with the mouse on the shown menus.
+void chooseFromEncodingMenu(frmNotePad *document, QAction *entry)
+{
+    QMenuBar *bar = document->MenuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(document->mnuOptions->menuAction()).center());
+    QTRY_VERIFY(document->mnuOptions->isVisible());
+    QMenu *options = document->mnuOptions;
+    // The submenu opens from the keyboard, by its access key.
+    QTest::keyClick(options, Qt::Key_K);
+    QTRY_VERIFY(document->mnuEncoding->isVisible());
+    QVERIFY(entry->isEnabled());
+    QTest::mouseClick(document->mnuEncoding, Qt::LeftButton, {}, document->mnuEncoding->actionGeometry(entry).center());
+    QTRY_VERIFY(!document->mnuOptions->isVisible());
+}
+
+} // namespace
+
+class tst_encodingfiles : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_settingsDir;
+
+    static frmNotePad *openThroughDialog(FrameFixture &f, const QString &path)
+    {
+        f.desktop->fileAnswers.enqueue(path);
+        OpenCommand(*f.frame);
+        return f.frame->ActiveDocument();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_settingsDir.isValid());
+        UseSettingsFolder(m_settingsDir.path());
+    }
+    void init()
+    {
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Veltrin"), QStringLiteral("Veltrin"));
+        settings.remove(QStringLiteral("Recent Files"));
+    }
+
+    // Opened, edited at the start, the middle and the end with real keys, saved with Ctrl+S.
+    void editAndSaveKeepsTheEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<TextEncoding>("encoding");
+        QTest::addColumn<QString>("text"); // as the document shows it
+        QTest::addColumn<int>("middle");   // steps right from the start for the middle edit
+        QTest::addColumn<QByteArray>("saved");
+
+        QTest::newRow("UTF-8, LF") << u8("日本😀\nです\n") << TextEncoding::Utf8 << QStringLiteral("日本😀\nです\n") << 5
+                                   << u8("<日本😀\n漢です\n>\n");
+        QTest::newRow("UTF-8, CR LF") << u8("日本\r\nです\r\n") << TextEncoding::Utf8 << QStringLiteral("日本\r\nです\r\n") << 4
+                                      << u8("<日本\r\n漢です\r\n>\r\n");
+        QTest::newRow("UTF-8, mixed, mostly LF") << u8("é1\nb\r\nc\nd") << TextEncoding::Utf8 << QStringLiteral("é1\nb\r\nc\nd")
+                                                 << 2 << u8("<é漢1\nb\r\nc\nd>\n");
+        QTest::newRow("UTF-8, mixed, mostly CR LF") << u8("a\r\nb\r\nc\nü") << TextEncoding::Utf8
+                                                    << QStringLiteral("a\r\nb\r\nc\nü") << 2 << u8("<a漢\r\nb\r\nc\nü>\r\n");
+        QTest::newRow("UTF-8 with a BOM") << kUtf8Bom + u8("日本\r\n") << TextEncoding::Utf8Bom << QStringLiteral("日本\r\n") << 1
+                                          << kUtf8Bom + u8("<漢日本\r\n>\r\n");
+        QTest::newRow("UTF-8 with only a BOM") << kUtf8Bom << TextEncoding::Utf8Bom << QString() << 1
+                                               << kUtf8Bom + u8("<漢>\r\n");
+        QTest::newRow("UTF-16 LE, LF") << u16(QStringLiteral("日本\nです"), true) << TextEncoding::Utf16Le
+                                       << QStringLiteral("日本\nです") << 1 << u16(QStringLiteral("<漢日本\nです>\r\n"), true);
+        QTest::newRow("UTF-16 BE, CR LF") << u16(QStringLiteral("a😀\r\nb\r\n"), false) << TextEncoding::Utf16Be
+                                          << QStringLiteral("a😀\r\nb\r\n") << 3 << u16(QStringLiteral("<a😀漢\r\nb\r\n>\r\n"), false);
+        QTest::newRow("UTF-16 LE with only a BOM") << QByteArray::fromHex("fffe") << TextEncoding::Utf16Le << QString() << 1
+                                                   << u16(QStringLiteral("<漢>\r\n"), true);
+        // Code page 932 that must not be taken for UTF-8.
+        QTest::newRow("932 half-width kana") << QByteArray::fromHex("b1b2b30d0a") << TextEncoding::Cp932
+                                             << QStringLiteral("ｱｲｳ\r\n") << 2 << QByteArray::fromHex("3cb18abfb2b30d0a3e0d0a");
+        QTest::newRow("932 with 5C trail bytes") << QByteArray::fromHex("955c8ea60d0a835c8374835c0d0a") << TextEncoding::Cp932
+                                                 << QStringLiteral("表示\r\nソフソ\r\n") << 2
+                                                 << QByteArray::fromHex("3c955c8abf8ea60d0a835c8374835c0d0a3e0d0a");
+        QTest::newRow("932 charmap sample") << kCp932Sample << TextEncoding::Cp932
+                                            << QStringLiteral("あいう漢字\r\nｱｲｳﾟﾞ\r\n①Ⅰ㌔㍉ⅰ\uFF5E\r\n") << 1
+                                            << QByteArray::fromHex("3c8abf") + kCp932Sample + "\x3e\r\n";
+    }
+    void editAndSaveKeepsTheEncoding()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(TextEncoding, encoding);
+        QFETCH(QString, text);
+        QFETCH(int, middle);
+        QFETCH(QByteArray, saved);
+        FrameFixture f;
+        f.start();
+        const QString path = f.writeFile(QStringLiteral("Memo.txt"), file);
+        frmNotePad *document = openThroughDialog(f, path);
+        QVERIFY(f.desktop->messages.isEmpty());
+        QCOMPARE(document->Encoding(), encoding);
+        QCOMPARE(document->Text1->Text(), text);
+        QCOMPARE(checkedEncodingEntry(document), entryOf(encoding));
+        QVERIFY(!changed(f, document));
+
+        activate(f);
+        editStartMiddleEnd(document->Text1, middle);
+        QVERIFY(changed(f, document));
+        saveWithKeys(document->Text1);
+
+        QVERIFY2(f.desktop->messages.isEmpty(), qPrintable(f.desktop->messages.value(0).text));
+        QCOMPARE(FrameFixture::readFile(path), saved);
+        QVERIFY(!changed(f, document));
+        QCOMPARE(document->Encoding(), encoding);
+        // Saved again unchanged, the file stays as it is: no second break, no second BOM.
+        SaveCommand(*f.frame, *document);
+        QCOMPARE(FrameFixture::readFile(path), saved);
+    }
+
+    // The Open limit counts the file's bytes, whatever they make as text.
+    void openLimitCountsFileBytes_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("opens");
+        // 3 + 64,997 bytes: 21,665 characters and two bytes over.
+        const QByteArray utf8 = kUtf8Bom + u8(QString(21665, QChar(0x3042))) + "ab";
+        QTest::newRow("UTF-8 with a BOM, 65,000 bytes") << utf8 << true;
+        QTest::newRow("UTF-8 with a BOM, 65,001 bytes") << utf8 + "c" << false;
+        const QByteArray utf16 = u16(QString(32499, QChar(0x3042)), true);
+        QTest::newRow("UTF-16, 65,000 bytes") << utf16 << true;
+        QTest::newRow("UTF-16, 65,002 bytes") << utf16 + "c" + QByteArray(1, '\0') << false;
+    }
+    void openLimitCountsFileBytes()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, opens);
+        FrameFixture f;
+        f.start();
+        const QString path = f.writeFile(QStringLiteral("Big.txt"), file);
+        frmNotePad *document = openThroughDialog(f, path);
+        if (!opens) {
+            QCOMPARE(f.desktop->messages.size(), 1);
+            QCOMPARE(f.desktop->messages[0].text, QStringLiteral("ﾌｧｲﾙが大きすぎるため、開くことができません。"));
+            QCOMPARE(f.frame->OpenDocuments().size(), 1);
+            return;
+        }
+        QVERIFY(f.desktop->messages.isEmpty());
+        QCOMPARE(document->FilePath(), path);
+        QCOMPARE(DecodeText(file).text, document->Text1->Text());
+        QVERIFY(document->Encoding() != TextEncoding::Cp932);
+    }
+
+    // The BOM is no part of the text: Ctrl+Home is after it and Select All does not copy it.
+    void byteOrderMarkStaysOutOfTheText()
+    {
+        FrameFixture f;
+        f.start();
+        frmNotePad *document = openThroughDialog(f, f.writeFile(QStringLiteral("Bom.txt"), kUtf8Bom + u8("ab\r\n")));
+        activate(f);
+        TextArea *area = document->Text1;
+        QTest::keyClick(area, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(area, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(area->SelStart(), 0);
+        QTest::keyClick(area, Qt::Key_Right, Qt::ShiftModifier);
+        QCOMPARE(area->SelText(), QStringLiteral("a"));
+        document->mnuEditSelectAll->trigger();
+        QTest::keyClick(area, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ab\n"));
+    }
+
+    // Open, a recent entry, the command line and a drop all tell the encoding alike.
+    void everyWayInDetects_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Open") << "open";
+        QTest::newRow("recent entry") << "recent";
+        QTest::newRow("command line") << "command line";
+        QTest::newRow("drop") << "drop";
+    }
+    void everyWayInDetects()
+    {
+        QFETCH(QString, way);
+        FrameFixture f;
+        const QString path = f.writeFile(QStringLiteral("u.txt"), u8("ありがとう\n"));
+        if (way == QLatin1String("command line")) {
+            f.start({path});
+        } else {
+            f.start();
+            if (way == QLatin1String("open")) {
+                openThroughDialog(f, path);
+            } else if (way == QLatin1String("recent")) {
+                PushRecentFile(path);
+                f.restart();
+                QAction *entry = f.frame->ActiveDocument()->mnuRecentFile[1];
+                QCOMPARE(RecentCaption(entry), path);
+                entry->trigger();
+            } else {
+                QVERIFY(QTest::qWaitForWindowExposed(f.frame.get()));
+                QMimeData data;
+                data.setUrls({QUrl::fromLocalFile(path)});
+                const QPoint at = f.frame->MdiArea()->viewport()->mapTo(f.frame.get(), QPoint(10, 10));
+                QWindow *window = f.frame->windowHandle();
+                QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(window, &enter);
+                QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                move.setDropAction(enter.dropAction());
+                move.accept();
+                QCoreApplication::sendEvent(window, &move);
+                QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(window, &drop);
+                QVERIFY(drop.isAccepted());
+            }
+        }
+        QTRY_VERIFY(f.frame->ActiveDocument() && f.frame->ActiveDocument()->FilePath() == path);
+        frmNotePad *document = f.frame->ActiveDocument();
+        QCOMPARE(document->Encoding(), TextEncoding::Utf8);
+        QCOMPARE(document->Text1->Text(), QStringLiteral("ありがとう\n"));
+        QVERIFY(f.desktop->messages.isEmpty());
+    }
+
+    // Bytes after a BOM that are not UTF-8 show as U+FFFD and are never saved as such; once the
+    // user removes them, the save goes through.
+    void invalidUtf8AfterBomIsNotSavedOver()
+    {
+        FrameFixture f;
+        f.start();
+        const QByteArray file = kUtf8Bom + QByteArray("a\xff") + u8("b\r\nあ\r\n");
+        const QString path = f.writeFile(QStringLiteral("Bad.txt"), file);
+        frmNotePad *document = openThroughDialog(f, path);
+        QCOMPARE(document->Encoding(), TextEncoding::Utf8Bom);
+        QCOMPARE(document->Text1->Text(), QStringLiteral("a\uFFFDb\r\nあ\r\n"));
+        activate(f);
+        TextArea *area = document->Text1;
+        QTest::keyClick(area, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(area, QStringLiteral("c"));
+        saveWithKeys(area);
+
+        QCOMPARE(f.desktop->messages.size(), 1);
+        QCOMPARE(f.desktop->messages[0].style, 48);
+        QCOMPARE(f.desktop->messages[0].text, QStringLiteral("次の文字はUTF-8 (BOM付き) で保存できません。\r\n"
+                                                             "1 行目の「\uFFFD」(U+FFFD): ﾌｧｲﾙの読めなかったﾊﾞｲﾄです\r\n"
+                                                             "ﾌｧｲﾙは保存されていません。"));
+        QCOMPARE(FrameFixture::readFile(path), file);
+        QVERIFY(changed(f, document));
+
+        QTest::keyClick(area, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(area, Qt::Key_Right);
+        QTest::keyClick(area, Qt::Key_Delete);
+        saveWithKeys(area);
+        QCOMPARE(f.desktop->messages.size(), 1);
+        QCOMPARE(FrameFixture::readFile(path), kUtf8Bom + u8("ab\r\nあ\r\nc\r\n"));
+    }
+
+    // A short code page 932 text that is valid UTF-8 too is taken for UTF-8; read again as
+    // code page 932 from the menu, it edits and saves as code page 932.
+    void guessedWrongThenReadAgain()
+    {
+        FrameFixture f;
+        f.start();
+        const QByteArray file = QByteArray::fromHex("c3a90d0a"); // ﾃｩ in code page 932, é in UTF-8
+        const QString path = f.writeFile(QStringLiteral("Kana.txt"), file);
+        frmNotePad *document = openThroughDialog(f, path);
+        QCOMPARE(document->Encoding(), TextEncoding::Utf8);
+        QCOMPARE(document->Text1->Text(), QStringLiteral("é\r\n"));
+        activate(f);
+
+        chooseFromEncodingMenu(document, document->mnuEncodingReopen[0]);
+        QVERIFY(f.desktop->messages.isEmpty()); // nothing was changed: no question
+        QCOMPARE(f.frame->ActiveDocument(), document);
+        QCOMPARE(document->Encoding(), TextEncoding::Cp932);
+        QCOMPARE(document->Text1->Text(), QStringLiteral("ﾃｩ\r\n"));
+        QCOMPARE(checkedEncodingEntry(document), 0);
+        QVERIFY(!changed(f, document));
+
+        editStartMiddleEnd(document->Text1, 2);
+        saveWithKeys(document->Text1);
+        QVERIFY(f.desktop->messages.isEmpty());
+        QCOMPARE(FrameFixture::readFile(path), QByteArray::fromHex("3cc38abfa90d0a3e0d0a"));
+    }
+
+    // Reading again over unsaved changes asks first, as closing does.
+    void readAgainAsksAboutChanges_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Yes saves, then reads again") << int(MsgAnswer::Yes);
+        QTest::newRow("No drops the changes") << int(MsgAnswer::No);
+        QTest::newRow("Cancel keeps everything") << int(MsgAnswer::Cancel);
+    }
+    void readAgainAsksAboutChanges()
+    {
+        QFETCH(int, answer);
+        FrameFixture f;
+        f.start();
+        const QString path = f.writeFile(QStringLiteral("Kana.txt"), QByteArray::fromHex("c3a90d0a"));
+        frmNotePad *document = openThroughDialog(f, path);
+        activate(f);
+        QTest::keyClick(document->Text1, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClicks(document->Text1, QStringLiteral("x"));
+        f.desktop->messageAnswers.enqueue(answer);
+
+        chooseFromEncodingMenu(document, document->mnuEncodingReopen[0]);
+
+        QCOMPARE(f.desktop->messages.size(), 1);
+        QCOMPARE(f.desktop->messages[0].text, QStringLiteral("[") + path.toUpper()
+                                                  + QStringLiteral("] 内のﾃｷｽﾄは変更されています。\r\n開き直す前に変更を保存しますか ?"));
+        QCOMPARE(f.desktop->messages[0].style, MsgStyle::YesNoCancelWarning);
+        QVERIFY(f.desktop->unexpected.isEmpty());
+        if (answer == MsgAnswer::Cancel) {
+            QCOMPARE(document->Encoding(), TextEncoding::Utf8);
+            QCOMPARE(document->Text1->Text(), QStringLiteral("xé\r\n"));
+            QVERIFY(changed(f, document));
+            QCOMPARE(FrameFixture::readFile(path), QByteArray::fromHex("c3a90d0a"));
+            return;
+        }
+        const QByteArray onDisk = answer == MsgAnswer::Yes ? QByteArray::fromHex("78c3a90d0a") : QByteArray::fromHex("c3a90d0a");
+        QCOMPARE(FrameFixture::readFile(path), onDisk);
+        QCOMPARE(document->Encoding(), TextEncoding::Cp932);
+        QCOMPARE(document->Text1->Text(), answer == MsgAnswer::Yes ? QStringLiteral("xﾃｩ\r\n") : QStringLiteral("ﾃｩ\r\n"));
+        QVERIFY(!changed(f, document));
+    }
+
+    // A file that cannot be read again leaves the document as it was; an untitled document
+    // has no file to read.
+    void readAgainNeedsTheFile()
+    {
+        FrameFixture f;
+        f.start();
+        frmNotePad *untitled = f.frame->ActiveDocument();
+        activate(f);
+        QMenuBar *bar = untitled->MenuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(untitled->mnuOptions->menuAction()).center());
+        QTRY_VERIFY(untitled->mnuOptions->isVisible());
+        QTest::keyClick(untitled->mnuOptions, Qt::Key_K);
+        QTRY_VERIFY(untitled->mnuEncoding->isVisible());
+        for (QAction *reopen : untitled->mnuEncodingReopen)
+            QVERIFY(!reopen->isEnabled());
+        for (QAction *choice : untitled->mnuEncodingChoice)
+            QVERIFY(choice->isEnabled());
+        QCOMPARE(checkedEncodingEntry(untitled), 0); // a new document is code page 932
+        untitled->mnuEncoding->hide();
+        untitled->mnuOptions->hide();
+
+        const QString path = f.writeFile(QStringLiteral("Gone.txt"), u8("é\n"));
+        frmNotePad *document = openThroughDialog(f, path);
+        QFile::remove(path);
+        QVERIFY(!ReopenCommand(*f.frame, *document, TextEncoding::Cp932));
+        QCOMPARE(f.desktop->messages.size(), 1);
+        QCOMPARE(f.desktop->messages[0].text, path + QStringLiteral(" ﾌｧｲﾙを開けません。"));
+        QCOMPARE(document->Encoding(), TextEncoding::Utf8);
+        QCOMPARE(document->Text1->Text(), QStringLiteral("é\n"));
+    }
+
+    // Choosing an encoding sets the next save's; the text stays and the document is changed.
+    // Code page 932 refuses what it cannot hold at the save, not at the choice.
+    void chosenEncodingIsWhatSaveWrites_data()
+    {
+        QTest::addColumn<TextEncoding>("chosen");
+        QTest::addColumn<QByteArray>("saved"); // empty: refused
+        const QString text = QStringLiteral("ok\n😀\n");
+        QTest::newRow("UTF-8 with a BOM") << TextEncoding::Utf8Bom << kUtf8Bom + u8(text);
+        QTest::newRow("UTF-16 LE") << TextEncoding::Utf16Le << u16(text, true);
+        QTest::newRow("UTF-16 BE") << TextEncoding::Utf16Be << u16(text, false);
+        QTest::newRow("code page 932 refuses the emoji") << TextEncoding::Cp932 << QByteArray();
+    }
+    void chosenEncodingIsWhatSaveWrites()
+    {
+        QFETCH(TextEncoding, chosen);
+        QFETCH(QByteArray, saved);
+        FrameFixture f;
+        f.start();
+        const QByteArray file = u8("ok\n😀\n");
+        const QString path = f.writeFile(QStringLiteral("Emoji.txt"), file);
+        frmNotePad *document = openThroughDialog(f, path);
+        QSignalSpy spy(document, &frmNotePad::EncodingChanged);
+        activate(f);
+
+        chooseFromEncodingMenu(document, document->mnuEncodingChoice[static_cast<size_t>(entryOf(chosen))]);
+        QVERIFY(f.desktop->messages.isEmpty());
+        QCOMPARE(document->Encoding(), chosen);
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(checkedEncodingEntry(document), entryOf(chosen));
+        QCOMPARE(document->Text1->Text(), QStringLiteral("ok\n😀\n"));
+        QVERIFY(changed(f, document));
+
+        saveWithKeys(document->Text1);
+        if (saved.isEmpty()) {
+            QCOMPARE(f.desktop->messages.size(), 1);
+            QVERIFY(f.desktop->messages[0].text.startsWith(QStringLiteral("次の文字はｼﾌﾄJIS (ｺｰﾄﾞﾍﾟｰｼﾞ 932) で保存できません。")));
+            QVERIFY(f.desktop->messages[0].text.contains(QStringLiteral("2 行目の「😀」(U+1F600)")));
+            QCOMPARE(FrameFixture::readFile(path), file);
+            QVERIFY(changed(f, document));
+            return;
+        }
+        QVERIFY(f.desktop->messages.isEmpty());
+        QCOMPARE(FrameFixture::readFile(path), saved);
+        QVERIFY(!changed(f, document));
+    }
+
+    // An unpaired surrogate (from a UTF-16 file) is refused by name; the file stays.
+    void unpairedSurrogateIsRefused()
+    {
+        FrameFixture f;
+        f.start();
+        const QByteArray file = QByteArray::fromHex("fffe61000d000a0000d862000d000a00");
+        const QString path = f.writeFile(QStringLiteral("Half.txt"), file);
+        frmNotePad *document = openThroughDialog(f, path);
+        QCOMPARE(document->Encoding(), TextEncoding::Utf16Le);
+        activate(f);
+        QTest::keyClick(document->Text1, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClicks(document->Text1, QStringLiteral("x"));
+        saveWithKeys(document->Text1);
+        QCOMPARE(f.desktop->messages.size(), 1);
+        QVERIFY2(f.desktop->messages[0].text.contains(QStringLiteral("2 行目の「%1」(U+D800): 対になっていないｻﾛｹﾞｰﾄです").arg(QChar(0xD800))),
+                 qPrintable(f.desktop->messages[0].text));
+        QCOMPARE(FrameFixture::readFile(path), file);
+    }
+
+    // The palette reads settei.txt by the same rule as a document.
+    void phraseFileInUtf8FillsThePalette_data()
+    {
+        QTest::addColumn<QByteArray>("phrases");
+        QTest::newRow("UTF-8, LF") << u8("お世話になります。\n\nよろしく①\n");
+        QTest::newRow("UTF-8 with a BOM, CR LF") << kUtf8Bom + u8("お世話になります。\r\n\r\nよろしく①\r\n");
+    }
+    void phraseFileInUtf8FillsThePalette()
+    {
+        QFETCH(QByteArray, phrases);
+        FrameFixture f(QByteArray("100,9000,7000\r\n9500,2000,6000\r\n"), phrases);
+        f.start();
+        QListWidget *list = f.frame->Palette()->List1;
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(list->item(0)->text(), QStringLiteral("お世話になります。"));
+        QCOMPARE(list->item(1)->text(), QStringLiteral("よろしく①"));
+    }
+};
+
+QTEST_MAIN(tst_encodingfiles)
+#include "tst_encodingfiles.moc"
