@@ -49,7 +49,8 @@ QString SavePathOf(const frmNotePad &document)
 }
 
 // Whether a character can stand in a message as itself. One that breaks the line (U+2028), turns
-// the text around (U+202E), shows nothing or only joins another is named by its code alone.
+// the text around (U+202E), shows nothing or only joins another is named by its code alone. (A
+// lone surrogate shows as a box, and its own note follows it.)
 bool ShowsAsItself(uint character)
 {
     switch (QChar::category(character)) {
@@ -58,7 +59,6 @@ bool ShowsAsItself(uint character)
     case QChar::Separator_Space:
     case QChar::Other_Control:
     case QChar::Other_Format:
-    case QChar::Other_Surrogate:
     case QChar::Other_PrivateUse:
     case QChar::Other_NotAssigned:
     case QChar::Mark_NonSpacing:

@@ -272,6 +272,8 @@ void TestRecovery::restoredDocumentSavesInItsEncoding()
     QCOMPARE(restored->FilePath(), path);
     QCOMPARE(restored->Encoding(), TextEncoding::Utf8Bom);
     QCOMPARE(restored->mnuEncodingChoice[2]->isChecked(), true);
+    // Save first asks before overwriting the file the copy was made from; Yes.
+    editor->fx.desktop->messageAnswers.enqueue(MsgAnswer::Yes);
     QTest::keyClick(restored->Text1, Qt::Key_S, Qt::ControlModifier);
     QVERIFY(editor->fx.desktop->unexpected.isEmpty());
     QCOMPARE(FrameFixture::readFile(path), "\xEF\xBB\xBF" + QStringLiteral("元\n😀\n").toUtf8());
