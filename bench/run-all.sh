@@ -3,7 +3,8 @@
 #   - each QtTest benchmark (bin/bench_*) headless, BENCH_REPEAT times (default 3); the table takes
 #     the median of the per-iteration figures of those runs;
 #   - benchmarks that take their own medians print "@result" lines and run once;
-#   - bench/startup.sh under Xvfb (STARTUP_RUNS launches per program, default 15).
+#   - bench/startup.sh under Xvfb (STARTUP_RUNS launches per program, default 15);
+#   - bench/typing.sh under Xvfb (TYPING_KEYS keys per program and case, default 30).
 # Usage: bench/run-all.sh [build folder] [QtTest options...]
 set -uo pipefail
 build=${1:-build-bench}
@@ -81,6 +82,13 @@ if command -v Xvfb > /dev/null; then
 else
   echo "Xvfb is not installed; start-up left out" >&2
   rc=1
+fi
+
+echo "== typing"
+if command -v Xvfb > /dev/null; then
+  bash "$here/typing.sh" "$build" "${TYPING_KEYS:-30}" > "$work/typing.out" || rc=1
+  grep -v '^@result' "$work/typing.out"
+  grep '^@result' "$work/typing.out" >> "$work/results"
 fi
 
 echo

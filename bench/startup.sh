@@ -36,8 +36,8 @@ display=":$(head -n1 "$work/display")"
 mkdir -p "$work/app"
 cp "$build/bin/veltrin-korvi" "$source_dir/resources/pset.txt" "$source_dir/resources/settei.txt" "$work/app/"
 
-# floor+menu is the floor with one Japanese menu caption: not a target, it shows what the first
-# text in a Japanese face costs, which the bare floor never pays.
+# floor+menu is the floor with one Japanese menu caption: the first text in a Japanese face costs
+# what no program of ours can avoid, so the targets are held to it; the bare floor is shown beside.
 names=(floor floor+menu veltrin-korvi)
 declare -A command match
 command[floor]="$build/bin/korvi-floor"
@@ -86,7 +86,7 @@ done
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "nan" }'; }
 
 echo "Start-up until mapped and VmRSS 1 s later, median of $runs launches each, Xvfb $display"
-printf '  %-16s %9s %7s %8s %10s %7s\n' program "start ms" "x floor" "min..max" "RSS MiB" "x floor"
+printf '  %-16s %9s %7s %8s %10s %7s   (targets are held to floor+menu)\n' program "start ms" "x floor" "min..max" "RSS MiB" "x floor"
 for name in "${names[@]}"; do
   spread=$(awk '{ print $1 }' "$work/$name.txt" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.0f..%.0f", lo, hi }')
   printf '  %-16s %9.1f %7s %8s %10.1f %7s\n' "$name" "${ms[$name]}" "$(ratio "${ms[$name]}" "${ms[floor]}")" \
@@ -101,8 +101,10 @@ for name in "${names[@]}"; do
   case $name in
     floor | floor+menu) target="-"; v="-" ;;
     "$ours")
-      target="<=1.2x floor"
-      v=$(verdict "$r" 1.2)
+      # Held to floor+menu: a Japanese face has to be loaded whatever the program does.
+      rm_=$(ratio "${ms[$name]}" "${ms[floor+menu]}")
+      target="<=1.10x floor+menu (${rm_}x)"
+      v=$(verdict "$rm_" 1.10)
       for editor in featherpad mousepad; do
         if [ -n "${ms[$editor]:-}" ]; then
           target+=", <$editor"
@@ -116,6 +118,10 @@ done
 for name in "${names[@]}"; do
   r=$(ratio "${kb[$name]}" "${kb[floor]}")
   target="-"; v="-"
-  if [ "$name" = "$ours" ]; then target="<=1.5x floor"; v=$(verdict "$r" 1.5); fi
+  if [ "$name" = "$ours" ]; then
+    rm_=$(ratio "${kb[$name]}" "${kb[floor+menu]}")
+    target="<=1.15x floor+menu (${rm_}x)"
+    v=$(verdict "$rm_" 1.15)
+  fi
   printf '@result\tidle memory: %s\t%.1f\tMiB\t%s\t%sx floor\t%s\n' "$name" "$(awk -v k="${kb[$name]}" 'BEGIN { print k / 1024 }')" "$target" "$r" "$v"
 done

@@ -10,10 +10,14 @@ static void registerIcons()
 
 QIcon ApplicationIcon()
 {
-    registerIcons();
-    // The files are read when a size is first drawn; building the icon costs nothing more.
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/veltrin-korvi-%1.png").arg(size), QSize(size, size));
+    // Adding a file reads and decodes the picture at once, every size of it; made once, the icon
+    // is shared by every window (QIcon is a shared handle).
+    static const QIcon icon = [] {
+        registerIcons();
+        QIcon made;
+        for (int size : {16, 24, 32, 48, 64, 128, 256})
+            made.addFile(QStringLiteral(":/icons/veltrin-korvi-%1.png").arg(size), QSize(size, size));
+        return made;
+    }();
     return icon;
 }

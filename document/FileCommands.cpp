@@ -143,9 +143,11 @@ ReadResult ReadAndShow(Editor &editor, const QString &path, qint64 limit, frmNot
     window->SetFilePath(path);
     window->SetDiskStamp(read.stamp);
     window->SetTitle(path.toUpper());
+    // Shown before the text is set: a text box given its width after its text lays out every
+    // line at once, which for a long file costs more time and memory than the text itself.
+    editor.ShowDocument(window);
     ShowDecoded(*window, DecodeText(read.bytes));
     state.Registry.DocumentStates(slot).Changed = kFalse;
-    editor.ShowDocument(window);
     read.bytes.clear(); // the window holds the text now
     return read;
 }

@@ -5,12 +5,14 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -62,30 +64,36 @@ std::vector<int> breaksOf(const QString &text)
     return kinds;
 }
 
-int kindAt(const QString &text, int breakEnd)
+// Whether the toolkit may change the text for this key: anything but moving the caret and the
+// selection, and the modifier keys on their own.
+bool mayChangeText(const QKeyEvent *e)
 {
-    // The kind of the break that ends just before breakEnd.
-    if (breakEnd <= 0)
-        return NoBreak;
-    const QChar last = text[breakEnd - 1];
-    if (last == QLatin1Char('\n'))
-        return breakEnd >= 2 && text[breakEnd - 2] == QLatin1Char('\r') ? CarriageReturnLineFeed : LineFeed;
-    if (last == QLatin1Char('\r'))
-        return CarriageReturn;
-    return last == QChar(QChar::ParagraphSeparator) ? ParagraphSep : NoBreak;
+    switch (e->key()) {
+    case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Up: case Qt::Key_Down:
+    case Qt::Key_Home: case Qt::Key_End: case Qt::Key_PageUp: case Qt::Key_PageDown:
+    case Qt::Key_Shift: case Qt::Key_Control: case Qt::Key_Alt: case Qt::Key_Meta:
+    case Qt::Key_AltGr: case Qt::Key_CapsLock: case Qt::Key_NumLock:
+        return false;
+    default:
+        break;
+    }
+    if (e->matches(QKeySequence::Copy) || e->matches(QKeySequence::SelectAll))
+        return false;
+    return true;
 }
 
 } // namespace
 
 TextArea::TextArea(QWidget *parent)
     : QPlainTextEdit(parent)
+    , m_kinds(CarriageReturnLineFeed)
 {
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Undo is kept as changes of the text-area model instead (see Undo).
     setUndoRedoEnabled(false);
-    rebuildCache();
+    rebuildKinds();
     connect(document(), &QTextDocument::contentsChange, this, &TextArea::onContentsChange);
     connect(this, &QPlainTextEdit::textChanged, this, &TextArea::Change);
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &TextArea::onSelectionMoved);
@@ -108,57 +116,68 @@ void TextArea::onContentsChange(int position, int removed, int added)
     if (m_settingText)
         return;
     QTextDocument *doc = document();
+    // The toolkit may count the document's closing separator in both figures.
+    const int newLength = doc->characterCount() - 1;
+    const int oldLength = newLength - added + removed;
+    removed = std::clamp(removed, 0, std::max(0, oldLength - position));
+    added = std::clamp(added, 0, std::max(0, newLength - position));
     const QTextBlock first = doc->findBlock(position);
-    if (!m_cacheValid || !first.isValid() || first.blockNumber() >= static_cast<int>(m_blockStart.size())) {
-        rebuildCache();
+    if (!first.isValid() || m_kinds.Size() == 0) {
+        rebuildKinds();
+        dropText();
         return;
     }
+    const int firstNumber = first.blockNumber();
     // Everything before position is unchanged, so its block starts where it did.
-    const int size = static_cast<int>(m_text.size());
-    const int modelStart = m_blockStart[static_cast<size_t>(first.blockNumber())] + (position - first.position());
-    // The replaced stretch of the old text, and the same in document form (a break as U+2029).
-    int modelEnd = modelStart;
-    QString oldDoc;
-    oldDoc.reserve(removed);
-    std::vector<int> oldKinds; // kind of each break in oldDoc, by index into oldDoc
-    oldKinds.reserve(static_cast<size_t>(removed));
-    for (int k = 0; k < removed && modelEnd < size; ++k) {
-        const QChar c = m_text[modelEnd];
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(QChar::ParagraphSeparator)) {
-            const bool crlf = c == QLatin1Char('\r') && modelEnd + 1 < size && m_text[modelEnd + 1] == QLatin1Char('\n');
-            modelEnd += crlf ? 2 : 1;
-            oldKinds.push_back(kindAt(m_text, modelEnd));
-            oldDoc += QChar(QChar::ParagraphSeparator);
-        } else {
-            oldKinds.push_back(NoBreak);
-            oldDoc += c;
-            ++modelEnd;
-        }
-    }
-    // The block the change ends in keeps the break that ended the old block it ran into.
-    const auto next = std::upper_bound(m_blockStart.begin(), m_blockStart.end(), modelEnd);
-    const int endKind = next == m_blockStart.end() ? NoBreak : kindAt(m_text, *next);
+    const int modelStart = blockModelStart(first) + (position - first.position());
 
     QTextCursor range(doc);
     range.setPosition(position);
-    range.setPosition(std::min(position + added, doc->characterCount() - 1), QTextCursor::KeepAnchor);
+    range.setPosition(position + added, QTextCursor::KeepAnchor);
     const QString newDoc = range.selectedText();
+    const int n = static_cast<int>(newDoc.size());
+    const int addedBreaks = static_cast<int>(newDoc.count(QChar(QChar::ParagraphSeparator)));
+    const int removedBreaks = addedBreaks + m_kinds.Size() - doc->blockCount();
+    if (removedBreaks < 0 || firstNumber + removedBreaks >= m_kinds.Size()) {
+        // Blocks the text does not account for (frame markers): read it all again; the change
+        // cannot be undone.
+        rebuildKinds();
+        dropText();
+        m_undo.clear();
+        m_redo.clear();
+        return;
+    }
+    // The replaced stretch as it was, from the copy kept before the change when it covers it.
+    const bool known = removed == 0
+                       || (m_kept.valid && position >= m_kept.start
+                           && position + removed <= m_kept.start + static_cast<int>(m_kept.text.size()));
+    const QString oldDoc = known ? m_kept.text.mid(position - m_kept.start, removed) : QString();
+    std::vector<int> oldKinds; // kind of each break of the old stretch
+    int wideRemoved = 0;
+    for (int k = 0; k < removedBreaks; ++k) {
+        oldKinds.push_back(m_kinds.At(firstNumber + k));
+        wideRemoved += oldKinds.back() == CarriageReturnLineFeed ? 1 : 0;
+    }
+    const int modelEnd = modelStart + removed + wideRemoved;
+    // The block the change ends in keeps the break that ended the old block it ran into.
+    const int endKind = m_kinds.At(firstNumber + removedBreaks);
 
     // Kinds of the breaks in the new stretch. Given ones come from setSelText or an undo step.
     // Otherwise the toolkit made the change (typing, a drop): breaks it left as they were keep
     // their kind, new ones are typed and so CR LF.
-    const int n = static_cast<int>(newDoc.size());
     const int o = static_cast<int>(oldDoc.size());
     int prefix = 0;
     int suffix = 0;
-    if (!m_pendingKinds) {
+    if (!m_pendingKinds && known) {
         while (prefix < n && prefix < o && newDoc[prefix] == oldDoc[prefix])
             ++prefix;
         while (suffix < n - prefix && suffix < o - prefix && newDoc[n - 1 - suffix] == oldDoc[o - 1 - suffix])
             ++suffix;
     }
     QString inserted;
-    inserted.reserve(n + n / 16);
+    inserted.reserve(n + addedBreaks);
+    std::vector<uint8_t> newKinds;
+    newKinds.reserve(static_cast<size_t>(addedBreaks) + 1);
     QTextBlock block = first;
     size_t given = 0;
     for (int j = 0; j < n; ++j) {
@@ -168,13 +187,16 @@ void TextArea::onContentsChange(int position, int removed, int added)
             continue;
         }
         int kind = CarriageReturnLineFeed;
-        if (m_pendingKinds)
+        if (m_pendingKinds) {
             kind = given < m_pendingKinds->size() ? (*m_pendingKinds)[given++] : CarriageReturnLineFeed;
-        else if (j < prefix)
-            kind = oldKinds[static_cast<size_t>(j)];
-        else if (j >= n - suffix)
-            kind = oldKinds[static_cast<size_t>(o - (n - j))];
+        } else if (j < prefix) {
+            // The same break counted from the start of the old stretch, or from its end.
+            kind = oldKinds[newKinds.size()];
+        } else if (j >= n - suffix) {
+            kind = oldKinds[static_cast<size_t>(removedBreaks - (addedBreaks - static_cast<int>(newKinds.size())))];
+        }
         appendBreak(inserted, kind);
+        newKinds.push_back(static_cast<uint8_t>(kind));
         if (block.isValid()) {
             block.setUserState(kind);
             block = block.next();
@@ -182,25 +204,51 @@ void TextArea::onContentsChange(int position, int removed, int added)
     }
     if (block.isValid())
         block.setUserState(endKind);
+    newKinds.push_back(static_cast<uint8_t>(endKind));
+    m_kinds.Replace(firstNumber, removedBreaks + 1, newKinds);
 
-    UndoStep step;
-    step.start = modelStart;
-    step.removed = m_text.mid(modelStart, modelEnd - modelStart);
-    step.inserted = inserted;
-    step.anchorBefore = m_selAnchor;
-    step.positionBefore = m_selPosition;
-    step.typed = !m_pendingKinds;
-    patchCache(modelStart, modelEnd, inserted);
-    if (!m_cacheValid) {
-        // Blocks the text does not account for (frame markers): read it all again; the change
-        // cannot be undone.
-        rebuildCache();
+    // The kept copy follows the change, so that more changes of one key or drop find it too.
+    if (m_kept.valid) {
+        const int keptEnd = m_kept.start + static_cast<int>(m_kept.text.size());
+        if (known)
+            m_kept.text.replace(position - m_kept.start, removed, newDoc);
+        else if (position + removed <= m_kept.start)
+            m_kept.start += added - removed;
+        else if (position < keptEnd)
+            m_kept = Kept();
+    }
+
+    m_lastEdit = Edit{before, m_revision, modelStart, modelEnd - modelStart, inserted};
+    if (m_hasText) {
+        m_sinceText.push_back(m_lastEdit);
+        m_sinceTextSize += inserted.size();
+        // Typing on for long without the text being needed: putting it together afresh is cheaper.
+        if (m_sinceText.size() > 4096 || m_sinceTextSize > (1 << 20))
+            dropText();
+    }
+    if (m_replaying)
+        return;
+    if (!known) {
+        // What went is not known, so neither this change nor any before it can be undone.
         m_undo.clear();
         m_redo.clear();
         return;
     }
-    m_lastEdit = Edit{before, m_revision, modelStart, modelEnd - modelStart, inserted};
-    if (!m_replaying && step.removed != step.inserted)
+    UndoStep step;
+    step.start = modelStart;
+    step.removed.reserve(o + wideRemoved);
+    int breakIndex = 0;
+    for (const QChar c : oldDoc) {
+        if (c == QChar(QChar::ParagraphSeparator))
+            appendBreak(step.removed, oldKinds[static_cast<size_t>(breakIndex++)]);
+        else
+            step.removed += c;
+    }
+    step.inserted = inserted;
+    step.anchorBefore = m_selAnchor;
+    step.positionBefore = m_selPosition;
+    step.typed = !m_pendingKinds;
+    if (step.removed != step.inserted)
         record(std::move(step));
 }
 
@@ -229,6 +277,7 @@ void TextArea::replaceRange(int start, int end, const QString &text)
     QTextCursor c(document());
     c.setPosition(ToDocumentPosition(start));
     c.setPosition(ToDocumentPosition(end, true), QTextCursor::KeepAnchor);
+    keepRange(c.selectionStart(), c.selectionEnd());
     m_pendingKinds = breaksOf(text);
     if (text.isEmpty())
         c.removeSelectedText();
@@ -308,85 +357,197 @@ void TextArea::applyBreakKinds(int firstBlock, const QString &text, bool wholeTe
 
 void TextArea::setText(const QString &text)
 {
-    m_cacheValid = false;
     m_settingText = true;
     setPlainText(text);
     m_settingText = false;
+    m_kept = Kept();
+    dropText();
     applyBreakKinds(0, text, true);
-    rebuildCache();
+    std::vector<uint8_t> kinds;
+    kinds.reserve(static_cast<size_t>(document()->blockCount()));
+    for (int kind : breaksOf(text))
+        kinds.push_back(static_cast<uint8_t>(kind));
+    kinds.push_back(NoBreak);
+    if (static_cast<int>(kinds.size()) == document()->blockCount())
+        m_kinds.Reset(kinds);
+    else
+        rebuildKinds();
     m_undo.clear();
     m_redo.clear();
     onSelectionMoved();
 }
 
-void TextArea::rebuildCache()
+void TextArea::rebuildKinds()
 {
-    m_cacheValid = false;
-    ensureCache();
+    const QTextDocument *doc = document();
+    std::vector<uint8_t> kinds;
+    kinds.reserve(static_cast<size_t>(doc->blockCount()));
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+        kinds.push_back(static_cast<uint8_t>(kindOf(block)));
+    m_kinds.Reset(kinds);
 }
 
-void TextArea::ensureCache() const
+int TextArea::blockModelStart(const QTextBlock &block) const
 {
-    if (m_cacheValid)
-        return;
-    const QTextDocument *doc = document();
-    m_blockStart.clear();
-    m_blockStart.reserve(static_cast<size_t>(doc->blockCount()));
+    return block.position() + m_kinds.WideBefore(block.blockNumber());
+}
+
+QString TextArea::buildText() const
+{
     // The raw text has one paragraph separator between blocks; copying it in runs between the
     // separators is far cheaper than asking every block for its text.
-    const QString raw = doc->toRawText();
-    m_text.clear();
-    // Room to grow, so that typing does not copy a long text at the first key.
-    m_text.reserve(raw.size() + doc->blockCount() + 65536);
-    QTextBlock block = doc->begin();
-    qsizetype from = 0;
-    m_blockStart.push_back(0);
-    while (true) {
-        const qsizetype sep = raw.indexOf(QChar(QChar::ParagraphSeparator), from);
-        if (sep < 0 || !block.next().isValid()) {
-            m_text += QStringView(raw).mid(from, (sep < 0 ? raw.size() : sep) - from);
-            break;
+    const QString raw = document()->toRawText();
+    QString out(raw.size() + m_kinds.Wide(), Qt::Uninitialized);
+    const QChar *from = raw.constData();
+    const QChar *const end = from + raw.size();
+    QChar *to = out.data();
+    QChar *const outEnd = to + out.size();
+    m_kinds.ForEach([&](uint8_t kind) {
+        if (kind == NoBreak)
+            return; // the last block
+        const QChar *sep = std::find(from, end, QChar(QChar::ParagraphSeparator));
+        const qsizetype run = std::min<qsizetype>(sep - from, outEnd - to);
+        std::copy(from, from + run, to);
+        to += run;
+        from = sep == end ? end : sep + 1;
+        if (kind == CarriageReturnLineFeed && outEnd - to >= 2) {
+            *to++ = QLatin1Char('\r');
+            *to++ = QLatin1Char('\n');
+        } else if (to < outEnd) {
+            *to++ = kind == LineFeed ? QChar(QLatin1Char('\n'))
+                    : kind == CarriageReturn ? QChar(QLatin1Char('\r'))
+                                             : QChar(QChar::ParagraphSeparator);
         }
-        m_text += QStringView(raw).mid(from, sep - from);
-        appendBreak(m_text, kindOf(block));
-        block = block.next();
-        m_blockStart.push_back(static_cast<int>(m_text.size()));
-        from = sep + 1;
+    });
+    const qsizetype run = std::min<qsizetype>(end - from, outEnd - to);
+    std::copy(from, from + run, to);
+    to += run;
+    out.truncate(to - out.constData());
+    return out;
+}
+
+QString TextArea::modelText(int docStart, int docEnd) const
+{
+    if (docEnd <= docStart)
+        return QString();
+    QTextCursor c(document());
+    c.setPosition(docStart);
+    c.setPosition(docEnd, QTextCursor::KeepAnchor);
+    const QString selected = c.selectedText();
+    int block = document()->findBlock(docStart).blockNumber();
+    QString out;
+    out.reserve(selected.size() + 16);
+    for (const QChar ch : selected) {
+        if (ch == QChar(QChar::ParagraphSeparator))
+            appendBreak(out, m_kinds.At(block++));
+        else
+            out += ch;
     }
-    m_cacheValid = true;
+    return out;
+}
+
+void TextArea::dropText() const
+{
+    m_text = QString();
+    m_hasText = false;
+    m_sinceText.clear();
+    m_sinceTextSize = 0;
+}
+
+void TextArea::bringTextUpToDate() const
+{
+    if (m_sinceText.size() == 1) {
+        const Edit &e = m_sinceText.front();
+        m_text.replace(e.start, e.removed, e.inserted);
+    } else {
+        // A gap buffer: the gap goes from edit to edit, so typing in one place moves the text
+        // after it once, not once per key.
+        const qsizetype length = m_text.size();
+        m_text.resize(length + m_sinceTextSize);
+        QChar *d = m_text.data();
+        qsizetype g0 = length;          // the gap: [g0, g1)
+        qsizetype g1 = m_text.size();
+        const auto moveGap = [&](qsizetype to) {
+            if (to < g0) {
+                std::memmove(d + g1 - (g0 - to), d + to, static_cast<size_t>(g0 - to) * sizeof(QChar));
+                g1 -= g0 - to;
+            } else if (to > g0) {
+                std::memmove(d + g0, d + g1, static_cast<size_t>(to - g0) * sizeof(QChar));
+                g1 += to - g0;
+            }
+            g0 = to;
+        };
+        for (const Edit &e : m_sinceText) {
+            const qsizetype textLength = g0 + (m_text.size() - g1);
+            if (e.start < 0 || e.removed < 0 || e.start + e.removed > textLength) {
+                dropText(); // cannot happen; put together afresh
+                return;
+            }
+            moveGap(e.start);
+            g1 += e.removed;
+            std::copy(e.inserted.constData(), e.inserted.constData() + e.inserted.size(), d + g0);
+            g0 += e.inserted.size();
+        }
+        moveGap(g0 + (m_text.size() - g1));
+        m_text.resize(g0);
+    }
+    m_sinceText.clear();
+    m_sinceTextSize = 0;
 }
 
 QString TextArea::Text() const
 {
-    ensureCache();
+    if (m_hasText && !m_sinceText.empty())
+        bringTextUpToDate();
+    if (!m_hasText) {
+        m_text = buildText();
+        m_hasText = true;
+    }
     return m_text;
 }
 
 int TextArea::TextLength() const
 {
-    ensureCache();
-    return static_cast<int>(m_text.size());
+    return document()->characterCount() - 1 + m_kinds.Wide();
 }
 
 int TextArea::ToModelPosition(int documentPosition) const
 {
-    ensureCache();
     const QTextBlock block = document()->findBlock(std::max(0, documentPosition));
-    if (!block.isValid() || block.blockNumber() >= static_cast<int>(m_blockStart.size()))
-        return static_cast<int>(m_text.size());
+    if (!block.isValid())
+        return TextLength();
     const int offset = std::min(documentPosition - block.position(), block.length() - 1);
-    return m_blockStart[static_cast<size_t>(block.blockNumber())] + offset;
+    return blockModelStart(block) + offset;
 }
 
 int TextArea::ToDocumentPosition(int modelPosition, bool roundUp) const
 {
-    ensureCache();
-    const int pos = std::clamp(modelPosition, 0, static_cast<int>(m_text.size()));
-    auto it = std::upper_bound(m_blockStart.begin(), m_blockStart.end(), pos);
-    const int index = static_cast<int>(it - m_blockStart.begin()) - 1;
-    const QTextBlock block = document()->findBlockByNumber(index);
+    const QTextDocument *doc = document();
+    const int pos = std::clamp(modelPosition, 0, TextLength());
+    QTextBlock block;
+    if (m_kinds.Wide() == 0) {
+        block = doc->findBlock(pos);
+    } else {
+        // The last block starting at or before pos in the model; the block starts grow with the
+        // block number both in the document and in the model.
+        // It is no later than the block holding the same document position, and no earlier
+        // than the one holding the position all the wide breaks before.
+        const int last = doc->characterCount() - 1;
+        int low = doc->findBlock(std::clamp(pos - m_kinds.Wide(), 0, last)).blockNumber();
+        int high = std::max(low, doc->findBlock(std::min(pos, last)).blockNumber());
+        while (low < high) {
+            const int mid = low + (high - low + 1) / 2;
+            if (blockModelStart(doc->findBlockByNumber(mid)) <= pos)
+                low = mid;
+            else
+                high = mid - 1;
+        }
+        block = doc->findBlockByNumber(low);
+    }
+    if (!block.isValid())
+        return doc->characterCount() - 1;
     const int textLength = block.length() - 1;
-    const int offset = pos - m_blockStart[static_cast<size_t>(index)];
+    const int offset = pos - blockModelStart(block);
     if (offset <= textLength)
         return block.position() + offset;
     // Inside a two-character break: before it, or after it when rounding up.
@@ -406,8 +567,8 @@ int TextArea::SelLength() const
 
 QString TextArea::SelText() const
 {
-    ensureCache();
-    return m_text.mid(SelStart(), SelLength());
+    const QTextCursor c = textCursor();
+    return modelText(c.selectionStart(), c.selectionEnd());
 }
 
 void TextArea::setSelStart(int position)
@@ -437,6 +598,7 @@ void TextArea::setSelText(const QString &text)
     QTextCursor c = textCursor();
     c.setPosition(ToDocumentPosition(start));
     c.setPosition(ToDocumentPosition(end, true), QTextCursor::KeepAnchor);
+    keepRange(c.selectionStart(), c.selectionEnd());
     m_pendingKinds = breaksOf(clean);
     if (clean.isEmpty())
         c.removeSelectedText();
@@ -446,35 +608,32 @@ void TextArea::setSelText(const QString &text)
     setTextCursor(c);
 }
 
-void TextArea::patchCache(int modelStart, int modelEnd, const QString &text)
+void TextArea::keepRange(int docStart, int docEnd)
 {
-    // The edit replaced exactly [modelStart, modelEnd) of the model text with text, breaks
-    // included; so a command working through the selection on a long text pays for moving
-    // memory, not for rebuilding the whole text from the document.
-    // Removing and inserting move the tail in place; replace would copy the whole text.
-    if (modelEnd > modelStart)
-        m_text.remove(modelStart, modelEnd - modelStart);
-    if (!text.isEmpty())
-        m_text.insert(modelStart, text);
-    auto first = std::upper_bound(m_blockStart.begin(), m_blockStart.end(), modelStart);
-    auto last = std::upper_bound(first, m_blockStart.end(), modelEnd);
-    const size_t at = static_cast<size_t>(first - m_blockStart.begin());
-    m_blockStart.erase(first, last);
-    std::vector<int> starts;
-    const int n = static_cast<int>(text.size());
-    for (int i = 0; i < n; ++i) {
-        const QChar ch = text[i];
-        if (ch == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
-            ++i;
-        else if (ch != QLatin1Char('\r') && ch != QLatin1Char('\n') && ch != QChar(QChar::ParagraphSeparator))
-            continue;
-        starts.push_back(modelStart + i + 1);
-    }
-    m_blockStart.insert(m_blockStart.begin() + static_cast<std::ptrdiff_t>(at), starts.begin(), starts.end());
-    const int delta = n - (modelEnd - modelStart);
-    for (size_t k = at + starts.size(); k < m_blockStart.size(); ++k)
-        m_blockStart[k] += delta;
-    m_cacheValid = static_cast<int>(m_blockStart.size()) == document()->blockCount();
+    const int length = document()->characterCount() - 1;
+    docStart = std::clamp(docStart, 0, length);
+    docEnd = std::clamp(docEnd, docStart, length);
+    QTextCursor c(document());
+    c.setPosition(docStart);
+    c.setPosition(docEnd, QTextCursor::KeepAnchor);
+    m_kept.valid = true;
+    m_kept.start = docStart;
+    m_kept.text = c.selectedText();
+}
+
+void TextArea::keepAroundSelection()
+{
+    // What a key, an input method or a context menu entry removes lies in the selection or
+    // next to the caret: at most the line before or after it.
+    const QTextCursor c = textCursor();
+    const QTextDocument *doc = document();
+    QTextBlock from = doc->findBlock(c.selectionStart());
+    QTextBlock to = doc->findBlock(c.selectionEnd());
+    if (from.previous().isValid())
+        from = from.previous();
+    if (to.next().isValid())
+        to = to.next();
+    keepRange(from.position(), to.position() + to.length() - 1);
 }
 
 bool TextArea::event(QEvent *e)
@@ -514,6 +673,8 @@ void TextArea::keyPressEvent(QKeyEvent *e)
         e->accept();
         return;
     }
+    if (mayChangeText(e))
+        keepAroundSelection();
     // Shift+Enter would insert a Unicode line separator; every Enter starts a new line here.
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && (e->modifiers() & Qt::ShiftModifier)) {
         QKeyEvent plain(e->type(), e->key(), e->modifiers() & ~Qt::ShiftModifier, e->text());
@@ -521,6 +682,26 @@ void TextArea::keyPressEvent(QKeyEvent *e)
         return;
     }
     QPlainTextEdit::keyPressEvent(e);
+}
+
+void TextArea::inputMethodEvent(QInputMethodEvent *e)
+{
+    if (!e->commitString().isEmpty() || e->replacementLength() > 0)
+        keepAroundSelection();
+    QPlainTextEdit::inputMethodEvent(e);
+}
+
+void TextArea::mousePressEvent(QMouseEvent *e)
+{
+    // A press in the selection may start a drag, which removes the selection if it is moved
+    // out to another program.
+    const QTextCursor c = textCursor();
+    if (c.hasSelection()) {
+        const int at = cursorForPosition(e->position().toPoint()).position();
+        if (at >= c.selectionStart() && at <= c.selectionEnd())
+            keepAroundSelection();
+    }
+    QPlainTextEdit::mousePressEvent(e);
 }
 
 void TextArea::mouseDoubleClickEvent(QMouseEvent *e)
@@ -541,6 +722,8 @@ void TextArea::contextMenuEvent(QContextMenuEvent *e)
         action->setEnabled(undo ? CanUndo() : CanRedo());
         connect(action, &QAction::triggered, this, undo ? &TextArea::Undo : &TextArea::Redo);
     }
+    // Cut and Delete remove the selection.
+    keepAroundSelection();
     menu->exec(e->globalPos());
 }
 

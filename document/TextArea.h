@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/BreakKinds.h"
+
 #include <QKeySequence>
 #include <QList>
 #include <QPlainTextEdit>
@@ -7,6 +9,7 @@
 #include <vector>
 
 class QMimeData;
+class QTextBlock;
 
 // A multi-line text box with the text-area model every command uses:
 //  - Text() is the whole text; a line break is whatever the text was given with (CR LF, LF
@@ -14,7 +17,9 @@ class QMimeData;
 //  - SelStart/SelLength/SelText count UTF-16 code units of Text(), a CR LF being two;
 //  - every change, typed or made by the program, emits Change() once.
 // QPlainTextEdit keeps a line break as one position; the kind of each break is kept in the
-// block's user state and positions are mapped both ways.
+// block's user state and in a table of its own, through which positions are mapped both ways.
+// The whole text is put together only when asked for, so an edit costs the same however long
+// the text is.
 // Undo and redo are the text area's own, kept as changes of Text(), so that they give back each
 // break's kind and the selection exactly; the document's own undo would bring a break back as a
 // fresh block and forget its kind. Text leaving for the clipboard or a drag carries LF breaks,
@@ -77,6 +82,8 @@ signals:
 protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -104,9 +111,16 @@ private:
     void replaceRange(int start, int end, const QString &text);
     void select(int anchor, int position);
     void applyBreakKinds(int firstBlock, const QString &text, bool wholeText);
-    void rebuildCache();
-    void patchCache(int modelStart, int modelEnd, const QString &text);
-    void ensureCache() const;
+    // The kinds table read again from the blocks.
+    void rebuildKinds();
+    int blockModelStart(const QTextBlock &block) const;
+    // [docStart, docEnd) of the document in the text-area model, breaks as their kinds.
+    QString modelText(int docStart, int docEnd) const;
+    QString buildText() const;
+    // Keeps a copy of the document around the selection (or of [docStart, docEnd)): what a
+    // change made by the toolkit removes is taken from it, for undo.
+    void keepAroundSelection();
+    void keepRange(int docStart, int docEnd);
 
     QList<QKeySequence> m_reserved;
     quint64 m_revision = 0;
@@ -122,7 +136,21 @@ private:
     std::vector<UndoStep> m_undo;
     std::vector<UndoStep> m_redo;
     Edit m_lastEdit;
-    mutable bool m_cacheValid = false;
+    // The kind of the break ending each block.
+    BreakKinds m_kinds;
+    // The whole text as a command last needed it (saving, searching, a recovery copy), and the
+    // edits made since, in order: it is brought up to date when asked for again, not at every key.
+    void bringTextUpToDate() const;
+    void dropText() const;
     mutable QString m_text;
-    mutable std::vector<int> m_blockStart; // model position where each block begins
+    mutable bool m_hasText = false;
+    mutable std::vector<Edit> m_sinceText;
+    mutable qsizetype m_sinceTextSize = 0;
+    // A stretch of the document as it is now: [start, start + text.size()), breaks as U+2029.
+    struct Kept {
+        bool valid = false;
+        int start = 0;
+        QString text;
+    };
+    Kept m_kept;
 };

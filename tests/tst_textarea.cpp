@@ -1,6 +1,7 @@
 #include "document/TextArea.h"
 
 #include <QSignalSpy>
+#include <QRandomGenerator>
 #include <QTest>
 
 // The text-area model over QPlainTextEdit: texts come back exactly as set, positions count a
@@ -18,6 +19,7 @@ private slots:
     void typedEnterInsertsCrLf();
     void changeRunsOncePerChange();
     void selTextPastEndIsClamped();
+    void longEditRunFollowsTheText();
 };
 
 void TestTextArea::roundTrip_data()
@@ -201,6 +203,96 @@ void TestTextArea::selTextPastEndIsClamped()
     QCOMPARE(area.SelStart(), 0);
     area.setSelLength(-1);
     QCOMPARE(area.SelLength(), 0);
+}
+
+// Thousands of lines, edited at random by keys and by the selection: lines of both break kinds
+// come and go singly and by the thousand, anywhere in the text. After every step the text area
+// must hold what the same edits do to a plain string, and undoing every step must give back the
+// text it started with.
+void TestTextArea::longEditRunFollowsTheText()
+{
+    QRandomGenerator random(23);
+    const auto lines = [&random](int count) {
+        QString text;
+        for (int i = 0; i < count; ++i) {
+            text += QStringLiteral("行%1 line").arg(random.bounded(100000));
+            text += random.bounded(3) == 0 ? QStringLiteral("\n") : QStringLiteral("\r\n");
+        }
+        return text;
+    };
+    const QString original = lines(6000);
+    TextArea area;
+    area.setText(original);
+    QString expected = original;
+    const auto breakBefore = [&expected](int at) {
+        return at >= 2 && expected[at - 1] == QLatin1Char('\n') && expected[at - 2] == QLatin1Char('\r') ? 2 : 1;
+    };
+    for (int step = 0; step < 400; ++step) {
+        const int size = static_cast<int>(expected.size());
+        const int start = random.bounded(size + 1);
+        const int length = random.bounded(4) == 0 ? random.bounded(std::min(size - start, 40000) + 1) : 0;
+        area.setSelStart(start);
+        area.setSelLength(length);
+        const int s = area.SelStart();
+        const int n = area.SelLength();
+        const int op = random.bounded(6);
+        switch (op) {
+        case 0:
+            QTest::keyClicks(&area, QStringLiteral("k"));
+            expected.replace(s, n, QStringLiteral("k"));
+            break;
+        case 1:
+            QTest::keyClick(&area, Qt::Key_Return);
+            expected.replace(s, n, QStringLiteral("\r\n"));
+            break;
+        case 2:
+            QTest::keyClick(&area, Qt::Key_Backspace);
+            if (n > 0)
+                expected.remove(s, n);
+            else if (s > 0)
+                expected.remove(s - breakBefore(s), breakBefore(s));
+            break;
+        case 3:
+            QTest::keyClick(&area, Qt::Key_Delete);
+            if (n > 0)
+                expected.remove(s, n);
+            else if (s < size)
+                expected.remove(s, s + 1 < size && expected[s] == QLatin1Char('\r') && expected[s + 1] == QLatin1Char('\n') ? 2 : 1);
+            break;
+        case 4: {
+            // A paste of many lines, now and then enough to fill several thousand.
+            const QString paste = lines(random.bounded(8) == 0 ? 5000 : random.bounded(4));
+            area.setSelText(paste);
+            expected.replace(s, n, paste);
+            break;
+        }
+        default:
+            area.ReplaceRange(s, s + n, QString());
+            expected.remove(s, n);
+            break;
+        }
+        QCOMPARE(area.TextLength(), expected.size());
+        if (step % 25 == 0 || step == 399) {
+            QCOMPARE(area.Text(), expected);
+            // Positions map as in the same text set afresh.
+            TextArea fresh;
+            fresh.setText(expected);
+            for (int k = 0; k < 200; ++k) {
+                const int pos = random.bounded(static_cast<int>(expected.size()) + 1);
+                QCOMPARE(area.ToDocumentPosition(pos), fresh.ToDocumentPosition(pos));
+                const int doc = area.ToDocumentPosition(pos, true);
+                QCOMPARE(area.ToModelPosition(doc), fresh.ToModelPosition(doc));
+            }
+        }
+    }
+    QVERIFY(area.CanUndo());
+    const QString edited = area.Text();
+    while (area.CanUndo())
+        area.Undo();
+    QCOMPARE(area.Text(), original);
+    while (area.CanRedo())
+        area.Redo();
+    QCOMPARE(area.Text(), edited);
 }
 
 QTEST_MAIN(TestTextArea)

@@ -12,7 +12,7 @@ packages=(
   cups printer-driver-cups-pdf poppler-utils libcups2-dev
 )
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(valgrind featherpad mousepad libxcb1-dev)
+  packages+=(valgrind featherpad mousepad libxcb1-dev libxcb-xtest0-dev libxcb-damage0-dev linux-perf)
 fi
 
 missing=()

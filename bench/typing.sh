@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Typing latency from a real key to the screen, the editor beside a bare QPlainTextEdit (the
+# floor, bench/typing/bare.cpp), under one Xvfb server: at 65000 bytes (the Open limit) and at
+# 20 MB (which a recent-files entry may load), with the caret at the end and in the middle of the
+# text. Keys go to the two programs in turn (bench/typing/keytime.cpp). Also the resident memory
+# each program adds for the 20 MB document, per byte of the file.
+#
+# Usage: bench/typing.sh [build folder] [keys per program and case]
+# Prints a table and "@result" lines that bench/run-all.sh gathers.
+set -uo pipefail
+build=$(cd "${1:-build-bench}" && pwd)
+keys=${2:-30}
+for need in keytime bare-edit; do
+  [ -x "$build/bin/korvi-$need" ] || { echo "typing.sh: korvi-$need is missing; build with -DKORVI_BENCH=ON" >&2; exit 1; }
+done
+command -v Xvfb > /dev/null || { echo "typing.sh: Xvfb is not installed" >&2; exit 1; }
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null && wait "$xvfb_pid" 2> /dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "typing.sh: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+display=":$(head -n1 "$work/display")"
+
+mkdir -p "$work/app"
+cp "$build/bin/veltrin-korvi" "$source_dir/resources/pset.txt" "$source_dir/resources/settei.txt" "$work/app/"
+marker=zqmiddleqz
+declare -A bytes=([65000 bytes]=65000 [20 MB]=$((20 * 1024 * 1024)))
+sizes=("65000 bytes" "20 MB")
+for size in "${sizes[@]}"; do
+  "$build/bin/korvi-bare-edit" --write "$work/${bytes[$size]}.txt" "${bytes[$size]}" "$marker" || exit 1
+done
+
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "nan" }'; }
+
+rc=0
+declare -A added
+echo "Key to screen (XTest key until XDamage), median of $keys keys each, programs in turn, Xvfb $display"
+printf '  %-22s %10s %10s %7s %16s\n' case "floor ms" "ours ms" "x floor" "ours min..max"
+for size in "${sizes[@]}"; do
+  for place in end middle; do
+    home=$(mktemp -d "$work/home.XXXXXX")
+    mkdir -p "$home/.config/Veltrin" "$home/.local/share" "$home/.cache" "$home/run"
+    chmod 700 "$home/run"
+    file="$work/${bytes[$size]}.txt"
+    printf '[Recent%%20Files]\nRecentFile1=%s\n' "$file" > "$home/.config/Veltrin/Veltrin.conf"
+    out="$work/out.$RANDOM"
+    env -i PATH="$PATH" DISPLAY="$display" LANG="${LANG:-C.UTF-8}" HOME="$home" \
+      XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
+      XDG_RUNTIME_DIR="$home/run" QT_QPA_PLATFORM=xcb GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 \
+      "$build/bin/korvi-keytime" --keys "$keys" --place "$place" --marker "$marker" \
+      -- "$build/bin/korvi-bare-edit" "$file" "$place" "$marker" -- "$work/app/veltrin-korvi" > "$out" 2> "$out.err"
+    if [ "$(wc -l < "$out")" -ne 2 ]; then
+      echo "typing.sh: $size, $place: no result" >&2
+      cat "$out.err" >&2
+      rc=1
+      continue
+    fi
+    floor_ms=$(awk '$1 == "floor" { for (i = 4; i <= NF; i++) print $i }' "$out" | median)
+    ours_ms=$(awk '$1 == "veltrin-korvi" { for (i = 4; i <= NF; i++) print $i }' "$out" | median)
+    spread=$(awk '$1 == "veltrin-korvi" { lo = $4; hi = $4; for (i = 4; i <= NF; i++) { if ($i < lo) lo = $i; if ($i > hi) hi = $i } printf "%.2f..%.2f", lo, hi }' "$out")
+    r=$(ratio "$ours_ms" "$floor_ms")
+    printf '  %-22s %10.3f %10.3f %7s %16s\n' "$size, $place" "$floor_ms" "$ours_ms" "$r" "$spread"
+    v=$(awk -v r="$r" 'BEGIN { print (r != "nan" && r <= 1.10 ? "ok" : "MISSED") }')
+    printf '@result\ttyping: %s, %s\t%.3f\tms\t<=1.10x floor\t%sx floor\t%s\n' "$size" "$place" "$ours_ms" "$r" "$v" >> "$work/results"
+    # Memory the document adds per byte of the file: the growth from 65000 bytes to 20 MB, so
+    # that what any new window costs (its menus, its pictures) is left out.
+    if [ "$place" = end ]; then
+      for who in floor veltrin-korvi; do
+        added[$who,$size]=$(awk -v who="$who" '$1 == who { print $3 - $2 }' "$out")
+      done
+    fi
+    rm -rf "$home"
+  done
+done
+if [ -n "${added[floor,20 MB]:-}" ] && [ -n "${added[floor,65000 bytes]:-}" ]; then
+  span=$((${bytes["20 MB"]} - ${bytes["65000 bytes"]}))
+  per() { awk -v a="${added[$1,20 MB]}" -v b="${added[$1,65000 bytes]}" -v n="$span" 'BEGIN { printf "%.2f", (a - b) * 1024 / n }'; }
+  fpb=$(per floor)
+  opb=$(per veltrin-korvi)
+  mr=$(ratio "$opb" "$fpb")
+  echo "  resident memory a document adds per byte of file (65000 bytes to 20 MB): floor $fpb, ours $opb (${mr}x)"
+  v=$(awk -v r="$mr" 'BEGIN { print (r != "nan" && r <= 1.04 ? "ok" : "MISSED") }')
+  printf '@result\tmemory: document, per byte of file\t%s\tB/B\t<=1.04x floor\t%sx floor\t%s\n' "$opb" "$mr" "$v" >> "$work/results"
+fi
+cat "$work/results" 2> /dev/null
+exit $rc
