@@ -1,4 +1,5 @@
 #include "desktop/Desktop.h"
+#include "desktop/FileAccess.h"
 #include "desktop/Fonts.h"
 #include "desktop/Platform.h"
 #include "commandline/CommandLine.h"
@@ -52,9 +53,16 @@ int main(int argc, char *argv[])
     }
     // Made absolute now: the start-up moves into another folder, and a running editor that
     // takes them has a folder of its own.
+    // A name is taken as the bytes it came as: one that does not survive the trip to text (a byte
+    // that is no character becomes U+FFFD, which names another file) is refused, not looked up.
     QStringList files;
-    for (const QString &file : line.files)
-        files << QFileInfo(file).absoluteFilePath();
+    QStringList refused;
+    for (qsizetype i = 0; i < line.files.size(); ++i) {
+        if (const std::optional<QString> unusable = UnusableFileName(QByteArray(argv[line.fileArguments[i]])))
+            refused << *unusable;
+        else
+            files << QFileInfo(line.files[i]).absoluteFilePath();
+    }
 
     // The frame swaps the documents' menu bars inside its own window, so none may move into a
     // desktop-wide menu bar. Not asking the desktop for one also spares the start a wait on the
@@ -80,8 +88,11 @@ int main(int argc, char *argv[])
     });
     const std::optional<QString> instanceSocket =
         displayChosenHere ? std::nullopt : SingleInstance::SocketPathHere();
-    if (instanceSocket && SingleInstance::HandOver(*instanceSocket, files))
+    if (instanceSocket && SingleInstance::HandOver(*instanceSocket, files)) {
+        for (const QString &why : std::as_const(refused))
+            print(stderr, why + QLatin1Char('\n'));
         return 0;
+    }
 
     // Only the toolkit's own options reach it: a file named "-reverse" after "--" stays a file.
     std::vector<char *> toolkitArgv;
@@ -128,6 +139,8 @@ int main(int argc, char *argv[])
     }
 
     frame.Form_Load(files);
+    for (const QString &why : std::as_const(refused))
+        desktop.MessageBox(why, MsgStyle::Warning);
     loaded = true;
     if (!waiting.isEmpty() && !frame.ProgramEnded()) {
         frame.OpenFiles(waiting);

@@ -121,6 +121,13 @@ int Desktop::MessageBox(const QString &text, int style, const QString &title)
         box.setIcon(QMessageBox::Question);
         box.setDefaultButton(box.addButton(QMessageBox::Yes));
         box.setEscapeButton(box.addButton(QMessageBox::No));
+    } else if (style == MsgStyle::YesNoWarning) {
+        // Asked before something is lost: Enter alone must not do it.
+        box.setIcon(QMessageBox::Warning);
+        box.addButton(QMessageBox::Yes);
+        QPushButton *no = box.addButton(QMessageBox::No);
+        box.setDefaultButton(no);
+        box.setEscapeButton(no);
     } else {
         box.setIcon(style == MsgStyle::Warning ? QMessageBox::Warning : QMessageBox::NoIcon);
         box.addButton(QMessageBox::Ok);
@@ -130,7 +137,7 @@ int Desktop::MessageBox(const QString &text, int style, const QString &title)
     case QMessageBox::No: return MsgAnswer::No;
     case QMessageBox::Cancel: return MsgAnswer::Cancel;
     default:
-        if (style == MsgStyle::YesNoQuestion)
+        if (style == MsgStyle::YesNoQuestion || style == MsgStyle::YesNoWarning)
             return MsgAnswer::No;
         return style == MsgStyle::YesNoCancelWarning || style == MsgStyle::YesNoCancelQuestion ? MsgAnswer::Cancel
                                                                                                 : MsgAnswer::Ok;

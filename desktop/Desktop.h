@@ -14,6 +14,7 @@ constexpr int Warning = 48;            // OK, exclamation
 constexpr int YesNoCancelWarning = 51; // Yes, No, Cancel, exclamation
 constexpr int YesNoQuestion = 36;      // Yes, No, question mark
 constexpr int YesNoCancelQuestion = 35; // Yes, No, Cancel, question mark; Escape and the close box are Cancel
+constexpr int YesNoWarning = 52;       // Yes, No, exclamation; No is the default
 }
 
 // Message box answers the callers test.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/FileAccess.h"
 #include "desktop/TextEncoding.h"
 
 #include <QList>
@@ -7,6 +8,7 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -41,6 +43,10 @@ public:
     // system only the path as opened or saved names the file.
     QString FilePath() const { return m_filePath; }
     void SetFilePath(const QString &path) { m_filePath = path; }
+    // What the file was when this window last read or wrote it; none when the text did not come
+    // from the file as it is now (a new document, one restored from a recovery copy).
+    std::optional<FileStamp> DiskStamp() const { return m_diskStamp; }
+    void SetDiskStamp(const std::optional<FileStamp> &stamp) { m_diskStamp = stamp; }
 
     // The encoding Save writes in: the one the file came in, or the one the user chose since.
     TextEncoding Encoding() const { return m_encoding; }
@@ -134,6 +140,7 @@ private:
     QMenuBar *m_menuBar = nullptr;
     QString m_tag;
     QString m_filePath;
+    std::optional<FileStamp> m_diskStamp;
     TextEncoding m_encoding = TextEncoding::Cp932;
     bool m_unreadable = false;
     bool m_skipQuestion = false;

@@ -134,6 +134,8 @@ frmNotePad *RecoveryLink::restore(const RecoveryCopy &copy)
         document = m_frame.DocumentWindows(slot);
         document->SetTag(QString::number(slot));
         document->SetFilePath(copy.path);
+        // The text is not what the file held when it was read: Save asks before it overwrites.
+        document->SetDiskStamp(std::nullopt);
         document->SetTitle(copy.title);
         m_frame.ShowDocument(document);
         m_frame.ShowDocumentButtons();

@@ -1,6 +1,8 @@
 #include "frame/frmVeltrin.h"
 
 #include "desktop/ApplicationIcon.h"
+#include "desktop/Desktop.h"
+#include "desktop/FileAccess.h"
 #include "desktop/Fonts.h"
 #include "desktop/Geometry.h"
 #include "desktop/WindowPlacement.h"
@@ -387,15 +389,20 @@ void frmVeltrin::Form_Unload()
 
 namespace {
 
-// The local files a drag from a file manager carries, in its order.
-QStringList draggedFiles(const QMimeData *data)
+// The local files a drag from a file manager carries, in its order, each with why it cannot be
+// opened when its name does not survive the turn into text (empty otherwise).
+QList<QPair<QString, QString>> draggedFiles(const QMimeData *data)
 {
-    QStringList files;
+    QList<QPair<QString, QString>> files;
     if (!data || !data->hasUrls())
         return files;
     for (const QUrl &url : data->urls()) {
-        if (url.isLocalFile())
-            files << QFileInfo(url.toLocalFile()).absoluteFilePath();
+        if (!url.isLocalFile())
+            continue;
+        // The name's bytes as the drag gave them, percent-encoded.
+        const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        const std::optional<QString> unusable = UnusableFileName(bytes);
+        files.append({unusable ? QString() : QFileInfo(url.toLocalFile()).absoluteFilePath(), unusable.value_or(QString())});
     }
     return files;
 }
@@ -410,12 +417,23 @@ void frmVeltrin::dragEnterEvent(QDragEnterEvent *event)
 
 void frmVeltrin::dropEvent(QDropEvent *event)
 {
-    const QStringList files = draggedFiles(event->mimeData());
+    const QList<QPair<QString, QString>> files = draggedFiles(event->mimeData());
     if (files.isEmpty())
         return;
     event->acceptProposedAction();
     // Opened once the drop is over: a message box must not keep the file manager waiting.
-    QMetaObject::invokeMethod(this, [this, files] { OpenFiles(files); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, files] {
+            // In the order dropped: a refused name is told where it comes.
+            for (const auto &[path, unusable] : files) {
+                if (unusable.isEmpty())
+                    OpenFiles({path});
+                else
+                    m_desktop.MessageBox(unusable, MsgStyle::Warning);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void frmVeltrin::OpenFiles(const QStringList &files)

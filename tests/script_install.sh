@@ -275,7 +275,7 @@ if ! grep -q '^KORVI_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
     grep -qx "$f" "$work/listing" || fail "the .deb lacks $f: $(cat "$work/listing")"
   done
   fields=$(dpkg-deb -f "$deb" Package Version Maintainer Depends Recommends Suggests)
-  for want in 'Package: veltrin-korvi' 'Depends: .*libqt6widgets6' 'Recommends: .*fonts-ipafont-gothic' 'Maintainer: .+ <.+>' \
+  for want in 'Package: veltrin-korvi' 'Depends: .*libqt6widgets6' 'Depends: .*libcups2' 'Recommends: .*fonts-ipafont-gothic' 'Maintainer: .+ <.+>' \
               'Suggests: .*qt6-wayland'; do
     grep -qE "^$want" <<<"$fields" || fail "the .deb's control lacks \"$want\": $fields"
   done

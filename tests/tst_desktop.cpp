@@ -488,26 +488,38 @@ void TestDesktop::yesNoQuestion_data()
 {
     QTest::addColumn<QString>("press"); // a button's caption, or a key
     QTest::addColumn<int>("answer");
-    QTest::newRow("Yes") << QStringLiteral("Yes") << MsgAnswer::Yes;
-    QTest::newRow("No") << QStringLiteral("No") << MsgAnswer::No;
-    QTest::newRow("Enter is Yes") << QStringLiteral("Return") << MsgAnswer::Yes;
-    QTest::newRow("Escape is No") << QStringLiteral("Escape") << MsgAnswer::No;
+    QTest::addColumn<int>("style");
+    QTest::addColumn<int>("icon");
+    const int question = MsgStyle::YesNoQuestion;
+    const int warning = MsgStyle::YesNoWarning;
+    QTest::newRow("Yes") << QStringLiteral("Yes") << MsgAnswer::Yes << question << int(QMessageBox::Question);
+    QTest::newRow("No") << QStringLiteral("No") << MsgAnswer::No << question << int(QMessageBox::Question);
+    QTest::newRow("Enter is Yes") << QStringLiteral("Return") << MsgAnswer::Yes << question << int(QMessageBox::Question);
+    QTest::newRow("Escape is No") << QStringLiteral("Escape") << MsgAnswer::No << question << int(QMessageBox::Question);
+    // Style 52 asks before something is overwritten: only a deliberate Yes does it.
+    QTest::newRow("warning: Yes") << QStringLiteral("Yes") << MsgAnswer::Yes << warning << int(QMessageBox::Warning);
+    QTest::newRow("warning: No") << QStringLiteral("No") << MsgAnswer::No << warning << int(QMessageBox::Warning);
+    QTest::newRow("warning: Enter is No") << QStringLiteral("Return") << MsgAnswer::No << warning << int(QMessageBox::Warning);
+    QTest::newRow("warning: Escape is No") << QStringLiteral("Escape") << MsgAnswer::No << warning << int(QMessageBox::Warning);
 }
 
-// Style 36: Yes and No with the question mark, answered by a click or a key on the real box.
+// Styles 36 and 52: Yes and No with the question mark or the exclamation, answered by a click or
+// a key on the real box.
 void TestDesktop::yesNoQuestion()
 {
     QFETCH(QString, press);
     QFETCH(int, answer);
+    QFETCH(int, style);
+    QFETCH(int, icon);
     Desktop desktop;
     QStringList buttons;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::Icon shown = QMessageBox::NoIcon;
     QString title;
     QTimer::singleShot(0, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box)
             return;
-        icon = box->icon();
+        shown = box->icon();
         title = box->windowTitle();
         for (QAbstractButton *button : box->buttons())
             buttons << QString::number(box->standardButton(button));
@@ -517,8 +529,8 @@ void TestDesktop::yesNoQuestion()
             QTest::keyClick(box, press == QLatin1String("Return") ? Qt::Key_Return : Qt::Key_Escape);
         }
     });
-    QCOMPARE(desktop.MessageBox(QStringLiteral("復元しますか ?"), MsgStyle::YesNoQuestion, QStringLiteral("Veltrin Korvi")), answer);
-    QCOMPARE(icon, QMessageBox::Question);
+    QCOMPARE(desktop.MessageBox(QStringLiteral("復元しますか ?"), style, QStringLiteral("Veltrin Korvi")), answer);
+    QCOMPARE(int(shown), icon);
     QCOMPARE(title, QStringLiteral("Veltrin Korvi"));
     buttons.sort();
     QStringList expected{QString::number(QMessageBox::Yes), QString::number(QMessageBox::No)};

@@ -272,6 +272,8 @@ void TestRecovery::restoredDocumentSavesInItsEncoding()
     QCOMPARE(restored->FilePath(), path);
     QCOMPARE(restored->Encoding(), TextEncoding::Utf8Bom);
     QCOMPARE(restored->mnuEncodingChoice[2]->isChecked(), true);
+    // Save first asks before overwriting the file the copy was made from; Yes.
+    editor->fx.desktop->messageAnswers.enqueue(MsgAnswer::Yes);
     QTest::keyClick(restored->Text1, Qt::Key_S, Qt::ControlModifier);
     QVERIFY(editor->fx.desktop->unexpected.isEmpty());
     QCOMPARE(FrameFixture::readFile(path), "\xEF\xBB\xBF" + QStringLiteral("元\n😀\n").toUtf8());
@@ -446,9 +448,14 @@ void TestRecovery::offeredBackAtStart()
         QCOMPARE(titled->Text1->Text(), typedTitled);
         for (frmNotePad *doc : {untitled, titled})
             QVERIFY(frame.State().Registry.DocumentStates(doc->Slot()).Changed);
-        // Save writes where it would have, without a dialog.
+        // Save writes where it would have, without a dialog. The file may have changed since
+        // the copy was made, so it first asks before overwriting it; Yes.
         frame.ShowDocument(titled);
+        desktop.messageAnswers.enqueue(MsgAnswer::Yes);
         QTest::keyClick(titled->Text1, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(desktop.messages.size(), 2);
+        QCOMPARE(desktop.messages[1].style, MsgStyle::YesNoWarning);
+        QVERIFY2(desktop.messages[1].text.startsWith(QLatin1Char('[') + path + QLatin1Char(']')), qPrintable(desktop.messages[1].text));
         QCOMPARE(FrameFixture::readFile(path), EncodeAnsi(typedTitled).bytes + "\r\n");
         QVERIFY(desktop.fileDialogs.isEmpty());
         // The untitled one is copied again under this editor; the old copies are gone.
