@@ -1,58 +1,67 @@
 #include "desktop/Desktop.h"
+#include "desktop/FileAccess.h"
 #include "desktop/Fonts.h"
 #include "desktop/Platform.h"
+#include "commandline/CommandLine.h"
 #include "frame/CommandWiring.h"
 #include "frame/frmVeltrin.h"
+#include "instance/SingleInstance.h"
 #include "recovery/RecoveryKeeper.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
+#include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
+#include <algorithm>
 #include <csignal>
-#include <cstring>
+#include <cstdio>
+#include <optional>
+#include <vector>
 
 namespace {
 
-void describeCommandLine(QCommandLineParser &parser)
+void print(std::FILE *stream, const QString &text)
 {
-    QCoreApplication::setApplicationVersion(QStringLiteral(KORVI_VERSION));
-    parser.setApplicationDescription(QStringLiteral("Veltrin Korvi: ｼﾌﾄJIS のﾃｷｽﾄ ﾌｧｲﾙを編集します。"));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("開くﾌｧｲﾙ"), QStringLiteral("[ﾌｧｲﾙ...]"));
-}
-
-// Help and version are answered before any connection to a display is made, so that they
-// work on a terminal without one.
-bool asksForTextOnly(int argc, char *argv[])
-{
-    for (int i = 1; i < argc; ++i) {
-        const char *arg = argv[i];
-        if (std::strcmp(arg, "--") == 0)
-            return false;
-        for (const char *option : {"-h", "--help", "-help", "--help-all", "-?", "-v", "--version"}) {
-            if (std::strcmp(arg, option) == 0)
-                return true;
-        }
-    }
-    return false;
+    std::fputs(text.toLocal8Bit().constData(), stream);
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (asksForTextOnly(argc, argv)) {
-        QCoreApplication app(argc, argv);
-        QCoreApplication::setApplicationName(QStringLiteral("veltrin-korvi"));
-        QCommandLineParser parser;
-        describeCommandLine(parser);
-        parser.process(app); // prints and ends the program
+    // Read before any display is touched: help, version and a mistyped option answer on a
+    // terminal without one.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QFile::decodeName(argv[i]);
+    const CommandLine line = CommandLine::Parse(arguments);
+    switch (line.action) {
+    case CommandLine::Action::Help:
+        print(stdout, CommandLine::HelpText());
         return 0;
+    case CommandLine::Action::Version:
+        print(stdout, CommandLine::VersionText(QStringLiteral(KORVI_VERSION)));
+        return 0;
+    case CommandLine::Action::Error:
+        print(stderr, line.error + QLatin1Char('\n'));
+        return CommandLine::kUsageError;
+    case CommandLine::Action::Run:
+        break;
+    }
+    // Made absolute now: the start-up moves into another folder, and a running editor that
+    // takes them has a folder of its own.
+    // A name is taken as the bytes it came as: one that does not survive the trip to text (a byte
+    // that is no character becomes U+FFFD, which names another file) is refused, not looked up.
+    QStringList files;
+    QStringList refused;
+    for (qsizetype i = 0; i < line.files.size(); ++i) {
+        if (const std::optional<QString> unusable = UnusableFileName(QByteArray(argv[line.fileArguments[i]])))
+            refused << *unusable;
+        else
+            files << QFileInfo(line.files[i]).absoluteFilePath();
     }
 
     // The frame swaps the documents' menu bars inside its own window, so none may move into a
@@ -64,7 +73,34 @@ int main(int argc, char *argv[])
     // A file-size limit must fail the one save that passes it, with a message, not end the
     // program and every unsaved document with it.
     std::signal(SIGXFSZ, SIG_IGN);
-    QApplication app(argc, argv);
+
+    // An editor already on this display takes the files and comes to the front; this start ends.
+    // With none (no socket, or one left by an editor that was killed) this costs a refused connect.
+    // A platform or display named on the command line is a deliberate start of an editor of its own.
+    const bool displayChosenHere = std::any_of(line.toolkitArguments.begin(), line.toolkitArguments.end(), [&](int i) {
+        for (const char *option : {"platform", "display"}) {
+            if (arguments[i] == QLatin1Char('-') + QLatin1String(option) || arguments[i] == QLatin1String("--") + QLatin1String(option)
+                || arguments[i].startsWith(QLatin1Char('-') + QLatin1String(option) + QLatin1Char('='))
+                || arguments[i].startsWith(QLatin1String("--") + QLatin1String(option) + QLatin1Char('=')))
+                return true;
+        }
+        return false;
+    });
+    const std::optional<QString> instanceSocket =
+        displayChosenHere ? std::nullopt : SingleInstance::SocketPathHere();
+    if (instanceSocket && SingleInstance::HandOver(*instanceSocket, files)) {
+        for (const QString &why : std::as_const(refused))
+            print(stderr, why + QLatin1Char('\n'));
+        return 0;
+    }
+
+    // Only the toolkit's own options reach it: a file named "-reverse" after "--" stays a file.
+    std::vector<char *> toolkitArgv;
+    for (int i : line.toolkitArguments)
+        toolkitArgv.push_back(argv[i]);
+    toolkitArgv.push_back(nullptr);
+    int toolkitArgc = static_cast<int>(toolkitArgv.size()) - 1;
+    QApplication app(toolkitArgc, toolkitArgv.data());
     QCoreApplication::setOrganizationName(QStringLiteral("Veltrin"));
     QCoreApplication::setApplicationName(QStringLiteral("Veltrin"));
     // The frame ends the program itself, also while the palette is still open.
@@ -76,20 +112,39 @@ int main(int argc, char *argv[])
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtStrings);
 
-    QCommandLineParser parser;
-    describeCommandLine(parser);
-    parser.process(app);
-    // Made absolute now: the start-up moves into the program's folder.
-    QStringList files;
-    for (const QString &arg : parser.positionalArguments())
-        files << QFileInfo(arg).absoluteFilePath();
-
     Desktop desktop;
     // Outlives the frame; only the program proper keeps recovery copies, not frames made by tests.
     RecoveryKeeper recovery;
     frmVeltrin frame(desktop);
     CommandWiring::Attach(frame);
     frame.UseRecovery(recovery);
+
+    // Later starts' files. Taken from now on, but opened only once the start-up is through (the
+    // recovery question, a message about a file given here, may still be up).
+    InstanceServer instance;
+    bool loaded = false;
+    QStringList waiting;
+    QObject::connect(&instance, &InstanceServer::FilesRequested, &frame, [&](const QStringList &requested) {
+        if (!loaded) {
+            waiting << requested;
+            return;
+        }
+        frame.OpenFiles(requested);
+        frame.BringToFront();
+    });
+    QObject::connect(&frame, &frmVeltrin::programEnded, &instance, &InstanceServer::Stop);
+    if (instanceSocket) {
+        if (const auto failure = instance.Listen(*instanceSocket))
+            print(stderr, QStringLiteral("veltrin-korvi: %1\n").arg(*failure));
+    }
+
     frame.Form_Load(files);
+    for (const QString &why : std::as_const(refused))
+        desktop.MessageBox(why, MsgStyle::Warning);
+    loaded = true;
+    if (!waiting.isEmpty() && !frame.ProgramEnded()) {
+        frame.OpenFiles(waiting);
+        frame.BringToFront();
+    }
     return app.exec();
 }

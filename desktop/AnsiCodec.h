@@ -18,7 +18,7 @@ QString DecodeAnsi(QByteArrayView bytes);
 struct Unencodable {
     QString character; // the whole character, a surrogate pair included
     int position = 0;  // 0-based UTF-16 position in the text
-    int line = 1;      // 1-based line number
+    int line = 1;      // 1-based line number; lines end at CR LF, LF, CR and U+2029
 };
 
 // How many unsavable characters a refusal names; the rest are only counted.

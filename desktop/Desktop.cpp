@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 
 QString FileDialog::InitialFilter()
 {
@@ -41,6 +43,17 @@ void ApplyNameFilters(QFileDialog &dialog, const QString &filter)
 {
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setNameFilters(QtNameFilters(filter));
+}
+
+QString WorkingFolderFor(const QString &programFolder)
+{
+    const QFileInfo program(programFolder);
+    if (program.isDir() && program.isWritable())
+        return programFolder;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
 }
 
 QString ToClipboardBreaks(const QString &text)
@@ -99,10 +112,22 @@ int Desktop::MessageBox(const QString &text, int style, const QString &title)
         box.addButton(QMessageBox::Cancel);
         box.setDefaultButton(yes);
         box.setEscapeButton(QMessageBox::Cancel);
+    } else if (style == MsgStyle::YesNoCancelQuestion) {
+        box.setIcon(QMessageBox::Question);
+        box.setDefaultButton(box.addButton(QMessageBox::Yes));
+        box.addButton(QMessageBox::No);
+        box.setEscapeButton(box.addButton(QMessageBox::Cancel));
     } else if (style == MsgStyle::YesNoQuestion) {
         box.setIcon(QMessageBox::Question);
         box.setDefaultButton(box.addButton(QMessageBox::Yes));
         box.setEscapeButton(box.addButton(QMessageBox::No));
+    } else if (style == MsgStyle::YesNoWarning) {
+        // Asked before something is lost: Enter alone must not do it.
+        box.setIcon(QMessageBox::Warning);
+        box.addButton(QMessageBox::Yes);
+        QPushButton *no = box.addButton(QMessageBox::No);
+        box.setDefaultButton(no);
+        box.setEscapeButton(no);
     } else {
         box.setIcon(style == MsgStyle::Warning ? QMessageBox::Warning : QMessageBox::NoIcon);
         box.addButton(QMessageBox::Ok);
@@ -112,9 +137,10 @@ int Desktop::MessageBox(const QString &text, int style, const QString &title)
     case QMessageBox::No: return MsgAnswer::No;
     case QMessageBox::Cancel: return MsgAnswer::Cancel;
     default:
-        if (style == MsgStyle::YesNoQuestion)
+        if (style == MsgStyle::YesNoQuestion || style == MsgStyle::YesNoWarning)
             return MsgAnswer::No;
-        return style == MsgStyle::YesNoCancelWarning ? MsgAnswer::Cancel : MsgAnswer::Ok;
+        return style == MsgStyle::YesNoCancelWarning || style == MsgStyle::YesNoCancelQuestion ? MsgAnswer::Cancel
+                                                                                                : MsgAnswer::Ok;
     }
 }
 

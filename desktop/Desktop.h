@@ -14,6 +14,8 @@ constexpr int Plain = 0;               // OK, no icon
 constexpr int Warning = 48;            // OK, exclamation
 constexpr int YesNoCancelWarning = 51; // Yes, No, Cancel, exclamation
 constexpr int YesNoQuestion = 36;      // Yes, No, question mark
+constexpr int YesNoCancelQuestion = 35; // Yes, No, Cancel, question mark; Escape and the close box are Cancel
+constexpr int YesNoWarning = 52;       // Yes, No, exclamation; No is the default
 }
 
 // Message box answers the callers test.
@@ -34,6 +36,11 @@ struct FileDialog {
 };
 
 enum class DialogResult { Accepted, Cancelled };
+
+// The folder the program works in, where the Open and Save dialogs start: the program's own
+// folder when the user can write there (a build folder, a folder of the user's own); otherwise
+// (an installed program) the user's documents folder when it exists, else the home folder.
+QString WorkingFolderFor(const QString &programFolder);
 
 // Line breaks at the clipboard's edge. The clipboard, like every Linux program, carries LF; text
 // typed or pasted into a document carries CR LF, as Windows writes it. A document's own breaks,

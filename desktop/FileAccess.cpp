@@ -1,14 +1,19 @@
 #include "desktop/FileAccess.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -159,16 +164,23 @@ QByteArray nameOf(const QByteArray &file)
     return file.mid(file.lastIndexOf('/') + 1);
 }
 
+const char kRandomLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr int kRandomLength = 6;
+
+QByteArray randomLetters()
+{
+    QByteArray letters;
+    for (int i = 0; i < kRandomLength; ++i)
+        letters += kRandomLetters[QRandomGenerator::global()->bounded(int(sizeof kRandomLetters - 1))];
+    return letters;
+}
+
 // A new file of our own next to nothing else: prefix + six random letters + suffix, made with
 // O_EXCL so that nothing already there is ever touched.
 int createUnique(const QByteArray &prefix, const QByteArray &suffix, mode_t mode, QByteArray &made)
 {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray name = prefix;
-        for (int i = 0; i < 6; ++i)
-            name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
-        name += suffix;
+        const QByteArray name = prefix + randomLetters() + suffix;
         const int fd = openRetrying(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd >= 0 || errno != EEXIST) {
             made = name;
@@ -177,6 +189,94 @@ int createUnique(const QByteArray &prefix, const QByteArray &suffix, mode_t mode
     }
     errno = EEXIST;
     return -1;
+}
+
+// Temporary files of a save are named ".<name>.korvi-XXXXXX", or ".korvi-XXXXXX" where the name
+// is too long for that. Such a file is ours beyond doubt, and it is held locked for as long as
+// its save runs, so one that is not locked was left by a save that never finished.
+const QByteArray kTemporaryMark = QByteArrayLiteral("korvi-");
+
+QByteArray longTemporaryPrefix(const QByteArray &name)
+{
+    return '.' + name + '.' + kTemporaryMark;
+}
+
+QByteArray shortTemporaryPrefix()
+{
+    return '.' + kTemporaryMark;
+}
+
+bool endsWithRandomLetters(const QByteArray &entry, qsizetype prefixLength)
+{
+    if (entry.size() != prefixLength + kRandomLength)
+        return false;
+    for (qsizetype i = prefixLength; i < entry.size(); ++i) {
+        if (!std::strchr(kRandomLetters, entry[i]) || entry[i] == '\0')
+            return false;
+    }
+    return true;
+}
+
+bool isOurTemporaryOf(const QByteArray &entry, const QByteArray &name)
+{
+    const QByteArray ownPrefix = longTemporaryPrefix(name);
+    const QByteArray shortPrefix = shortTemporaryPrefix();
+    return (entry.startsWith(ownPrefix) && endsWithRandomLetters(entry, ownPrefix.size()))
+        || (entry.startsWith(shortPrefix) && endsWithRandomLetters(entry, shortPrefix.size()));
+}
+
+// Made in the folder itself (not by a path), so that a path near the system's limit still takes
+// a temporary name longer than its own.
+int createTemporaryIn(int folder, const QByteArray &name, mode_t mode, QByteArray &made)
+{
+    for (const QByteArray &prefix : {longTemporaryPrefix(name), shortTemporaryPrefix()}) {
+        int fd = -1;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            made = prefix + randomLetters();
+            do
+                fd = ::openat(folder, made.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+            while (fd < 0 && errno == EINTR);
+            if (fd >= 0 || errno != EEXIST)
+                break;
+        }
+        if (fd >= 0) {
+            // Marks it as in use until it is renamed or this process ends, however it ends.
+            ::flock(fd, LOCK_EX);
+            return fd;
+        }
+        if (errno != ENAMETOOLONG)
+            return -1;
+    }
+    return -1;
+}
+
+// Removes temporary files of earlier saves of this file that never finished: only files whose
+// names are ours, regular, ours by owner, with one name, and not locked by a save that runs.
+void removeStaleTemporaries(int folder, const QByteArray &name)
+{
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return;
+    DIR *entries = ::fdopendir(listing);
+    if (!entries) {
+        ::close(listing);
+        return;
+    }
+    QList<QByteArray> stale;
+    while (const dirent *entry = ::readdir(entries)) {
+        const QByteArray found(entry->d_name);
+        if (isOurTemporaryOf(found, name))
+            stale << found;
+    }
+    ::closedir(entries);
+    for (const QByteArray &found : std::as_const(stale)) {
+        const Descriptor fd(::openat(folder, found.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        struct stat st {};
+        if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()
+            || st.st_nlink != 1 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        ::unlinkat(folder, found.constData(), 0);
+    }
 }
 
 QString cannotWrite(const QString &path, const QString &reason)
@@ -210,18 +310,18 @@ bool copyAttributes(const QByteArray &from, int to)
 // a reader, a crash or a full disk sees either the old file or the new one. existing is the
 // old file's status, or nullptr for a new file. Returns the error, or -1 when the folder will
 // not take a new file and the old one may still be written in place.
-int replaceAtomically(const QByteArray &target, const struct stat *existing, const QByteArray &bytes)
+int replaceAtomically(int folder, const QByteArray &target, const struct stat *existing, const QByteArray &bytes)
 {
+    const QByteArray name = nameOf(target);
     QByteArray temporary;
     // A new file gets the usual permissions less the umask; an old file's own are put on below.
-    Descriptor fd(createUnique(folderOf(target) + '/' + '.' + nameOf(target) + '.', QByteArray(),
-                               existing ? S_IRUSR | S_IWUSR : 0666, temporary));
+    Descriptor fd(createTemporaryIn(folder, name, existing ? S_IRUSR | S_IWUSR : 0666, temporary));
     if (fd.get() < 0) {
         const int error = errno;
-        return existing && (error == EACCES || error == EPERM) ? -1 : error;
+        return existing && (error == EACCES || error == EPERM || error == ENAMETOOLONG) ? -1 : error;
     }
     auto fail = [&](int error) {
-        ::unlink(temporary.constData());
+        ::unlinkat(folder, temporary.constData(), 0);
         return error;
     };
     if (existing) {
@@ -231,14 +331,12 @@ int replaceAtomically(const QByteArray &target, const struct stat *existing, con
         if (::fstat(fd.get(), &made) != 0)
             return fail(errno);
         if (made.st_gid != existing->st_gid && ::fchown(fd.get(), static_cast<uid_t>(-1), existing->st_gid) != 0) {
-            fd.close();
             fail(0);
             return -1;
         }
         if (::fchmod(fd.get(), existing->st_mode & 07777) != 0)
             return fail(errno);
         if (!copyAttributes(target, fd.get())) {
-            fd.close();
             fail(0);
             return -1;
         }
@@ -248,10 +346,11 @@ int replaceAtomically(const QByteArray &target, const struct stat *existing, con
     // On the disk before it takes the old file's name; the data is what matters, as before.
     if (::fdatasync(fd.get()) != 0)
         return fail(errno);
-    if (const int error = fd.close())
-        return fail(error);
-    if (::rename(temporary.constData(), target.constData()) != 0)
+    // Renamed while still open and locked, so that no cleanup can take it for a leftover.
+    if (::renameat(folder, temporary.constData(), folder, name.constData()) != 0)
         return fail(errno);
+    if (const int error = fd.close())
+        return error;
     return 0;
 }
 
@@ -260,7 +359,10 @@ int replaceAtomically(const QByteArray &target, const struct stat *existing, con
 // with the error of the last place tried.
 QByteArray copyAside(const QByteArray &target, const QByteArray &old, int &error)
 {
-    const QByteArray places[] = {target + ".orig-", QFile::encodeName(QDir::tempPath()) + '/' + nameOf(target) + ".orig-"};
+    const QByteArray temporaryFolder = QFile::encodeName(QDir::tempPath());
+    // The last for a name too long to take another ending.
+    const QByteArray places[] = {target + ".orig-", temporaryFolder + '/' + nameOf(target) + ".orig-",
+                                 temporaryFolder + "/korvi-orig-"};
     for (const QByteArray &prefix : places) {
         QByteArray made;
         // Only the one saving may read it: the content may be private.
@@ -326,6 +428,78 @@ std::optional<QString> writeInPlace(const QString &path, const QByteArray &targe
         + QStringLiteral("\r\n元の内容の控えは %1 にあります。").arg(nativePath(QFile::decodeName(copy)));
 }
 
+// The write itself, once the name is known to be the file's own.
+std::optional<QString> writeTo(const QString &path, int folder, const QByteArray &target, const QByteArray &bytes)
+{
+    struct stat st {};
+    if (::stat(target.constData(), &st) != 0) {
+        if (errno != ENOENT)
+            return cannotWrite(path, FileErrorInWords(errno));
+        if (folder < 0)
+            return cannotWrite(path, FileErrorInWords(errno));
+        if (const int failure = replaceAtomically(folder, target, nullptr, bytes))
+            return cannotWrite(path, FileErrorInWords(failure));
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode))
+        return cannotWrite(path, S_ISDIR(st.st_mode) ? FileErrorInWords(EISDIR) : notRegularReason());
+    // A file the user may not write stays as it is, even where its folder would let it be replaced.
+    if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
+        return cannotWrite(path, FileErrorInWords(errno));
+
+    if (folder >= 0 && st.st_nlink == 1 && st.st_uid == ::geteuid()) {
+        const int failure = replaceAtomically(folder, target, &st, bytes);
+        if (failure == 0)
+            return std::nullopt;
+        if (failure > 0)
+            return cannotWrite(path, FileErrorInWords(failure));
+        // The folder will not take a new file (or its group), or the name is too long for a
+        // temporary one beside it: write the file itself.
+    }
+    return writeInPlace(path, target, bytes);
+}
+
+// A name is used only when its text and its bytes say the same: a byte that is no character
+// becomes U+FFFD as text, and U+FFFD goes back to disk as other bytes, naming another file.
+std::optional<QByteArray> exactName(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (QFile::decodeName(name) != path)
+        return std::nullopt;
+    return name;
+}
+
+QString inexactNameReason()
+{
+    return QStringLiteral("ﾌｧｲﾙ名にｼｽﾃﾑの文字ｺｰﾄﾞで表せない文字があります。");
+}
+
+// Nanoseconds a file system's clock may stand still between two writes; a change within it can
+// keep the old time (the kernel's coarse clock, a file system that keeps whole seconds).
+constexpr qint64 kClockTickNs = qint64(2) * 1000 * 1000 * 1000;
+// Content up to this size is hashed, to be compared where size and time cannot tell.
+constexpr qint64 kHashedUpTo = qint64(64) << 20;
+
+qint64 modifiedNs(const struct stat &st)
+{
+    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+FileStamp stampOf(const struct stat &st, const QByteArray &bytes)
+{
+    FileStamp stamp;
+    stamp.size = st.st_size;
+    stamp.modifiedNs = modifiedNs(st);
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    if (bytes.size() == st.st_size && bytes.size() <= kHashedUpTo)
+        stamp.hash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    stamp.takenNs = qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    return stamp;
+}
+
 } // namespace
 
 QString FileErrorInWords(int error)
@@ -379,7 +553,10 @@ ReadResult ReadWholeFile(const QString &path, qint64 limit)
         result.bytes.clear();
         return result;
     };
-    const QByteArray name = QFile::encodeName(path);
+    const std::optional<QByteArray> exact = exactName(path);
+    if (!exact)
+        return fail(ReadFailure::CannotOpen, inexactNameReason());
+    const QByteArray &name = *exact;
     // Looked at before it is opened: opening a device may already do something, and a FIFO
     // would wait for a writer.
     struct stat st {};
@@ -407,40 +584,94 @@ ReadResult ReadWholeFile(const QString &path, qint64 limit)
         return fail(ReadFailure::CannotOpen, FileErrorInWords(error));
     if (result.bytes.size() > limit)
         return fail(ReadFailure::TooLarge, QStringLiteral("ﾌｧｲﾙが大きすぎます。"));
+    result.stamp = stampOf(st, result.bytes);
     return result;
 }
 
-std::optional<QString> WriteWholeFile(const QString &path, const QByteArray &bytes)
+std::optional<QString> WriteWholeFile(const QString &path, const QByteArray &bytes, FileStamp *written)
 {
-    const QByteArray name = QFile::encodeName(path);
-    if (name.isEmpty())
+    const std::optional<QByteArray> name = exactName(path);
+    if (!name)
+        return cannotWrite(path, inexactNameReason());
+    if (name->isEmpty())
         return cannotWrite(path, FileErrorInWords(ENOENT));
     int error = 0;
-    const std::optional<QByteArray> target = followLinks(name, error);
+    const std::optional<QByteArray> target = followLinks(*name, error);
     if (!target)
         return cannotWrite(path, FileErrorInWords(error));
+    const Descriptor folder(openRetrying(folderOf(*target), O_PATH | O_DIRECTORY | O_CLOEXEC));
 
+    std::optional<QString> failure = writeTo(path, folder.get(), *target, bytes);
+    if (failure)
+        return failure;
+    if (folder.get() >= 0)
+        removeStaleTemporaries(folder.get(), nameOf(*target));
+    if (written) {
+        struct stat st {};
+        *written = ::stat(target->constData(), &st) == 0 ? stampOf(st, bytes) : FileStamp();
+    }
+    return std::nullopt;
+}
+
+DiskState CompareWithDisk(const QString &path, const FileStamp &stamp)
+{
+    const std::optional<QByteArray> name = exactName(path);
+    if (!name || name->isEmpty())
+        return DiskState::Changed;
     struct stat st {};
-    if (::stat(target->constData(), &st) != 0) {
-        if (errno != ENOENT)
-            return cannotWrite(path, FileErrorInWords(errno));
-        if (const int failure = replaceAtomically(*target, nullptr, bytes))
-            return cannotWrite(path, FileErrorInWords(failure));
-        return std::nullopt;
-    }
-    if (!S_ISREG(st.st_mode))
-        return cannotWrite(path, S_ISDIR(st.st_mode) ? FileErrorInWords(EISDIR) : notRegularReason());
-    // A file the user may not write stays as it is, even where its folder would let it be replaced.
-    if (::faccessat(AT_FDCWD, target->constData(), W_OK, AT_EACCESS) != 0)
-        return cannotWrite(path, FileErrorInWords(errno));
+    if (::stat(name->constData(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? DiskState::Missing : DiskState::Changed;
+    if (st.st_size != stamp.size || modifiedNs(st) != stamp.modifiedNs)
+        return DiskState::Changed;
+    const bool sameFile = st.st_dev == stamp.device && st.st_ino == stamp.inode;
+    // A change within the same tick of the file system's clock keeps the time.
+    const bool sameTick = stamp.takenNs - stamp.modifiedNs < kClockTickNs;
+    if (sameFile && !sameTick)
+        return DiskState::Same;
+    if (stamp.hash.isEmpty())
+        return sameFile ? DiskState::Same : DiskState::Changed;
+    const ReadResult now = ReadWholeFile(path, stamp.size);
+    if (!now.ok())
+        return DiskState::Changed;
+    return now.stamp.hash == stamp.hash ? DiskState::Same : DiskState::Changed;
+}
 
-    if (st.st_nlink == 1 && st.st_uid == ::geteuid()) {
-        const int failure = replaceAtomically(*target, &st, bytes);
-        if (failure == 0)
-            return std::nullopt;
-        if (failure > 0)
-            return cannotWrite(path, FileErrorInWords(failure));
-        // The folder will not take a new file (or its group): write the file itself.
+std::optional<QString> UnusableFileName(const QByteArray &nativeName)
+{
+    if (QFile::encodeName(QFile::decodeName(nativeName)) == nativeName)
+        return std::nullopt;
+    return QStringLiteral("ﾌｧｲﾙ名 %1 には文字として読めないﾊﾞｲﾄ (< > で囲んだ部分) があるため、このﾌｧｲﾙは開けません。\r\n"
+                          "ほかのﾌｧｲﾙを開いたり書き換えたりしないよう、開くのをやめました。ﾌｧｲﾙ名を変えてから開いてください。")
+        .arg(ReadableFileName(nativeName));
+}
+
+QString ReadableFileName(const QByteArray &nativeName)
+{
+    // Each byte that does not start or continue a valid character is shown by its value.
+    QString shown;
+    qsizetype at = 0;
+    while (at < nativeName.size()) {
+        qsizetype length = 1;
+        const uchar lead = static_cast<uchar>(nativeName[at]);
+        if (lead >= 0xC2 && lead <= 0xDF)
+            length = 2;
+        else if (lead >= 0xE0 && lead <= 0xEF)
+            length = 3;
+        else if (lead >= 0xF0 && lead <= 0xF4)
+            length = 4;
+        else if (lead >= 0x80)
+            length = 0;
+        if (length > 0 && at + length <= nativeName.size()) {
+            const QByteArray piece = nativeName.mid(at, length);
+            const QString text = QString::fromUtf8(piece);
+            if (!text.contains(QChar::ReplacementCharacter) && text.toUtf8() == piece) {
+                shown += text;
+                at += length;
+                continue;
+            }
+        }
+        shown += QStringLiteral("<%1>").arg(lead, 2, 16, QLatin1Char('0')).toUpper();
+        ++at;
     }
-    return writeInPlace(path, *target, bytes);
+    return shown;
 }

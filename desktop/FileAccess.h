@@ -15,8 +15,20 @@ enum class ReadFailure {
     Missing,    // nothing at the path (or a folder on the way is missing): not even a length to read
 };
 
+// What a file on disk was when it was read or written, to tell later whether another program
+// has changed it since.
+struct FileStamp {
+    qint64 size = -1;
+    qint64 modifiedNs = 0; // modification time, nanoseconds since the epoch
+    quint64 device = 0;
+    quint64 inode = 0;
+    QByteArray hash;     // of the content, for files small enough to read again; else empty
+    qint64 takenNs = 0;  // when the stamp was taken, on the same clock as modifiedNs
+};
+
 struct ReadResult {
     QByteArray bytes;
+    FileStamp stamp;
     ReadFailure failure = ReadFailure::None;
     QString error; // the reason in words, for a message
 
@@ -34,7 +46,29 @@ ReadResult ReadWholeFile(const QString &path, qint64 limit);
 // copied aside. Anything but a regular file is refused.
 // Returns the failure in words, naming the file; after a failed write in place it also says
 // where the copy of the old content is.
-std::optional<QString> WriteWholeFile(const QString &path, const QByteArray &bytes);
+// A name is refused (nothing is read or written) when it cannot name exactly one file: when the
+// text does not turn into the same bytes and back. written, when given, receives the stamp of
+// the file as written.
+// Our own temporary files of earlier saves that did not finish (a killed program) are removed
+// from the folder after a successful save.
+std::optional<QString> WriteWholeFile(const QString &path, const QByteArray &bytes, FileStamp *written = nullptr);
+
+enum class DiskState {
+    Same,    // the file is still what the stamp says
+    Changed, // another program changed or replaced it
+    Missing, // nothing at the path any more
+};
+// Compares the file at path with what it was when stamped. Size and modification time decide,
+// but where they cannot tell (the same size within the same tick of the file system's clock,
+// or another file put in its place with the same time) the content is compared.
+DiskState CompareWithDisk(const QString &path, const FileStamp &stamp);
+
+// Why the bytes of a file name given by the system (command line, a drop) cannot be used as a
+// name here: they do not survive the turn into text and back, so the text would name another
+// file. Empty when they can.
+std::optional<QString> UnusableFileName(const QByteArray &nativeName);
+// The bytes shown readably: valid text as it is, each byte that is not as <FF>.
+QString ReadableFileName(const QByteArray &nativeName);
 
 // A system error number as a reason in words, for messages.
 QString FileErrorInWords(int error);

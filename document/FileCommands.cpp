@@ -9,6 +9,8 @@
 #include "recent/RecentFiles.h"
 #include "state/RunState.h"
 
+#include <QDir>
+
 #include <optional>
 
 namespace {
@@ -46,6 +48,28 @@ QString SavePathOf(const frmNotePad &document)
     return document.FilePath().isEmpty() ? document.Title() : document.FilePath();
 }
 
+// Whether a character can stand in a message as itself. One that breaks the line (U+2028), turns
+// the text around (U+202E), shows nothing or only joins another is named by its code alone. (A
+// lone surrogate shows as a box, and its own note follows it.)
+bool ShowsAsItself(uint character)
+{
+    switch (QChar::category(character)) {
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Separator_Space:
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return false;
+    default:
+        return true;
+    }
+}
+
 // Names every unsavable character up to a handful, each with its line, so that one refusal is
 // enough to mend them all.
 QString UnsavableMessage(const EncodeResult &encoded, TextEncoding encoding)
@@ -56,7 +80,10 @@ QString UnsavableMessage(const EncodeResult &encoded, TextEncoding encoding)
         // A lone surrogate is named by its own code, not the U+FFFD that toUcs4 makes of it.
         const uint c = lost.character.size() == 1 ? lost.character[0].unicode() : lost.character.toUcs4().value(0);
         const QString code = QStringLiteral("U+%1").arg(c, 4, 16, QLatin1Char('0')).toUpper();
-        message += QStringLiteral("%1 行目の「%2」(%3)").arg(lost.line).arg(lost.character, code);
+        if (ShowsAsItself(c))
+            message += QStringLiteral("%1 行目の「%2」(%3)").arg(lost.line).arg(lost.character, code);
+        else
+            message += QStringLiteral("%1 行目の文字 %2").arg(lost.line).arg(code);
         // Written as 5C it would come back as a backslash; the full-width yen sign is safe.
         if (lost.character == QStringLiteral("\u00A5") && encoding == TextEncoding::Cp932)
             message += QStringLiteral(": 全角の「￥」なら保存できます");
@@ -70,6 +97,22 @@ QString UnsavableMessage(const EncodeResult &encoded, TextEncoding encoding)
     if (more > 0)
         message += QStringLiteral("ほかに %1 文字あります。\r\n").arg(more);
     return message + QStringLiteral("ﾌｧｲﾙは保存されていません。");
+}
+
+// Save writes over the document's own file only while it is as this window last read or wrote
+// it; when another program (or an older state restored from a recovery copy) has put something
+// else there, the user says whether to overwrite it.
+bool MayOverwrite(Editor &editor, const frmNotePad &document)
+{
+    const QString path = SavePathOf(document);
+    const std::optional<FileStamp> stamp = document.DiskStamp();
+    // Without a stamp nothing is known of what is there: a file that exists counts as changed.
+    if (CompareWithDisk(path, stamp.value_or(FileStamp())) != DiskState::Changed)
+        return true;
+    const QString question = QStringLiteral("[") + QDir::toNativeSeparators(path)
+        + QStringLiteral("] は、読み込んだ後か前回保存した後に、ほかのﾌﾟﾛｸﾞﾗﾑによって変更されています。\r\n")
+        + QStringLiteral("上書きして保存しますか ?");
+    return editor.Services().MessageBox(question, MsgStyle::YesNoWarning, QStringLiteral("Veltrin Korvi")) == MsgAnswer::Yes;
 }
 
 QString CannotOpenMessage(const QString &path)
@@ -98,6 +141,7 @@ ReadResult ReadAndShow(Editor &editor, const QString &path, qint64 limit, frmNot
     window = editor.DocumentWindows(slot);
     window->SetTag(QString::number(slot));
     window->SetFilePath(path);
+    window->SetDiskStamp(read.stamp);
     window->SetTitle(path.toUpper());
     // Shown before the text is set: a text box given its width after its text lays out every
     // line at once, which for a long file costs more time and memory than the text itself.
@@ -186,9 +230,10 @@ bool WriteDocument(Editor &editor, frmNotePad &document, const QString &path)
         bytes += EncodeText(trailing, encoding).bytes.sliced(ByteOrderMark(encoding).size());
 
     std::optional<QString> failure;
+    FileStamp written;
     {
         BusyPointer busy(desktop);
-        failure = WriteWholeFile(path, bytes);
+        failure = WriteWholeFile(path, bytes, &written);
     }
     if (failure) {
         desktop.MessageBox(*failure, MsgStyle::Warning, Desktop::ApplicationTitle());
@@ -196,6 +241,7 @@ bool WriteDocument(Editor &editor, frmNotePad &document, const QString &path)
     }
 
     document.SetFilePath(path);
+    document.SetDiskStamp(written);
     document.SetTitle(path.toUpper());
     RunState &state = editor.State();
     if (state.Registry.IsValidSlot(document.Slot()))
@@ -206,6 +252,8 @@ bool WriteDocument(Editor &editor, frmNotePad &document, const QString &path)
 
 void SaveCommand(Editor &editor, frmNotePad &document)
 {
+    if (!document.IsUntitled() && !MayOverwrite(editor, document))
+        return;
     const QString path = document.IsUntitled() ? AskSaveFileName(editor, QString()) : SavePathOf(document);
     if (!path.isEmpty())
         WriteDocument(editor, document, path);
@@ -222,6 +270,8 @@ void SaveAsCommand(Editor &editor, frmNotePad &document)
 
 bool SaveForClose(Editor &editor, frmNotePad &document)
 {
+    if (!document.IsUntitled() && !MayOverwrite(editor, document))
+        return false;
     const QString path = document.IsUntitled() ? AskSaveFileName(editor, QStringLiteral("untitled.txt")) : SavePathOf(document);
     if (path.isEmpty())
         return false;
@@ -280,7 +330,7 @@ bool ReopenCommand(Editor &editor, frmNotePad &document, TextEncoding encoding)
             + QStringLiteral("\r\n") + QStringLiteral("開き直す前に変更を保存しますか ?");
         switch (desktop.MessageBox(question, MsgStyle::YesNoCancelWarning, QStringLiteral("Veltrin Korvi"))) {
         case MsgAnswer::Yes:
-            if (!WriteDocument(editor, document, SavePathOf(document)))
+            if (!MayOverwrite(editor, document) || !WriteDocument(editor, document, SavePathOf(document)))
                 return false;
             break;
         case MsgAnswer::No:
@@ -294,8 +344,10 @@ bool ReopenCommand(Editor &editor, frmNotePad &document, TextEncoding encoding)
     {
         BusyPointer busy(desktop);
         read = ReadWholeFile(path, kLoadLimit);
-        if (read.ok())
+        if (read.ok()) {
             ShowDecoded(document, DecodeTextAs(read.bytes, encoding));
+            document.SetDiskStamp(read.stamp);
+        }
     }
     if (!read.ok()) {
         // The text stays as it was, changes included.

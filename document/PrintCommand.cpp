@@ -1,6 +1,7 @@
 #include "document/PrintCommand.h"
 
 #include "desktop/Desktop.h"
+#include "desktop/FileAccess.h"
 #include "desktop/PrintServer.h"
 #include "document/Editor.h"
 #include "document/TextArea.h"
@@ -14,15 +15,17 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTextOption>
 
 namespace {
 
-// How long the print server may take to answer before the printer counts as unreachable.
+// How long the print server may take over any one step before the printer counts as unreachable.
 constexpr int kPrintServerTimeoutMs = 3000;
+// Far beyond the pages of the largest text the editor opens.
+constexpr qint64 kLargestJob = qint64(1) << 30;
 
 // A text area's font may be sized in pixels of the screen; on a printer of 600 dpi that would
 // come out a quarter of the size, so it is turned into points first.
@@ -98,16 +101,27 @@ std::optional<QString> PrintText(QPrinter &printer, const QString &text, const Q
 
 std::optional<QString> PrintToDefaultPrinter(const QString &text, const QFont &font)
 {
-    // Qt's printer lookup waits on the print server with no time limit of its own.
+    // First a quick word with the print server, which tells a silent or broken one clearly.
     if (std::optional<QString> unreachable = PrintServerUnreachable(kPrintServerTimeoutMs))
         return unreachable;
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull())
+    const DefaultPrinter printer = FindDefaultPrinter(kPrintServerTimeoutMs);
+    if (!printer.failure.isEmpty())
+        return printer.failure;
+    if (printer.name.isEmpty())
         return QStringLiteral("既定のプリンタが設定されていません。");
-    QPrinter printer(info, QPrinter::HighResolution);
-    if (!printer.isValid())
-        return QStringLiteral("プリンタ「%1」を使えません。").arg(info.printerName());
-    return PrintText(printer, text, font);
+
+    // The pages are made here, where nothing waits on the server, and go to it as one PDF.
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return QStringLiteral("印刷用の一時ﾌｧｲﾙを作れません: %1").arg(folder.errorString());
+    const QString pdf = folder.filePath(QStringLiteral("job.pdf"));
+    if (std::optional<QString> failure = PrintToPdfFile(pdf, text, font))
+        return failure;
+    const ReadResult pages = ReadWholeFile(pdf, kLargestJob);
+    if (!pages.ok())
+        return QStringLiteral("印刷用の一時ﾌｧｲﾙを読めません: %1").arg(pages.error);
+    return SendPdfJob(printer.name, QStringLiteral("Veltrin"), pages.bytes,
+                      {{"media", "jis_b5_182x257mm"}, {"orientation-requested", "3"}}, kPrintServerTimeoutMs);
 }
 
 std::optional<QString> PrintToPdfFile(const QString &path, const QString &text, const QFont &font)

@@ -144,6 +144,8 @@ void frmNotePad::createMenus()
     mnuWindowCascade = add(mnuWindow, "mnuWindowCascade", QStringLiteral("重ねて表示"));
     mnuWindowTile = add(mnuWindow, "mnuWindowTile", QStringLiteral("並べて表示"));
     mnuWindowArrange = add(mnuWindow, "mnuWindowArrange", QStringLiteral("ｱｲｺﾝの整列"));
+    mnuWindow->addSeparator()->setObjectName(QStringLiteral("mnuWSep1"));
+    mnuWindowPalette = add(mnuWindow, "mnuWindowPalette", QStringLiteral("定型文へ移動(&P)"), QKeySequence(Qt::Key_F6));
 
     // The menu's shortcuts win over the text box's own use of the same keys.
     QList<QKeySequence> keys;

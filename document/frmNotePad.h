@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/FileAccess.h"
 #include "desktop/TextEncoding.h"
 
 #include <QList>
@@ -7,6 +8,7 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -41,6 +43,10 @@ public:
     // system only the path as opened or saved names the file.
     QString FilePath() const { return m_filePath; }
     void SetFilePath(const QString &path) { m_filePath = path; }
+    // What the file was when this window last read or wrote it; none when the text did not come
+    // from the file as it is now (a new document, one restored from a recovery copy).
+    std::optional<FileStamp> DiskStamp() const { return m_diskStamp; }
+    void SetDiskStamp(const std::optional<FileStamp> &stamp) { m_diskStamp = stamp; }
 
     // A short note for the status bar (what the last Replace All did); cleared by the next change.
     QString StatusNote() const { return m_statusNote; }
@@ -106,6 +112,8 @@ public:
     QAction *mnuWindowCascade = nullptr;
     QAction *mnuWindowTile = nullptr;
     QAction *mnuWindowArrange = nullptr;
+    // Moves the focus to the phrase palette (F6).
+    QAction *mnuWindowPalette = nullptr;
 
     // Shows the recent-file entries, newest first, below the line in the File menu.
     void ShowRecentFiles(const QStringList &entries);
@@ -144,6 +152,7 @@ private:
     QString m_tag;
     QString m_filePath;
     QString m_statusNote;
+    std::optional<FileStamp> m_diskStamp;
     TextEncoding m_encoding = TextEncoding::Cp932;
     bool m_unreadable = false;
     bool m_skipQuestion = false;

@@ -110,6 +110,7 @@ void CommandWiring::wireDocument(frmNotePad &document)
     on(doc->mnuWindowCascade, [&frame] { ArrangeWindows(frame, 0); });
     on(doc->mnuWindowTile, [&frame] { ArrangeWindows(frame, 1); });
     on(doc->mnuWindowArrange, [&frame] { ArrangeWindows(frame, 3); });
+    on(doc->mnuWindowPalette, [&frame] { frame.FocusPalette(); });
     connect(doc->mnuWindow, &QMenu::aboutToShow, doc, [&frame, doc] { FillWindowList(frame, *doc); });
 
     doc->SetCloseQuestion([&frame](frmNotePad &closing) { return CloseQuestion(frame, closing); });

@@ -98,8 +98,16 @@ void RecoveryLink::OfferLeftCopies()
             question += QStringLiteral("\r\n[%1] %2").arg(copies[i].title, copies[i].time.toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm")));
         if (copies.size() > kTitlesListed)
             question += QStringLiteral("\r\nほか %1 件").arg(copies.size() - kTitlesListed);
-        question += QStringLiteral("\r\n\r\nこれらの文書を復元しますか ?\r\n(いいえ を選ぶと、これらの変更は失われます。)");
-        if (m_frame.Services().MessageBox(question, MsgStyle::YesNoQuestion, kFrameTitle) == MsgAnswer::Yes) {
+        question += QStringLiteral("\r\n\r\nこれらの文書を復元しますか ?\r\n"
+                                   "(いいえ を選ぶと、これらの変更は失われます。\r\n"
+                                   "ｷｬﾝｾﾙ、Esc ｷｰまたは閉じるﾎﾞﾀﾝでは何も失われず、次回の起動時にもう一度お尋ねします。)");
+        // Only an explicit No throws the copies away; a box closed in passing leaves them for later.
+        const int answer = m_frame.Services().MessageBox(question, MsgStyle::YesNoCancelQuestion, kFrameTitle);
+        if (answer != MsgAnswer::Yes && answer != MsgAnswer::No) {
+            store.ReleaseClaimed();
+            return;
+        }
+        if (answer == MsgAnswer::Yes) {
             for (const RecoveryCopy &copy : copies) {
                 frmNotePad *document = restore(copy);
                 // Copied again at once under this editor, before the old copy goes.
@@ -126,6 +134,8 @@ frmNotePad *RecoveryLink::restore(const RecoveryCopy &copy)
         document = m_frame.DocumentWindows(slot);
         document->SetTag(QString::number(slot));
         document->SetFilePath(copy.path);
+        // The text is not what the file held when it was read: Save asks before it overwrites.
+        document->SetDiskStamp(std::nullopt);
         document->SetTitle(copy.title);
         m_frame.ShowDocument(document);
         m_frame.ShowDocumentButtons();

@@ -19,7 +19,8 @@ public:
     void Watch(frmNotePad *window);
     // Saved or closed: its copy is no longer needed.
     void DocumentClean(int slot);
-    // The start-up question; Yes reopens the left documents as changed documents.
+    // The start-up question; Yes reopens the left documents as changed documents, No discards
+    // them, and Cancel (Escape, the close box) keeps them to be offered at the next start.
     void OfferLeftCopies();
     // The program ends normally: no copy stays behind.
     void End();

@@ -1,10 +1,55 @@
 #include "frame/ToolbarButton.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QMouseEvent>
+
+namespace {
+
+// What a screen reader meets: a push button, named by the tooltip, with a press action. A
+// picture label would be announced as an unnamed image.
+class ToolbarButtonAccessible : public QAccessibleWidget {
+public:
+    explicit ToolbarButtonAccessible(ToolbarButton *button)
+        : QAccessibleWidget(button, QAccessible::Button)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return widget()->toolTip();
+        return QAccessibleWidget::text(t);
+    }
+
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+
+    void doAction(const QString &actionName) override
+    {
+        if (actionName == pressAction() && widget()->isEnabled())
+            static_cast<ToolbarButton *>(widget())->Press();
+        else
+            QAccessibleWidget::doAction(actionName);
+    }
+};
+
+QAccessibleInterface *toolbarButtonAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("ToolbarButton") && object && object->isWidgetType())
+        return new ToolbarButtonAccessible(static_cast<ToolbarButton *>(object));
+    return nullptr;
+}
+
+} // namespace
 
 ToolbarButton::ToolbarButton(const QString &name, const QString &toolTip, QWidget *parent)
     : QLabel(parent)
 {
+    static const bool installed = [] {
+        QAccessible::installFactory(toolbarButtonAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
     setObjectName(name);
     setToolTip(toolTip);
     setScaledContents(true);
@@ -40,6 +85,22 @@ void ToolbarButton::MouseMove(Qt::MouseButtons buttons, int x, int y)
 void ToolbarButton::MouseUp(Qt::MouseButtons, int, int)
 {
     showPicture(false);
+}
+
+void ToolbarButton::Press()
+{
+    if (m_pressPending)
+        return;
+    m_pressPending = true;
+    showPicture(true);
+    QMetaObject::invokeMethod(this, &ToolbarButton::finishPress, Qt::QueuedConnection);
+}
+
+void ToolbarButton::finishPress()
+{
+    m_pressPending = false;
+    showPicture(false);
+    emit Click();
 }
 
 void ToolbarButton::mousePressEvent(QMouseEvent *event)

@@ -4,7 +4,8 @@
 #include <QPixmap>
 
 // A picture that acts as a button: it shows its pressed picture while the left button is held
-// over it, its released picture otherwise, and reports a click when released over it.
+// over it, its released picture otherwise, and reports a click when released over it. Screen
+// readers see a push button named by its tooltip, which they can press.
 class ToolbarButton : public QLabel {
     Q_OBJECT
 public:
@@ -18,6 +19,11 @@ public:
     void MouseMove(Qt::MouseButtons buttons, int x, int y);
     void MouseUp(Qt::MouseButtons buttons, int x, int y);
 
+    // A press without the mouse, as an assistive technology asks for it: the pressed picture
+    // now, then the released one and the click once the event loop runs again, so that the
+    // caller gets its answer before a command opens a dialog.
+    void Press();
+
 signals:
     // Released over the button after pressing it there.
     void Click();
@@ -29,9 +35,11 @@ protected:
 
 private:
     void showPicture(bool pressed);
+    void finishPress();
 
     QPixmap m_pressed;
     QPixmap m_released;
     bool m_showsPressed = false;
     bool m_armed = false;
+    bool m_pressPending = false;
 };

@@ -1,6 +1,8 @@
 #include "frame/frmVeltrin.h"
 
 #include "desktop/ApplicationIcon.h"
+#include "desktop/Desktop.h"
+#include "desktop/FileAccess.h"
 #include "desktop/Fonts.h"
 #include "desktop/Geometry.h"
 #include "desktop/WindowPlacement.h"
@@ -84,6 +86,7 @@ frmVeltrin::frmVeltrin(Desktop &desktop)
     });
 
     m_palette = new listform(m_desktop);
+    connect(m_palette, &listform::FocusLeft, this, &frmVeltrin::returnFromPalette);
     // Files dragged from a file manager open as documents.
     setAcceptDrops(true);
     resize(TwipsToPixelsX(12195), TwipsToPixelsY(8520));
@@ -141,11 +144,16 @@ void frmVeltrin::Form_Load(const QStringList &files)
     show();
     // The window frame's size is known only once shown: the outer size is what the file holds.
     placeWindow(this, layout.frame);
-    QDir::setCurrent(m_appPath);
+    // The program's folder, unless the user cannot write there: then the dialogs would start
+    // where no file can be saved.
+    QDir::setCurrent(WorkingFolderFor(m_appPath));
 
     // Files given at start take slot 1 and on; the untitled document comes only when none opens.
     bool opened = false;
     if (!files.isEmpty()) {
+        // The recent-file menus are filled first: opening a file compares it with their
+        // entries, and the design captions would let an entry already listed in twice.
+        m_recent.Refresh();
         m_state.Registry.DocumentStates(1).Closed = kTrue;
         emit filesToOpen(files);
         opened = m_state.Registry.AnyDocumentOpen();
@@ -260,6 +268,30 @@ void frmVeltrin::NewDocument()
     m_state.Registry.DocumentStates(slot).Changed = kFalse;
     ShowDocument(window);
     ShowDocumentButtons();
+}
+
+void frmVeltrin::FocusPalette()
+{
+    if (m_palette->WasClosed())
+        return;
+    m_paletteCameFrom = ActiveDocument();
+    m_palette->TakeFocus();
+}
+
+void frmVeltrin::returnFromPalette()
+{
+    // The document the focus came from, unless it has closed meanwhile.
+    frmNotePad *document = m_paletteCameFrom;
+    if (!document || !OpenDocuments().contains(document))
+        document = ActiveDocument();
+    m_paletteCameFrom = nullptr;
+    activateWindow();
+    if (!document)
+        return;
+    if (document->isMinimized())
+        document->showNormal();
+    m_mdiArea->setActiveSubWindow(document);
+    document->Text1->setFocus(Qt::OtherFocusReason);
 }
 
 void frmVeltrin::ShowDocumentButtons()
@@ -390,15 +422,20 @@ void frmVeltrin::Form_Unload()
 
 namespace {
 
-// The local files a drag from a file manager carries, in its order.
-QStringList draggedFiles(const QMimeData *data)
+// The local files a drag from a file manager carries, in its order, each with why it cannot be
+// opened when its name does not survive the turn into text (empty otherwise).
+QList<QPair<QString, QString>> draggedFiles(const QMimeData *data)
 {
-    QStringList files;
+    QList<QPair<QString, QString>> files;
     if (!data || !data->hasUrls())
         return files;
     for (const QUrl &url : data->urls()) {
-        if (url.isLocalFile())
-            files << QFileInfo(url.toLocalFile()).absoluteFilePath();
+        if (!url.isLocalFile())
+            continue;
+        // The name's bytes as the drag gave them, percent-encoded.
+        const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        const std::optional<QString> unusable = UnusableFileName(bytes);
+        files.append({unusable ? QString() : QFileInfo(url.toLocalFile()).absoluteFilePath(), unusable.value_or(QString())});
     }
     return files;
 }
@@ -413,15 +450,37 @@ void frmVeltrin::dragEnterEvent(QDragEnterEvent *event)
 
 void frmVeltrin::dropEvent(QDropEvent *event)
 {
-    const QStringList files = draggedFiles(event->mimeData());
+    const QList<QPair<QString, QString>> files = draggedFiles(event->mimeData());
     if (files.isEmpty())
         return;
     event->acceptProposedAction();
     // Opened once the drop is over: a message box must not keep the file manager waiting.
     QMetaObject::invokeMethod(
         this,
-        [this, files] { emit filesToOpen(files); },
+        [this, files] {
+            // In the order dropped: a refused name is told where it comes.
+            for (const auto &[path, unusable] : files) {
+                if (unusable.isEmpty())
+                    OpenFiles({path});
+                else
+                    m_desktop.MessageBox(unusable, MsgStyle::Warning);
+            }
+        },
         Qt::QueuedConnection);
+}
+
+void frmVeltrin::OpenFiles(const QStringList &files)
+{
+    emit filesToOpen(files);
+}
+
+void frmVeltrin::BringToFront()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
 }
 
 void frmVeltrin::mnuFileExit_Click()

@@ -40,6 +40,11 @@ public:
     // would open them, in place of the first untitled document; it comes as usual when none of
     // them opens.
     void Form_Load(const QStringList &files = QStringList());
+    // Files handed over after start-up (by a later start of the program, or dropped), opened in
+    // order as the command line's are.
+    void OpenFiles(const QStringList &files);
+    // Brings the frame to the front of the desktop, out of a minimised state.
+    void BringToFront();
     // Keep recovery copies of changed documents through keeper; called before Form_Load,
     // which then offers back what an editor that did not end normally left.
     void UseRecovery(RecoveryKeeper &keeper);
@@ -70,6 +75,9 @@ public:
     void ShowDocument(frmNotePad *document) override;
 
     void NewDocument();
+    // Moves the keyboard focus from the active document to the phrase palette; F6, Escape or
+    // Enter there brings it back to that document.
+    void FocusPalette();
     void ShowDocumentButtons() override;
     void HideDocumentButtons();
     bool ToolbarVisible() const;
@@ -122,6 +130,7 @@ private:
     void mnuFileExit_Click();
     void updateMenuBar();
     void applyViewOptions(frmNotePad &document);
+    void returnFromPalette();
 
     Desktop &m_desktop;
     RunState m_state;
@@ -136,6 +145,7 @@ private:
     QMdiArea *m_mdiArea = nullptr;
     picToolbar *m_toolbar = nullptr;
     listform *m_palette = nullptr;
+    QPointer<frmNotePad> m_paletteCameFrom;
     QStackedWidget *m_menuArea = nullptr;
     QMenuBar *m_frameMenuBar = nullptr;
     RecoveryLink *m_recovery = nullptr;

@@ -4,6 +4,8 @@
 #include "desktop/Geometry.h"
 #include "frame/ToolbarButton.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFile>
 #include <QPainter>
 
@@ -37,13 +39,27 @@ ToolbarButton *makeButton(QWidget *strip, const QString &name, const QString &ti
     return button;
 }
 
+// A screen reader announces the strip as a tool bar holding its buttons.
+QAccessibleInterface *stripAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("picToolbar") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::ToolBar);
+    return nullptr;
+}
+
 } // namespace
 
 picToolbar::picToolbar(QWidget *parent)
     : QWidget(parent)
 {
+    static const bool installed = [] {
+        QAccessible::installFactory(stripAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
     registerPictures();
     setObjectName(QStringLiteral("picToolbar"));
+    setAccessibleName(QStringLiteral("ﾂｰﾙﾊﾞｰ"));
     setFont(DesignFont());
     setFixedHeight(TwipsToPixelsY(375));
     const QSize bmp(25, 22);

@@ -207,11 +207,22 @@ QList<RecoveryStore::LeftCopy> RecoveryStore::ClaimLeftCopies()
 
 void RecoveryStore::DiscardClaimed()
 {
+    forgetClaimed(true);
+}
+
+void RecoveryStore::ReleaseClaimed()
+{
+    forgetClaimed(false);
+}
+
+void RecoveryStore::forgetClaimed(bool removeWhole)
+{
     if (m_claimed->isEmpty())
         return;
     // Behind this editor's own copies in the queue: the restored documents are safe on disk
     // before the copies they came from go.
-    post([claimed = std::exchange(m_claimed, std::make_shared<QList<std::shared_ptr<Claimed>>>()), root = m_folder] {
+    post([claimed = std::exchange(m_claimed, std::make_shared<QList<std::shared_ptr<Claimed>>>()), root = m_folder,
+          removeWhole] {
         for (const auto &session : *claimed) {
             bool keep = false;
             for (const auto &[from, to] : session->damaged) {
@@ -221,8 +232,9 @@ void RecoveryStore::DiscardClaimed()
                 if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
                     keep = true;
             }
-            if (!keep)
+            if (removeWhole && !keep)
                 QDir(session->folder).removeRecursively();
+            // Unlocked, the copies left are an ended editor's again: the next start finds them.
             session->lock.reset();
         }
     });

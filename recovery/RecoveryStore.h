@@ -57,6 +57,9 @@ public:
     // Forgets the claimed copies after this editor's own copies asked for so far are on disk:
     // damaged ones are put aside in <folder>/damaged, the rest are removed.
     void DiscardClaimed();
+    // Gives the claimed copies back untouched, to be offered again at a later start; only the
+    // damaged ones are put aside, as they were reported already.
+    void ReleaseClaimed();
 
 signals:
     // A copy could not be written (emitted from the worker thread).
@@ -65,6 +68,7 @@ signals:
 private:
     struct Claimed;
     bool ensureSession();
+    void forgetClaimed(bool removeWhole);
     template <typename Job> void post(Job job);
 
     QString m_folder;

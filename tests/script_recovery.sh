@@ -68,10 +68,14 @@ if [ "${1:-}" = "--inside" ]; then
     || fail "無題:2 holds $(text_of "$untitled" | od -An -c)"
   [ "$(text_of "$titled" | od -An -c)" = "$(printf 'ADD日本語\r\nline 2\nline 3\rend\r\n' | od -An -c)" ] \
     || fail "LETTER.TXT holds $(text_of "$titled" | od -An -c)"
-  # The titled document is the active one: Ctrl+S writes its file, no dialog.
+  # The titled document is the active one: Ctrl+S writes its file, no dialog for a name. What is
+  # on disk may have changed since the copy was made, so Save asks before overwriting it; Yes.
   focus_frame
   before=$(windows_of)
   key ctrl+s
+  waitfor 10 at_least '^Veltrin Korvi$' 2 || fail "Save of the recovered file did not ask before overwriting it"
+  key y
+  waitfor 10 exactly '^Veltrin Korvi$' 1 || fail "the overwrite question did not close"
   { printf 'ADD'; cat "$work/letter.orig"; } >"$work/letter.expect"
   waitfor 10 cmp -s "$work/letter.txt" "$work/letter.expect" \
     || fail "Save wrote $(od -An -c "$work/letter.txt" | head -3)"

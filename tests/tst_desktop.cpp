@@ -50,6 +50,8 @@ private slots:
     void unsavableCharactersAreAllNamed();
     void yesNoQuestion_data();
     void yesNoQuestion();
+    void yesNoCancelQuestion_data();
+    void yesNoCancelQuestion();
 };
 
 void TestDesktop::nameFiltersKeepOrder_data()
@@ -486,26 +488,38 @@ void TestDesktop::yesNoQuestion_data()
 {
     QTest::addColumn<QString>("press"); // a button's caption, or a key
     QTest::addColumn<int>("answer");
-    QTest::newRow("Yes") << QStringLiteral("Yes") << MsgAnswer::Yes;
-    QTest::newRow("No") << QStringLiteral("No") << MsgAnswer::No;
-    QTest::newRow("Enter is Yes") << QStringLiteral("Return") << MsgAnswer::Yes;
-    QTest::newRow("Escape is No") << QStringLiteral("Escape") << MsgAnswer::No;
+    QTest::addColumn<int>("style");
+    QTest::addColumn<int>("icon");
+    const int question = MsgStyle::YesNoQuestion;
+    const int warning = MsgStyle::YesNoWarning;
+    QTest::newRow("Yes") << QStringLiteral("Yes") << MsgAnswer::Yes << question << int(QMessageBox::Question);
+    QTest::newRow("No") << QStringLiteral("No") << MsgAnswer::No << question << int(QMessageBox::Question);
+    QTest::newRow("Enter is Yes") << QStringLiteral("Return") << MsgAnswer::Yes << question << int(QMessageBox::Question);
+    QTest::newRow("Escape is No") << QStringLiteral("Escape") << MsgAnswer::No << question << int(QMessageBox::Question);
+    // Style 52 asks before something is overwritten: only a deliberate Yes does it.
+    QTest::newRow("warning: Yes") << QStringLiteral("Yes") << MsgAnswer::Yes << warning << int(QMessageBox::Warning);
+    QTest::newRow("warning: No") << QStringLiteral("No") << MsgAnswer::No << warning << int(QMessageBox::Warning);
+    QTest::newRow("warning: Enter is No") << QStringLiteral("Return") << MsgAnswer::No << warning << int(QMessageBox::Warning);
+    QTest::newRow("warning: Escape is No") << QStringLiteral("Escape") << MsgAnswer::No << warning << int(QMessageBox::Warning);
 }
 
-// Style 36: Yes and No with the question mark, answered by a click or a key on the real box.
+// Styles 36 and 52: Yes and No with the question mark or the exclamation, answered by a click or
+// a key on the real box.
 void TestDesktop::yesNoQuestion()
 {
     QFETCH(QString, press);
     QFETCH(int, answer);
+    QFETCH(int, style);
+    QFETCH(int, icon);
     Desktop desktop;
     QStringList buttons;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::Icon shown = QMessageBox::NoIcon;
     QString title;
     QTimer::singleShot(0, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box)
             return;
-        icon = box->icon();
+        shown = box->icon();
         title = box->windowTitle();
         for (QAbstractButton *button : box->buttons())
             buttons << QString::number(box->standardButton(button));
@@ -515,11 +529,55 @@ void TestDesktop::yesNoQuestion()
             QTest::keyClick(box, press == QLatin1String("Return") ? Qt::Key_Return : Qt::Key_Escape);
         }
     });
-    QCOMPARE(desktop.MessageBox(QStringLiteral("復元しますか ?"), MsgStyle::YesNoQuestion, QStringLiteral("Veltrin Korvi")), answer);
-    QCOMPARE(icon, QMessageBox::Question);
+    QCOMPARE(desktop.MessageBox(QStringLiteral("復元しますか ?"), style, QStringLiteral("Veltrin Korvi")), answer);
+    QCOMPARE(int(shown), icon);
     QCOMPARE(title, QStringLiteral("Veltrin Korvi"));
     buttons.sort();
     QStringList expected{QString::number(QMessageBox::Yes), QString::number(QMessageBox::No)};
+    expected.sort();
+    QCOMPARE(buttons, expected);
+}
+
+void TestDesktop::yesNoCancelQuestion_data()
+{
+    QTest::addColumn<QString>("press"); // a button, a key, or "close" for the close box
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Yes") << QStringLiteral("Yes") << MsgAnswer::Yes;
+    QTest::newRow("No") << QStringLiteral("No") << MsgAnswer::No;
+    QTest::newRow("Cancel") << QStringLiteral("Cancel") << MsgAnswer::Cancel;
+    QTest::newRow("Enter is Yes") << QStringLiteral("Return") << MsgAnswer::Yes;
+    QTest::newRow("Escape is Cancel, not No") << QStringLiteral("Escape") << MsgAnswer::Cancel;
+    QTest::newRow("close box is Cancel, not No") << QStringLiteral("close") << MsgAnswer::Cancel;
+}
+
+// Style 35: a question whose Escape and close box can be told apart from No.
+void TestDesktop::yesNoCancelQuestion()
+{
+    QFETCH(QString, press);
+    QFETCH(int, answer);
+    Desktop desktop;
+    QStringList buttons;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        icon = box->icon();
+        for (QAbstractButton *button : box->buttons())
+            buttons << QString::number(box->standardButton(button));
+        const QHash<QString, QMessageBox::StandardButton> clicks{
+            {QStringLiteral("Yes"), QMessageBox::Yes}, {QStringLiteral("No"), QMessageBox::No}, {QStringLiteral("Cancel"), QMessageBox::Cancel}};
+        if (clicks.contains(press))
+            QTest::mouseClick(box->button(clicks[press]), Qt::LeftButton);
+        else if (press == QLatin1String("close"))
+            box->close(); // what the window manager's close box asks
+        else
+            QTest::keyClick(box, press == QLatin1String("Return") ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    QCOMPARE(desktop.MessageBox(QStringLiteral("復元しますか ?"), MsgStyle::YesNoCancelQuestion, QStringLiteral("Veltrin Korvi")), answer);
+    QCOMPARE(icon, QMessageBox::Question);
+    buttons.sort();
+    QStringList expected{QString::number(QMessageBox::Yes), QString::number(QMessageBox::No), QString::number(QMessageBox::Cancel)};
     expected.sort();
     QCOMPARE(buttons, expected);
 }

@@ -7,11 +7,14 @@
 #include "recovery/RecoveryStore.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
 #include <cstdio>
+#include <sys/file.h>
 
 // A program killed while it saves must leave the file on disk either as it was or as the new
 // text, never a mix and never empty. The writer is this same executable, run with --writer.
@@ -85,6 +88,7 @@ class TestKillSave : public QObject {
 private slots:
     void killedWriterLeavesOldOrNewFile();
     void killedCopyWriterLeavesWholeCopy();
+    void leftoverOfKilledSaveGoesOnNextSave();
 };
 
 void TestKillSave::killedWriterLeavesOldOrNewFile()
@@ -157,6 +161,72 @@ void TestKillSave::killedCopyWriterLeavesWholeCopy()
         QVERIFY2(text == a || text == b, qPrintable(QStringLiteral("round %1: neither text").arg(round)));
     }
     QVERIFY(killedMidWrite > 0);
+}
+
+// A save killed midway leaves its complete temporary file; the next save of the file removes
+// it, and nothing in the folder that is not plainly such a leftover.
+void TestKillSave::leftoverOfKilledSaveGoesOnNextSave()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("letter.txt"));
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(savedBytes(bigText(QLatin1Char('a'))));
+    }
+    auto temporaries = [&] {
+        return QDir(dir.path()).entryList({QStringLiteral(".letter.txt.korvi-*")}, QDir::Files | QDir::Hidden);
+    };
+    QStringList left;
+    for (int round = 0; round < 30 && left.isEmpty(); ++round) {
+        QProcess writer;
+        writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--writer"), path});
+        QVERIFY(writer.waitForStarted());
+        QByteArray out;
+        while (out.count("write") < 2) {
+            QVERIFY2(writer.waitForReadyRead(60000), "the writer did not start writing");
+            out += writer.readAllStandardOutput();
+        }
+        QTest::qSleep(static_cast<int>(QRandomGenerator::global()->bounded(5, 200)));
+        writer.kill();
+        QVERIFY(writer.waitForFinished(30000));
+        left = temporaries();
+    }
+    QVERIFY2(left.size() == 1, qPrintable(left.join(QLatin1Char(' '))));
+
+    // Beside it, files that are not leftovers of this file's saves: another program's temporary
+    // of the same pattern, one of ours whose save still runs (locked), another file's own, and
+    // names that only look alike.
+    const QStringList kept{QStringLiteral(".letter.txt.Ab12Cd"), QStringLiteral(".letter.txt.korvi-held01"),
+                           QStringLiteral(".other.txt.korvi-abcdef"), QStringLiteral("letter.txt.korvi-abcdef"),
+                           QStringLiteral(".letter.txt.korvi-abcdefg")};
+    for (const QString &name : kept) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("keep");
+    }
+    QFile held(dir.filePath(QStringLiteral(".letter.txt.korvi-held01")));
+    QVERIFY(held.open(QIODevice::ReadOnly));
+    QVERIFY(::flock(held.handle(), LOCK_EX | LOCK_NB) == 0);
+
+    FrameFixture fx;
+    frmVeltrin &frame = fx.start();
+    // As a recent entry opens it: the Open command refuses a file this large.
+    frmNotePad *document = LoadDocument(frame, path);
+    QVERIFY(document);
+    frame.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    document->Text1->setFocus();
+    document->Text1->setSelStart(0);
+    QTest::keyClicks(document->Text1, QStringLiteral("x"));
+    QTest::keyClick(document->Text1, Qt::Key_S, Qt::ControlModifier);
+
+    QVERIFY2(fx.desktop->messages.isEmpty(), qPrintable(fx.desktop->messages.value(0).text));
+    QVERIFY(document->Text1->Text().startsWith(QLatin1Char('x')));
+    QVERIFY(FrameFixture::readFile(path) == savedBytes(document->Text1->Text()));
+    QVERIFY2(!QFile::exists(dir.filePath(left.first())), qPrintable(left.first()));
+    for (const QString &name : kept)
+        QVERIFY2(QFile::exists(dir.filePath(name)), qPrintable(name));
 }
 
 int main(int argc, char **argv)

@@ -272,6 +272,8 @@ void TestRecovery::restoredDocumentSavesInItsEncoding()
     QCOMPARE(restored->FilePath(), path);
     QCOMPARE(restored->Encoding(), TextEncoding::Utf8Bom);
     QCOMPARE(restored->mnuEncodingChoice[2]->isChecked(), true);
+    // Save first asks before overwriting the file the copy was made from; Yes.
+    editor->fx.desktop->messageAnswers.enqueue(MsgAnswer::Yes);
     QTest::keyClick(restored->Text1, Qt::Key_S, Qt::ControlModifier);
     QVERIFY(editor->fx.desktop->unexpected.isEmpty());
     QCOMPARE(FrameFixture::readFile(path), "\xEF\xBB\xBF" + QStringLiteral("元\n😀\n").toUtf8());
@@ -387,6 +389,8 @@ void TestRecovery::offeredBackAtStart_data()
     QTest::addColumn<int>("answer");
     QTest::newRow("Yes") << MsgAnswer::Yes;
     QTest::newRow("No") << MsgAnswer::No;
+    // Escape or the close box: nothing is decided, nothing lost.
+    QTest::newRow("Cancel") << MsgAnswer::Cancel;
 }
 
 void TestRecovery::offeredBackAtStart()
@@ -423,8 +427,12 @@ void TestRecovery::offeredBackAtStart()
     ScriptedDesktop &desktop = *editor->fx.desktop;
     QCOMPARE(desktop.messages.size(), 1);
     const ScriptedDesktop::MessageCall question = desktop.messages.first();
-    QCOMPARE(question.style, MsgStyle::YesNoQuestion);
+    // Three answers, so that Escape and the close box can keep the copies.
+    QCOMPARE(question.style, MsgStyle::YesNoCancelQuestion);
     QCOMPARE(question.title, QStringLiteral("Veltrin Korvi"));
+    QVERIFY2(question.text.contains(QStringLiteral("いいえ を選ぶと、これらの変更は失われます。"))
+                 && question.text.contains(QStringLiteral("Esc ｷｰ")) && question.text.contains(QStringLiteral("次回の起動時にもう一度")),
+             qPrintable(question.text));
     QVERIFY2(question.text.contains(QStringLiteral("[無題]")) && question.text.contains(QLatin1Char('[') + path.toUpper() + QLatin1Char(']')),
              qPrintable(question.text));
 
@@ -440,9 +448,14 @@ void TestRecovery::offeredBackAtStart()
         QCOMPARE(titled->Text1->Text(), typedTitled);
         for (frmNotePad *doc : {untitled, titled})
             QVERIFY(frame.State().Registry.DocumentStates(doc->Slot()).Changed);
-        // Save writes where it would have, without a dialog.
+        // Save writes where it would have, without a dialog. The file may have changed since
+        // the copy was made, so it first asks before overwriting it; Yes.
         frame.ShowDocument(titled);
+        desktop.messageAnswers.enqueue(MsgAnswer::Yes);
         QTest::keyClick(titled->Text1, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(desktop.messages.size(), 2);
+        QCOMPARE(desktop.messages[1].style, MsgStyle::YesNoWarning);
+        QVERIFY2(desktop.messages[1].text.startsWith(QLatin1Char('[') + path + QLatin1Char(']')), qPrintable(desktop.messages[1].text));
         QCOMPARE(FrameFixture::readFile(path), EncodeAnsi(typedTitled).bytes + "\r\n");
         QVERIFY(desktop.fileDialogs.isEmpty());
         // The untitled one is copied again under this editor; the old copies are gone.
@@ -450,15 +463,35 @@ void TestRecovery::offeredBackAtStart()
         const QString session = QFileInfo(editor->keeper->Store().SessionFolder()).fileName();
         QCOMPARE(filesUnder(folder()), QStringList() << session + QStringLiteral(".lock") << session + QStringLiteral("/document-2.recovery"));
         QCOMPARE(readCopy(editor->keeper->Store().CopyPath(2))->text, typedUntitled);
-    } else {
+    } else if (answer == MsgAnswer::No) {
         QCOMPARE(open.size(), 1);
         editor->keeper->Store().WaitForWrites();
         QCOMPARE(filesUnder(folder()), QStringList());
+    } else {
+        QCOMPARE(open.size(), 1);
+        // The copies stay as they were, through a normal end of this editor too.
+        const QStringList left = filesUnder(folder());
+        QCOMPARE(left.filter(QStringLiteral(".recovery")).size(), 2);
+        QVERIFY(frame.close());
+        QVERIFY(frame.ProgramEnded());
+        editor->keeper->Store().WaitForWrites();
+        QCOMPARE(filesUnder(folder()), QStringList(left).filter(QStringLiteral(".recovery")));
     }
     QVERIFY(desktop.unexpected.isEmpty());
 
-    // Either way the question does not come again.
+    // Answered, the question does not come again; cancelled, it does, and Yes then brings both back.
     kill(editor);
+    if (answer == MsgAnswer::Cancel) {
+        auto again = startEditor({MsgAnswer::Yes});
+        QCOMPARE(again->fx.desktop->messages.size(), 1);
+        QCOMPARE(again->fx.desktop->messages[0].text, question.text);
+        const QList<frmNotePad *> back = again->frame->OpenDocuments();
+        QCOMPARE(back.size(), 3);
+        QCOMPARE(back[1]->Text1->Text(), typedUntitled);
+        QCOMPARE(back[2]->Text1->Text(), typedTitled);
+        QDir(QFileInfo(path).absolutePath()).removeRecursively();
+        return;
+    }
     auto again = startEditor();
     if (answer == MsgAnswer::Yes) {
         // What is offered now is only what the second editor had copied itself.
@@ -492,7 +525,7 @@ void TestRecovery::damagedCopiesReportedAndSkipped()
     QVERIFY2(report.contains(QStringLiteral("document-2.recovery")) && report.contains(QStringLiteral("document-3.recovery"))
                  && !report.contains(QStringLiteral("document-1.recovery")),
              qPrintable(report));
-    QCOMPARE(desktop.messages[1].style, MsgStyle::YesNoQuestion);
+    QCOMPARE(desktop.messages[1].style, MsgStyle::YesNoCancelQuestion);
     // The whole one is back all the same.
     QCOMPARE(editor->frame->OpenDocuments().size(), 2);
     QCOMPARE(editor->frame->OpenDocuments()[1]->Text1->Text(), QStringLiteral("whole"));

@@ -10,6 +10,7 @@
 #include "recent/RecentFiles.h"
 
 #include <QDir>
+#include <QHash>
 #include <QDirIterator>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <QUrl>
 #include <QWindow>
+#include <optional>
 #include <unistd.h>
 
 // Where the layout and phrase files are found and kept, files named on the command line and
@@ -298,6 +300,64 @@ private slots:
         // The recent list on screen follows.
         if (!recent.isEmpty())
             QCOMPARE(RecentCaption(frame.ActiveDocument()->mnuRecentFile[1]), f.filePath(recent[0]));
+    }
+
+    // A file named at start that the recent list holds already stays listed once, where it was,
+    // however often it is named; the menus show the list as it is.
+    void listedFileStaysListedOnce()
+    {
+        FrameFixture f;
+        const QString a = f.writeFile(QStringLiteral("a.txt"), QByteArray("a\r\n"));
+        const QString b = f.writeFile(QStringLiteral("b.txt"), QByteArray("b\r\n"));
+        PushRecentFile(a);
+        PushRecentFile(b);
+        for (int start = 0; start < 2; ++start) {
+            frmVeltrin &frame = start == 0 ? f.start({a}) : f.restart();
+            QCOMPARE(ReadSetting(QStringLiteral("RecentFile1")), b);
+            QCOMPARE(ReadSetting(QStringLiteral("RecentFile2")), a);
+            QCOMPARE(ReadSetting(QStringLiteral("RecentFile3")), QString());
+            QCOMPARE(RecentCaption(frame.ActiveDocument()->mnuRecentFile[1]), b);
+            QCOMPARE(RecentCaption(frame.ActiveDocument()->mnuRecentFile[2]), a);
+            QVERIFY(!frame.ActiveDocument()->mnuRecentFile[3]->isVisible());
+        }
+    }
+
+    // Where the program works and its dialogs start: its own folder when the user can write
+    // there, else the documents folder, else home.
+    void workingFolder_data()
+    {
+        QTest::addColumn<bool>("programWritable");
+        QTest::addColumn<bool>("documentsExist");
+        QTest::addColumn<QString>("expected"); // "program", "documents" or "home"
+        QTest::newRow("build folder") << true << true << QStringLiteral("program");
+        QTest::newRow("installed, documents folder") << false << true << QStringLiteral("documents");
+        QTest::newRow("installed, no documents folder") << false << false << QStringLiteral("home");
+    }
+    void workingFolder()
+    {
+        QFETCH(bool, programWritable);
+        QFETCH(bool, documentsExist);
+        QFETCH(QString, expected);
+        Installation inst;
+        const QString home = inst.root.filePath(QStringLiteral("home"));
+        const QString documents = QDir(home).filePath(QStringLiteral("Documents"));
+        if (documentsExist)
+            QVERIFY(QDir().mkpath(documents));
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home));
+        QString got;
+        {
+            std::optional<AsUnprivilegedUser> user;
+            if (!programWritable) {
+                user.emplace(inst.root.path(), inst.bin());
+                QVERIFY(user->ok());
+            }
+            got = WorkingFolderFor(inst.bin());
+        }
+        qputenv("HOME", oldHome);
+        const QHash<QString, QString> folders{
+            {QStringLiteral("program"), inst.bin()}, {QStringLiteral("documents"), documents}, {QStringLiteral("home"), home}};
+        QCOMPARE(QDir::cleanPath(got), QDir::cleanPath(folders[expected]));
     }
 
     // Files dragged from a file manager and dropped on the frame's empty area or on a document

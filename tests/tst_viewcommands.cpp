@@ -305,7 +305,8 @@ void TestViewCommands::windowListActivatesChosenDocument()
     QCOMPARE(active, documents[2]);
     auto listed = [](frmNotePad *document) {
         QList<QAction *> entries = document->mnuWindow->actions().mid(3);
-        entries.erase(std::remove_if(entries.begin(), entries.end(), [](QAction *a) { return a->isSeparator(); }),
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [document](QAction *a) { return a->isSeparator() || a == document->mnuWindowPalette; }),
                       entries.end());
         return entries;
     };

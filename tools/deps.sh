@@ -8,7 +8,8 @@ packages=(
   fonts-ipafont-gothic locales
   xvfb xauth xdotool xclip imagemagick openbox xfwm4 twm dbus-daemon x11-utils
   ibus ibus-mozc dbus-x11 procps
-  desktop-file-utils appstream dpkg-dev file acl
+  dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0
+  desktop-file-utils appstream dpkg-dev file acl lintian
   cups printer-driver-cups-pdf poppler-utils libcups2-dev
 )
 if [ "${1:-}" = "--bench" ]; then

@@ -11,7 +11,8 @@ int ScriptedDesktop::MessageBox(const QString &text, int style, const QString &t
 {
     messages.append({text, style, title.isEmpty() ? ApplicationTitle() : title});
     if (messageAnswers.isEmpty()) {
-        if (style == MsgStyle::YesNoCancelWarning || style == MsgStyle::YesNoQuestion) {
+        if (style == MsgStyle::YesNoCancelWarning || style == MsgStyle::YesNoQuestion
+            || style == MsgStyle::YesNoCancelQuestion) {
             unexpected << QStringLiteral("message box: ") + text;
             return style == MsgStyle::YesNoQuestion ? MsgAnswer::No : MsgAnswer::Cancel;
         }

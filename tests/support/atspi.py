@@ -1,0 +1,102 @@
+# Reads the program's tree on the accessibility bus the way a screen reader does, and presses
+# its buttons the same way. Run with the system Python, which has pyatspi:
+#   /usr/bin/python3 atspi.py APPLICATION COMMAND [ARGUMENT]
+# Commands print one line per object, fields separated by "|":
+#   wake                 - starts the registry (before the program starts); prints the count of applications
+#   running              - succeeds once the application is on the bus
+#   buttons              - every push button: name|shown|actions
+#   palette              - the window besides the frame that holds a list: role|name, then the list:
+#                          role|name, then the names of its items
+#   windows              - the application's top-level objects: role|name|shown
+#   focused              - every object with the focus: role|name
+#   press NAME           - runs the press action of the push button NAME
+#   menu NAME            - runs the press action of the first menu item NAME
+import sys
+
+import pyatspi
+
+
+def application(name):
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        if app is not None and app.name == name:
+            return app
+    return None
+
+
+def walk(obj, depth=0):
+    yield obj
+    if depth > 20:
+        return
+    for i in range(obj.childCount):
+        child = obj.getChildAtIndex(i)
+        if child is not None:
+            yield from walk(child, depth + 1)
+
+
+def shown(obj):
+    return obj.getState().contains(pyatspi.STATE_SHOWING)
+
+
+def action_names(obj):
+    try:
+        action = obj.queryAction()
+    except NotImplementedError:
+        return []
+    return [action.getName(i) for i in range(action.nActions)]
+
+
+def main():
+    name, command = sys.argv[1], sys.argv[2]
+    if command == "wake":
+        print(pyatspi.Registry.getDesktop(0).childCount)
+        return 0
+    app = application(name)
+    if app is None:
+        print("no application " + name + " on the bus", file=sys.stderr)
+        return 1
+    if command == "running":
+        return 0
+    if command == "buttons":
+        for obj in walk(app):
+            if obj.getRole() == pyatspi.ROLE_PUSH_BUTTON:
+                print("|".join([obj.name, "shown" if shown(obj) else "hidden", ",".join(action_names(obj))]))
+        return 0
+    if command == "palette":
+        for window in (app.getChildAtIndex(i) for i in range(app.childCount)):
+            lists = [o for o in walk(window) if o.getRole() == pyatspi.ROLE_LIST]
+            if window.getRole() == pyatspi.ROLE_DIALOG or window.name == "Veltrin Korvi" or not lists:
+                continue
+            print(window.getRoleName() + "|" + window.name)
+            print(lists[0].getRoleName() + "|" + lists[0].name)
+            for i in range(lists[0].childCount):
+                print(lists[0].getChildAtIndex(i).name)
+        return 0
+    if command == "windows":
+        for window in (app.getChildAtIndex(i) for i in range(app.childCount)):
+            print("|".join([window.getRoleName(), window.name, "shown" if shown(window) else "hidden"]))
+        return 0
+    if command == "focused":
+        for obj in walk(app):
+            if obj.getState().contains(pyatspi.STATE_FOCUSED):
+                print(obj.getRoleName() + "|" + obj.name)
+        return 0
+    if command in ("press", "menu"):
+        role = pyatspi.ROLE_PUSH_BUTTON if command == "press" else pyatspi.ROLE_MENU_ITEM
+        for obj in walk(app):
+            if obj.getRole() == role and obj.name == sys.argv[3]:
+                names = [n.lower() for n in action_names(obj)]
+                if "press" not in names:
+                    print("no press action on " + sys.argv[3], file=sys.stderr)
+                    return 1
+                obj.queryAction().doAction(names.index("press"))
+                return 0
+        print("no " + command + " item " + sys.argv[3], file=sys.stderr)
+        return 1
+    print("unknown command " + command, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main())
