@@ -428,7 +428,7 @@ void tst_edit::menuUndoRedo()
     QCOMPARE(doc.mnuEditUndo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
     QCOMPARE(doc.mnuEditRedo->text(), QStringLiteral("やり直し(&R)"));
     QCOMPARE(doc.mnuEditRedo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Y));
-    // After every entry the specification names, below a separator.
+    // After every entry the menu always had, below a separator.
     const QList<QAction *> entries = doc.mnuEdit->actions();
     QCOMPARE(entries.indexOf(doc.mnuEditUndo), entries.indexOf(doc.mnuEditTime) + 2);
     QVERIFY(entries.at(entries.indexOf(doc.mnuEditTime) + 1)->isSeparator());

@@ -101,7 +101,7 @@ void tst_statusbar::offByDefaultAndRemembered()
     QVERIFY(!second.Text1->WordWrap());
     QCOMPARE(second.mnuOptionsStatusBar->text(), QStringLiteral("ｽﾃｰﾀｽﾊﾞｰ(&S)"));
     QCOMPARE(second.mnuOptionsWordWrap->text(), QStringLiteral("右端で折り返す(&R)"));
-    // After every entry the specification names.
+    // After every entry the menu always had.
     QCOMPARE(second.mnuOptions->actions().indexOf(second.mnuOptionsWordWrap), second.mnuOptions->actions().indexOf(second.zwide) + 2);
     QVERIFY(!second.mnuOptionsStatusBar->isChecked());
     QVERIFY(!second.mnuOptionsWordWrap->isChecked());
