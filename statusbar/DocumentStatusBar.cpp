@@ -36,12 +36,13 @@ QString DocumentStatusBar::PositionText(int line, int column)
 
 void DocumentStatusBar::Follow(frmNotePad *document)
 {
-    if (document == m_document && document)
+    if (document == followed() && document)
         return;
     for (const QMetaObject::Connection &c : m_connections)
         disconnect(c);
     m_connections.clear();
     m_document = document;
+    m_watched = document;
     if (document) {
         m_connections << connect(document->Text1, &QPlainTextEdit::cursorPositionChanged, this,
                                  &DocumentStatusBar::showPosition);
@@ -74,8 +75,8 @@ void DocumentStatusBar::showPosition()
     if (isHidden())
         return;
     QString text;
-    if (m_document) {
-        const TextArea::LineColumn at = m_document->Text1->CaretLineColumn();
+    if (frmNotePad *document = followed()) {
+        const TextArea::LineColumn at = document->Text1->CaretLineColumn();
         text = PositionText(at.line, at.column);
     }
     // Setting the same text again would still lay the bar out anew.
@@ -87,7 +88,8 @@ void DocumentStatusBar::showNote()
 {
     if (isHidden())
         return;
-    const QString note = m_document ? m_document->StatusNote() : QString();
+    frmNotePad *document = followed();
+    const QString note = document ? document->StatusNote() : QString();
     if (note != Note->text())
         Note->setText(note);
 }

@@ -15,7 +15,7 @@ public:
 
     // The document to show, or nullptr for none.
     void Follow(frmNotePad *document);
-    frmNotePad *Followed() const { return m_document; }
+    frmNotePad *Followed() const { return followed(); }
     // The caption of the followed document's encoding; Follow keeps it up to date.
     void SetEncoding(const QString &caption);
 
@@ -33,6 +33,10 @@ private:
     void showPosition();
     void showNote();
 
-    QPointer<frmNotePad> m_document;
+    // The window as a plain QObject: a document window is still being torn down when the MDI
+    // area announces the next active one, and reading it back as a frmNotePad then is a bad cast.
+    QPointer<QObject> m_watched;
+    frmNotePad *m_document = nullptr;
+    frmNotePad *followed() const { return m_watched ? m_document : nullptr; }
     QList<QMetaObject::Connection> m_connections;
 };
