@@ -1,6 +1,6 @@
 #include "desktop/FileAccess.h"
 
-#include <QCryptographicHash>
+#include <QHash>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -480,6 +480,18 @@ constexpr qint64 kClockTickNs = qint64(2) * 1000 * 1000 * 1000;
 // Content up to this size is hashed, to be compared where size and time cannot tell.
 constexpr qint64 kHashedUpTo = qint64(64) << 20;
 
+// 128 bits of two seeded hashes. They only tell one reading of a file from a later one within
+// this run, never guard against a file made to collide (whoever can write it can change it
+// anyway), so a fast hash serves: a 20 MB file is hashed in milliseconds, where a cryptographic
+// hash would add a tenth of a second to opening it.
+QByteArray contentHash(const QByteArray &bytes)
+{
+    const QByteArrayView view(bytes);
+    const quint64 halves[2] = {quint64(qHash(view, size_t(0x9E3779B97F4A7C15ull))),
+                               quint64(qHash(view, size_t(0xC2B2AE3D27D4EB4Full)))};
+    return QByteArray(reinterpret_cast<const char *>(halves), sizeof halves);
+}
+
 qint64 modifiedNs(const struct stat &st)
 {
     return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
@@ -493,7 +505,7 @@ FileStamp stampOf(const struct stat &st, const QByteArray &bytes)
     stamp.device = st.st_dev;
     stamp.inode = st.st_ino;
     if (bytes.size() == st.st_size && bytes.size() <= kHashedUpTo)
-        stamp.hash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+        stamp.hash = contentHash(bytes);
     timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
     stamp.takenNs = qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
