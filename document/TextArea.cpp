@@ -42,27 +42,49 @@ void appendBreak(QString &out, int kind)
     }
 }
 
-// The breaks of a text in order, as QTextCursor splits it into blocks.
+// Calls f(kind) for each break of a text in order, as QTextCursor splits it into blocks. A
+// loaded file is scanned whole, so runs without a break are skipped a block at a time.
+template <typename F> void forEachBreak(QStringView text, F f)
+{
+    constexpr qsizetype kBlock = 16;
+    const qsizetype n = text.size();
+    const char16_t *s = text.utf16();
+    qsizetype i = 0;
+    while (i < n) {
+        if (i + kBlock <= n) {
+            bool any = false;
+            for (qsizetype j = 0; j < kBlock; ++j) {
+                const char16_t c = s[i + j];
+                any |= (c == u'\r') | (c == u'\n') | (c == char16_t(QChar::ParagraphSeparator));
+            }
+            if (!any) {
+                i += kBlock;
+                continue;
+            }
+        }
+        const qsizetype stop = std::min(n, i + kBlock);
+        for (; i < stop; ++i) {
+            const char16_t c = s[i];
+            if (c == u'\r') {
+                if (i + 1 < n && s[i + 1] == u'\n') {
+                    f(CarriageReturnLineFeed);
+                    ++i;
+                } else {
+                    f(CarriageReturn);
+                }
+            } else if (c == u'\n') {
+                f(LineFeed);
+            } else if (c == char16_t(QChar::ParagraphSeparator)) {
+                f(ParagraphSep);
+            }
+        }
+    }
+}
+
 std::vector<int> breaksOf(const QString &text)
 {
     std::vector<int> kinds;
-    const int n = static_cast<int>(text.size());
-    const QChar *s = text.constData();
-    for (int i = 0; i < n; ++i) {
-        const char16_t c = s[i].unicode();
-        if (c == u'\r') {
-            if (i + 1 < n && s[i + 1] == QLatin1Char('\n')) {
-                kinds.push_back(CarriageReturnLineFeed);
-                ++i;
-            } else {
-                kinds.push_back(CarriageReturn);
-            }
-        } else if (c == u'\n') {
-            kinds.push_back(LineFeed);
-        } else if (c == QChar::ParagraphSeparator) {
-            kinds.push_back(ParagraphSep);
-        }
-    }
+    forEachBreak(text, [&](int kind) { kinds.push_back(kind); });
     return kinds;
 }
 
@@ -129,8 +151,10 @@ void TextArea::onSelectionMoved()
 void TextArea::onContentsChange(int position, int removed, int added)
 {
     const quint64 before = m_revision++;
-    if (m_settingText)
+    if (m_settingText) {
+        forgetEdits();
         return;
+    }
     QTextDocument *doc = document();
     // The toolkit may count the document's closing separator in both figures.
     const int newLength = doc->characterCount() - 1;
@@ -140,7 +164,7 @@ void TextArea::onContentsChange(int position, int removed, int added)
     const QTextBlock first = doc->findBlock(position);
     if (!first.isValid() || m_kinds.Size() == 0) {
         rebuildKinds();
-        dropText();
+        forgetEdits();
         return;
     }
     const int firstNumber = first.blockNumber();
@@ -163,7 +187,7 @@ void TextArea::onContentsChange(int position, int removed, int added)
         // Blocks the text does not account for (frame markers): read it all again; the change
         // cannot be undone.
         rebuildKinds();
-        dropText();
+        forgetEdits();
         m_undo.clear();
         m_redo.clear();
         emit UndoRedoChanged();
@@ -241,13 +265,7 @@ void TextArea::onContentsChange(int position, int removed, int added)
     }
 
     m_lastEdit = Edit{before, m_revision, modelStart, modelEnd - modelStart, inserted};
-    if (m_hasText) {
-        m_sinceText.push_back(m_lastEdit);
-        m_sinceTextSize += inserted.size();
-        // Typing on for long without the text being needed: putting it together afresh is cheaper.
-        if (m_sinceText.size() > 4096 || m_sinceTextSize > (1 << 20))
-            dropText();
-    }
+    journal(m_lastEdit);
     if (m_replaying)
         return;
     if (!known) {
@@ -287,7 +305,7 @@ void TextArea::applyKnownChange(quint64 before, const QTextBlock &first)
     const int removedBreaks = addedBreaks + m_kinds.Size() - document()->blockCount();
     if (removedBreaks < 0 || firstNumber + removedBreaks >= m_kinds.Size()) {
         rebuildKinds();
-        dropText();
+        forgetEdits();
         m_undo.clear();
         m_redo.clear();
         emit UndoRedoChanged();
@@ -312,12 +330,7 @@ void TextArea::applyKnownChange(quint64 before, const QTextBlock &first)
     m_kept = Kept();
 
     m_lastEdit = Edit{before, m_revision, known.start, known.end - known.start, text};
-    if (m_hasText) {
-        m_sinceText.push_back(m_lastEdit);
-        m_sinceTextSize += text.size();
-        if (m_sinceText.size() > 4096 || m_sinceTextSize > (1 << 20))
-            dropText();
-    }
+    journal(m_lastEdit);
     if (m_replaying)
         return;
     UndoStep step;
@@ -464,33 +477,27 @@ void TextArea::Redo()
     emit UndoRedoChanged();
 }
 
-void TextArea::applyBreakKinds(int firstBlock, const QString &text, bool wholeText)
-{
-    const std::vector<int> kinds = breaksOf(text);
-    QTextBlock block = document()->findBlockByNumber(firstBlock);
-    for (int kind : kinds) {
-        if (!block.isValid())
-            break;
-        block.setUserState(kind);
-        block = block.next();
-    }
-    if (wholeText && block.isValid())
-        block.setUserState(NoBreak);
-}
-
 void TextArea::setText(const QString &text)
 {
     m_settingText = true;
     setPlainText(text);
     m_settingText = false;
     m_kept = Kept();
-    dropText();
-    applyBreakKinds(0, text, true);
+    forgetEdits();
     std::vector<uint8_t> kinds;
     kinds.reserve(static_cast<size_t>(document()->blockCount()));
-    for (int kind : breaksOf(text))
-        kinds.push_back(static_cast<uint8_t>(kind));
+    forEachBreak(text, [&](int kind) { kinds.push_back(static_cast<uint8_t>(kind)); });
     kinds.push_back(NoBreak);
+    // The blocks are all fresh, so they read as CR LF already: only other kinds are written to
+    // them, and a file with CR LF breaks is not walked block by block at all.
+    const bool allWide = std::all_of(kinds.begin(), kinds.end() - 1, [](uint8_t kind) { return kind == CarriageReturnLineFeed; });
+    if (!allWide) {
+        QTextBlock block = document()->begin();
+        for (auto kind = kinds.begin(); kind != kinds.end() - 1 && block.isValid(); ++kind, block = block.next()) {
+            if (*kind != CarriageReturnLineFeed)
+                block.setUserState(*kind);
+        }
+    }
     if (static_cast<int>(kinds.size()) == document()->blockCount())
         m_kinds.Reset(kinds);
     else
@@ -570,63 +577,105 @@ QString TextArea::modelText(int docStart, int docEnd) const
     return out;
 }
 
+namespace {
+
+// Edits kept for copies of the text to follow. Past these, typing on for long without the text
+// being needed, putting it together afresh is cheaper than replaying them.
+constexpr size_t kJournalEdits = 4096;
+constexpr qsizetype kJournalCharacters = qsizetype(1) << 18;
+
+} // namespace
+
+void TextArea::journal(const Edit &edit)
+{
+    if (!m_journal.empty() && m_journal.back().to != edit.from)
+        forgetEdits();
+    m_journal.push_back(edit);
+    m_journalSize += edit.inserted.size();
+    while (!m_journal.empty() && (m_journal.size() > kJournalEdits || m_journalSize > kJournalCharacters)) {
+        m_journalSize -= m_journal.front().inserted.size();
+        m_journal.pop_front();
+    }
+    // A whole text older than every edit kept is of no more use.
+    if (m_hasText && m_textRevision != m_revision && (m_journal.empty() || m_journal.front().from > m_textRevision))
+        dropText();
+}
+
+void TextArea::forgetEdits()
+{
+    m_journal.clear();
+    m_journalSize = 0;
+    dropText();
+}
+
 void TextArea::dropText() const
 {
     m_text = QString();
     m_hasText = false;
-    m_sinceText.clear();
-    m_sinceTextSize = 0;
 }
 
-void TextArea::bringTextUpToDate() const
+bool TextArea::FollowEdits(QString &copy, quint64 from, const std::function<QString(QStringView)> &convert) const
 {
-    if (m_sinceText.size() == 1) {
-        const Edit &e = m_sinceText.front();
-        m_text.replace(e.start, e.removed, e.inserted);
-    } else {
-        // A gap buffer: the gap goes from edit to edit, so typing in one place moves the text
-        // after it once, not once per key.
-        const qsizetype length = m_text.size();
-        m_text.resize(length + m_sinceTextSize);
-        QChar *d = m_text.data();
-        qsizetype g0 = length;          // the gap: [g0, g1)
-        qsizetype g1 = m_text.size();
-        const auto moveGap = [&](qsizetype to) {
-            if (to < g0) {
-                std::memmove(d + g1 - (g0 - to), d + to, static_cast<size_t>(g0 - to) * sizeof(QChar));
-                g1 -= g0 - to;
-            } else if (to > g0) {
-                std::memmove(d + g0, d + g1, static_cast<size_t>(to - g0) * sizeof(QChar));
-                g1 += to - g0;
-            }
-            g0 = to;
-        };
-        for (const Edit &e : m_sinceText) {
-            const qsizetype textLength = g0 + (m_text.size() - g1);
-            if (e.start < 0 || e.removed < 0 || e.start + e.removed > textLength) {
-                dropText(); // cannot happen; put together afresh
-                return;
-            }
-            moveGap(e.start);
-            g1 += e.removed;
-            std::copy(e.inserted.constData(), e.inserted.constData() + e.inserted.size(), d + g0);
-            g0 += e.inserted.size();
-        }
-        moveGap(g0 + (m_text.size() - g1));
-        m_text.resize(g0);
+    if (from == m_revision)
+        return true;
+    if (m_journal.empty() || m_journal.back().to != m_revision || from < m_journal.front().from)
+        return false;
+    // Revisions grow along the journal, one edit to the next.
+    const auto first = std::lower_bound(m_journal.begin(), m_journal.end(), from,
+                                        [](const Edit &e, quint64 revision) { return e.from < revision; });
+    if (first == m_journal.end() || first->from != from)
+        return false;
+    const auto insertedOf = [&](const Edit &e) { return convert ? convert(e.inserted) : e.inserted; };
+    if (first + 1 == m_journal.end()) {
+        if (first->start < 0 || first->removed < 0 || first->start + first->removed > copy.size())
+            return false;
+        copy.replace(first->start, first->removed, insertedOf(*first));
+        return true;
     }
-    m_sinceText.clear();
-    m_sinceTextSize = 0;
+    // A gap buffer: the gap goes from edit to edit, so typing in one place moves the text after
+    // it once, not once per key.
+    qsizetype growth = 0;
+    for (auto e = first; e != m_journal.end(); ++e)
+        growth += e->inserted.size();
+    const qsizetype length = copy.size();
+    copy.resize(length + growth);
+    QChar *d = copy.data();
+    qsizetype g0 = length; // the gap: [g0, g1)
+    qsizetype g1 = copy.size();
+    const auto moveGap = [&](qsizetype to) {
+        if (to < g0) {
+            std::memmove(d + g1 - (g0 - to), d + to, static_cast<size_t>(g0 - to) * sizeof(QChar));
+            g1 -= g0 - to;
+        } else if (to > g0) {
+            std::memmove(d + g0, d + g1, static_cast<size_t>(to - g0) * sizeof(QChar));
+            g1 += to - g0;
+        }
+        g0 = to;
+    };
+    for (auto e = first; e != m_journal.end(); ++e) {
+        const qsizetype textLength = g0 + (copy.size() - g1);
+        if (e->start < 0 || e->removed < 0 || e->start + e->removed > textLength)
+            return false; // cannot happen; the copy is to be taken afresh
+        moveGap(e->start);
+        g1 += e->removed;
+        const QString inserted = insertedOf(*e);
+        std::copy(inserted.constData(), inserted.constData() + inserted.size(), d + g0);
+        g0 += inserted.size();
+    }
+    moveGap(g0 + (copy.size() - g1));
+    copy.resize(g0);
+    return true;
 }
 
 QString TextArea::Text() const
 {
-    if (m_hasText && !m_sinceText.empty())
-        bringTextUpToDate();
+    if (m_hasText && !FollowEdits(m_text, m_textRevision))
+        dropText();
     if (!m_hasText) {
         m_text = buildText();
         m_hasText = true;
     }
+    m_textRevision = m_revision;
     return m_text;
 }
 

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -72,6 +74,12 @@ public:
         QString inserted;
     };
     const Edit &LastEdit() const { return m_lastEdit; }
+    // Brings a copy of Text() taken at revision `from` up to date by replaying on it the edits
+    // made since, each inserted text first passed through convert (which must keep its length)
+    // when given: the copy is moved once per edit at most, never put together anew. False when
+    // the edits since are no longer all kept (after many edits, or a new text); the copy is then
+    // of no use and is to be taken afresh.
+    bool FollowEdits(QString &copy, quint64 from, const std::function<QString(QStringView)> &convert = {}) const;
 
     // Long lines wrap at the right edge of the box; only the view changes, never Text().
     void SetWordWrap(bool on);
@@ -154,7 +162,6 @@ private:
     // Replaces [start, end) of Text() with text, every break of text kept as its kind.
     void replaceRange(int start, int end, const QString &text);
     void select(int anchor, int position);
-    void applyBreakKinds(int firstBlock, const QString &text, bool wholeText);
     // The kinds table read again from the blocks.
     void rebuildKinds();
     int blockModelStart(const QTextBlock &block) const;
@@ -193,14 +200,19 @@ private:
     Edit m_lastEdit;
     // The kind of the break ending each block.
     BreakKinds m_kinds;
-    // The whole text as a command last needed it (saving, searching, a recovery copy), and the
-    // edits made since, in order: it is brought up to date when asked for again, not at every key.
-    void bringTextUpToDate() const;
+    // The edits of the last while, in order, each from the revision the one before it ended
+    // at: copies of the text taken at one of those revisions follow them (FollowEdits).
+    void journal(const Edit &edit);
+    // A change that is not known as an edit: no copy can follow it.
+    void forgetEdits();
+    std::deque<Edit> m_journal;
+    qsizetype m_journalSize = 0; // characters inserted by the edits kept
+    // The whole text as a command last needed it (saving, searching, a recovery copy): it is
+    // brought up to date when asked for again, not at every key.
     void dropText() const;
     mutable QString m_text;
     mutable bool m_hasText = false;
-    mutable std::vector<Edit> m_sinceText;
-    mutable qsizetype m_sinceTextSize = 0;
+    mutable quint64 m_textRevision = 0;
     // A stretch of the document as it is now: [start, start + text.size()), breaks as U+2029.
     struct Kept {
         bool valid = false;

@@ -27,13 +27,13 @@ public:
 
     const QString &Folded()
     {
-        // A change made through the selection is followed in place; any other starts over.
-        const TextArea::Edit &edit = m_area->LastEdit();
-        if (m_valid && m_revision == edit.from && m_area->Revision() == edit.to && edit.from != edit.to) {
-            m_folded.replace(edit.start, edit.removed, FoldCase(edit.inserted));
-            m_revision = edit.to;
+        // The edits made since are folded and replayed in place; after too many, or a new
+        // text, the whole text is folded again.
+        if (m_valid && m_revision != m_area->Revision()) {
+            m_valid = m_area->FollowEdits(m_folded, m_revision, FoldCase);
+            m_revision = m_area->Revision();
         }
-        if (!m_valid || m_revision != m_area->Revision()) {
+        if (!m_valid) {
             m_folded = FoldCase(m_area->Text());
             m_revision = m_area->Revision();
             m_valid = true;

@@ -20,6 +20,7 @@ private slots:
     void changeRunsOncePerChange();
     void selTextPastEndIsClamped();
     void longEditRunFollowsTheText();
+    void copiesFollowEdits();
 };
 
 void TestTextArea::roundTrip_data()
@@ -293,6 +294,66 @@ void TestTextArea::longEditRunFollowsTheText()
     while (area.CanRedo())
         area.Redo();
     QCOMPARE(area.Text(), edited);
+}
+
+// A copy of the text kept by a command (here with its letters raised, as a search keeps a folded
+// copy) follows the edits made since it was taken, however many keys and pastes they are and
+// wherever they fall, until too many have gone by or a new text is set; then it says so.
+void TestTextArea::copiesFollowEdits()
+{
+    const auto raise = [](QStringView text) {
+        QString out = text.toString();
+        for (QChar &c : out) {
+            if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+                c = QChar(c.unicode() - 32);
+        }
+        return out;
+    };
+    QRandomGenerator random(7);
+    QString original;
+    for (int i = 0; i < 3000; ++i)
+        original += QStringLiteral("行%1 line%2").arg(i).arg(i % 3 ? QStringLiteral("\r\n") : QStringLiteral("\n"));
+    TextArea area;
+    area.setText(original);
+    QString copy = raise(area.Text());
+    quint64 revision = area.Revision();
+    for (int round = 0; round < 60; ++round) {
+        // Between one and a few hundred edits before the copy is wanted again.
+        const int edits = round % 10 == 0 ? 300 : 1 + random.bounded(5);
+        for (int e = 0; e < edits; ++e) {
+            const int size = area.TextLength();
+            area.setSelStart(random.bounded(size + 1));
+            if (random.bounded(3) == 0)
+                area.setSelLength(random.bounded(30));
+            switch (random.bounded(4)) {
+            case 0: QTest::keyClicks(&area, QStringLiteral("ab")); break;
+            case 1: QTest::keyClick(&area, Qt::Key_Backspace); break;
+            case 2: QTest::keyClick(&area, Qt::Key_Return); break;
+            default: area.setSelText(QStringLiteral("x\ny\r\nz")); break;
+            }
+        }
+        QVERIFY(area.FollowEdits(copy, revision, raise));
+        revision = area.Revision();
+        QCOMPARE(copy, raise(area.Text()));
+    }
+    // Nothing to follow: the copy is up to date as it is.
+    QVERIFY(area.FollowEdits(copy, revision, raise));
+    QCOMPARE(copy, raise(area.Text()));
+
+    // Thousands of keys since: too many to keep.
+    for (int e = 0; e < 5000; ++e)
+        QTest::keyClick(&area, Qt::Key_A);
+    QVERIFY(!area.FollowEdits(copy, revision, raise));
+    copy = raise(area.Text());
+    revision = area.Revision();
+    QTest::keyClick(&area, Qt::Key_B);
+    QVERIFY(area.FollowEdits(copy, revision, raise));
+    QCOMPARE(copy, raise(area.Text()));
+
+    // A new text is no edit.
+    revision = area.Revision();
+    area.setText(QStringLiteral("new"));
+    QVERIFY(!area.FollowEdits(copy, revision, raise));
 }
 
 QTEST_MAIN(TestTextArea)
