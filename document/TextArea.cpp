@@ -126,6 +126,10 @@ TextArea::TextArea(QWidget *parent)
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The box fills its own background, so that a scroll bar repainted after a key is painted
+    // over it, not over the document window behind it: that would draw the window's title bar
+    // and frame anew at every key.
+    setAutoFillBackground(true);
     // Undo is kept as changes of the text-area model instead (see Undo).
     setUndoRedoEnabled(false);
     rebuildKinds();
