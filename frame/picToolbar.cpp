@@ -64,7 +64,7 @@ picToolbar::picToolbar(QWidget *parent)
     setFixedHeight(TwipsToPixelsY(375));
     const QSize bmp(25, 22);
     imgFileNewButton = makeButton(this, QStringLiteral("imgFileNewButton"), QStringLiteral("上書保存"), 0, 375, 420,
-                                  QStringLiteral("save.jpg"), QStringLiteral("save.jpg"), QSize(28, 28));
+                                  QStringLiteral("save.png"), QStringLiteral("save.png"), QSize(28, 28));
     imgFileOpenButton = makeButton(this, QStringLiteral("imgFileOpenButton"), QStringLiteral("ﾌｧｲﾙを開く"), 480, 360, 330,
                                    QStringLiteral("open_dn.bmp"), QStringLiteral("open_up.bmp"), QSize(24, 22));
     imgCutButton = makeButton(this, QStringLiteral("imgCutButton"), QStringLiteral("切り取り"), 960, 375, 330,
