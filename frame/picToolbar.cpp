@@ -1,12 +1,12 @@
 #include "frame/picToolbar.h"
 
+#include "desktop/ApplicationIcon.h"
 #include "desktop/Fonts.h"
 #include "desktop/Geometry.h"
 #include "frame/ToolbarButton.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QFile>
 #include <QPainter>
 
 // The pictures are compiled into the static core library; nothing else refers to them, so the
@@ -22,10 +22,10 @@ namespace {
 QPixmap picture(const QString &name, QSize size)
 {
     const QString path = QStringLiteral(":/toolbar/%1").arg(name);
-    QPixmap pixmap;
-    if (QFile::exists(path) && pixmap.load(path))
-        return pixmap;
-    pixmap = QPixmap(size);
+    const QImage image = ReadOwnPicture(path);
+    if (!image.isNull())
+        return QPixmap::fromImage(image);
+    QPixmap pixmap(size);
     pixmap.fill(Qt::lightGray);
     return pixmap;
 }
