@@ -1,6 +1,7 @@
 // Loading and saving code page 932 files of the Open limit (65000 bytes) and of 20 MB, which a
 // recent-files entry may load, and typing into the large document.
-// Targets: 65000 bytes under 10 ms, 20 MB under 1 s, typing without visible delay.
+// Targets: 65000 bytes under 10 ms, 20 MB under 1 s, typing without visible delay. A bare
+// QPlainTextEdit given the same text is measured beside the load, as its floor.
 
 #include "bench/BenchData.h"
 #include "support/FrameFixture.h"
@@ -68,6 +69,35 @@ private slots:
             QVERIFY(window);
             window->CloseWithoutAsking();
             DeleteClosedWindows();
+        }
+    }
+
+    // The floor of a load: a bare QPlainTextEdit with the text box's settings, font and size,
+    // shown, given the same text with its own setPlainText, and thrown away again, as the load
+    // above closes its window. Reading and decoding the file are not in it: they are ours.
+    void loadFloor_data() { files_data(); }
+    void loadFloor()
+    {
+        QFETCH(QString, path);
+        frmVeltrin &frame = *m_fixture->frame;
+        frmNotePad *window = LoadDocument(frame, path);
+        QVERIFY(window);
+        const QFont font = window->Text1->font();
+        const QSize size = window->Text1->size();
+        const QString text = window->Text1->Text();
+        window->CloseWithoutAsking();
+        DeleteClosedWindows();
+        QBENCHMARK {
+            auto *bare = new QPlainTextEdit;
+            bare->setLineWrapMode(QPlainTextEdit::NoWrap);
+            bare->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            bare->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            bare->setUndoRedoEnabled(false);
+            bare->setFont(font);
+            bare->resize(size);
+            bare->show();
+            bare->setPlainText(text);
+            delete bare;
         }
     }
 

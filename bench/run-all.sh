@@ -62,9 +62,21 @@ for exe in "$build"/bin/bench_*; do
             printf "%s\t%s\t%s\n", k, med, u } }' > "$work/$name.rows"
   while IFS=$'\t' read -r key med unit; do
     if [ -n "${limit[$key]:-}" ]; then
+      target="< ${limit[$key]} $unit"
       ratio=$(awk -v m="$med" -v l="${limit[$key]}" 'BEGIN { printf "%.2fx limit", m / l }')
       verdict=$(awk -v m="$med" -v l="${limit[$key]}" 'BEGIN { print (m < l ? "ok" : "MISSED") }')
-      printf '@result\t%s\t%s\t%s\t< %s %s\t%s\t%s\n' "$key" "$med" "$unit" "${limit[$key]}" "$unit" "$ratio" "$verdict"
+      # A load is shown beside its floor from the same runs, a bare text box given the same text.
+      # Where the floor itself takes the limit or longer (a slow machine), the load is held to
+      # 1.15x the floor instead.
+      if [[ $key == bench_loadsave::load/* ]]; then
+        floor=$(awk -F'\t' -v k="bench_loadsave::loadFloor/${key#bench_loadsave::load/}" '$1 == k { print $2 }' "$work/$name.rows")
+        if [ -n "$floor" ]; then
+          target="$target, or <= 1.15x floor (${floor%.*} $unit) if the floor is over"
+          ratio="$ratio, $(awk -v m="$med" -v f="$floor" 'BEGIN { printf "%.2fx floor", m / f }')"
+          verdict=$(awk -v m="$med" -v l="${limit[$key]}" -v f="$floor" 'BEGIN { print (m < l || (f >= l && m <= 1.15 * f) ? "ok" : "MISSED") }')
+        fi
+      fi
+      printf '@result\t%s\t%s\t%s\t%s\t%s\t%s\n' "$key" "$med" "$unit" "$target" "$ratio" "$verdict"
     else
       printf '@result\t%s\t%s\t%s\t-\t-\t-\n' "$key" "$med" "$unit"
     fi >> "$work/results"

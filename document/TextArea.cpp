@@ -14,6 +14,9 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <memory>
 
@@ -42,41 +45,49 @@ void appendBreak(QString &out, int kind)
     }
 }
 
-// Calls f(kind) for each break of a text in order, as QTextCursor splits it into blocks. A
-// loaded file is scanned whole, so runs without a break are skipped a block at a time.
+// Index of the first CR, LF or U+2029 at or after from, or n. A loaded file is scanned whole,
+// so eight characters are tested at a time where the processor allows.
+qsizetype nextBreakCharacter(const char16_t *s, qsizetype from, qsizetype n)
+{
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    const __m128i ps = _mm_set1_epi16(static_cast<short>(QChar::ParagraphSeparator));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)), _mm_cmpeq_epi16(v, ps));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        if (mask != 0)
+            return i + __builtin_ctz(mask) / 2;
+    }
+#endif
+    for (; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c == u'\r' || c == u'\n' || c == char16_t(QChar::ParagraphSeparator))
+            return i;
+    }
+    return n;
+}
+
+// Calls f(kind) for each break of a text in order, as QTextCursor splits it into blocks.
 template <typename F> void forEachBreak(QStringView text, F f)
 {
-    constexpr qsizetype kBlock = 16;
     const qsizetype n = text.size();
     const char16_t *s = text.utf16();
-    qsizetype i = 0;
-    while (i < n) {
-        if (i + kBlock <= n) {
-            bool any = false;
-            for (qsizetype j = 0; j < kBlock; ++j) {
-                const char16_t c = s[i + j];
-                any |= (c == u'\r') | (c == u'\n') | (c == char16_t(QChar::ParagraphSeparator));
+    for (qsizetype i = nextBreakCharacter(s, 0, n); i < n; i = nextBreakCharacter(s, i + 1, n)) {
+        const char16_t c = s[i];
+        if (c == u'\r') {
+            if (i + 1 < n && s[i + 1] == u'\n') {
+                f(CarriageReturnLineFeed);
+                ++i;
+            } else {
+                f(CarriageReturn);
             }
-            if (!any) {
-                i += kBlock;
-                continue;
-            }
-        }
-        const qsizetype stop = std::min(n, i + kBlock);
-        for (; i < stop; ++i) {
-            const char16_t c = s[i];
-            if (c == u'\r') {
-                if (i + 1 < n && s[i + 1] == u'\n') {
-                    f(CarriageReturnLineFeed);
-                    ++i;
-                } else {
-                    f(CarriageReturn);
-                }
-            } else if (c == u'\n') {
-                f(LineFeed);
-            } else if (c == char16_t(QChar::ParagraphSeparator)) {
-                f(ParagraphSep);
-            }
+        } else if (c == u'\n') {
+            f(LineFeed);
+        } else {
+            f(ParagraphSep);
         }
     }
 }
@@ -484,7 +495,11 @@ void TextArea::Redo()
 void TextArea::setText(const QString &text)
 {
     m_settingText = true;
-    setPlainText(text);
+    // Straight into the document: the box's own setPlainText then goes over the whole text once
+    // more to give it the caret's character format, which here is always the plain one it has.
+    document()->setPlainText(text);
+    // The caret to the start, the view with it, as a text set through the box leaves them.
+    setTextCursor(QTextCursor(document()));
     m_settingText = false;
     m_kept = Kept();
     forgetEdits();
