@@ -9,6 +9,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDialog>
 #include <QLabel>
@@ -33,6 +34,7 @@ private slots:
     void lineAndColumn_data();
     void lineAndColumn();
     void surrogatePairIsOneColumn();
+    void positionIsDrawnAsALabelWould();
     void followsTheActiveDocument();
     void replaceAllCountShows();
     void wordWrapLeavesTextAndBytes_data();
@@ -191,6 +193,47 @@ void tst_statusbar::surrogatePairIsOneColumn()
     QTest::keyClick(doc.Text1, Qt::Key_Return);
     QTest::keyClick(doc.Text1, Qt::Key_End);
     QCOMPARE(shownPosition(), QStringLiteral("行 2, 桁 3"));
+}
+
+// The position field draws its text from characters laid out one by one: what shows on the
+// screen is where a label would put the same text, and it follows every key.
+void tst_statusbar::positionIsDrawnAsALabelWould()
+{
+    m_frame->Options().SetStatusBar(true);
+    frmNotePad &doc = loaded("\x93\xfa\x96\x7b\x8c\xea\r\nab");
+    QLabel *field = m_frame->StatusBar()->Position;
+    // The rectangle holding every pixel that is not the background.
+    const auto ink = [](QWidget *w) {
+        const QImage image = w->grab().toImage();
+        const QRgb background = image.pixel(image.width() - 1, 0);
+        QRect box;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != background)
+                    box |= QRect(x, y, 1, 1);
+        return box;
+    };
+    QLabel plain;
+    plain.setFont(field->font());
+    plain.setFixedSize(field->size());
+    QSet<QByteArray> seen;
+    for (int key = 0; key < 4; ++key) {
+        QTest::keyClick(doc.Text1, key == 3 ? Qt::Key_Down : Qt::Key_Right);
+        plain.setText(field->text());
+        const QRect drawn = ink(field);
+        const QRect expected = ink(&plain);
+        QVERIFY2(!drawn.isEmpty(), qPrintable(field->text()));
+        for (auto [a, b] : {std::pair{drawn.left(), expected.left()}, {drawn.right(), expected.right()},
+                            {drawn.top(), expected.top()}, {drawn.bottom(), expected.bottom()}})
+            QVERIFY2(std::abs(a - b) <= 2, qPrintable(QStringLiteral("%1: %2 against a label's %3").arg(field->text()).arg(a).arg(b)));
+        QByteArray pixels;
+        QBuffer buffer(&pixels);
+        field->grab().save(&buffer, "PNG");
+        seen.insert(pixels);
+    }
+    QCOMPARE(field->text(), QStringLiteral("行 2, 桁 3"));
+    // Each position drew a picture of its own.
+    QCOMPARE(seen.size(), 4);
 }
 
 void tst_statusbar::followsTheActiveDocument()
