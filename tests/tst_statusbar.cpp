@@ -31,6 +31,7 @@ private slots:
     void cleanup();
 
     void offByDefaultAndRemembered();
+    void chosenWithNoDocumentOpen();
     void lineAndColumn_data();
     void lineAndColumn();
     void surrogatePairIsOneColumn();
@@ -133,6 +134,51 @@ void tst_statusbar::offByDefaultAndRemembered()
     QVERIFY(!m_frame->StatusBar()->isVisible());
     m_frame = &m_fixture->restart();
     QVERIFY(!m_frame->StatusBar()->isVisible());
+    QVERIFY(!m_frame->ActiveDocument()->Text1->WordWrap());
+}
+
+// With no document open the frame's own menu bar shows, and its ｵﾌﾟｼｮﾝ menu makes the same choices.
+void tst_statusbar::chosenWithNoDocumentOpen()
+{
+    for (frmNotePad *doc : m_frame->OpenDocuments())
+        doc->CloseWithoutAsking();
+    QTRY_VERIFY(!m_frame->ActiveDocument());
+    QCOMPARE(m_frame->ShownMenuBar(), m_frame->FrameMenuBar());
+    // After the entry the menu always had.
+    QCOMPARE(m_frame->mnuOptions->actions(),
+             (QList<QAction *>{m_frame->mnuOptionsToolbar, m_frame->mnuOptionsWordWrap, m_frame->mnuOptionsStatusBar}));
+    QCOMPARE(m_frame->mnuOptionsWordWrap->text(), QStringLiteral("右端で折り返す(&R)"));
+    QCOMPARE(m_frame->mnuOptionsStatusBar->text(), QStringLiteral("ｽﾃｰﾀｽﾊﾞｰ(&S)"));
+    const auto openOptions = [&] {
+        QTest::keyClick(m_frame, Qt::Key_O, Qt::AltModifier);
+        QTRY_VERIFY(m_frame->mnuOptions->isVisible());
+    };
+    const auto choose = [&](Qt::Key accessKey) {
+        openOptions();
+        QTest::keyClick(m_frame->mnuOptions, accessKey);
+        QTRY_VERIFY(!m_frame->mnuOptions->isVisible());
+    };
+
+    choose(Qt::Key_S);
+    QVERIFY(m_frame->StatusBar()->isVisible());
+    QVERIFY(m_frame->Options().StatusBar());
+    QCOMPARE(shownPosition(), QString());
+    choose(Qt::Key_R);
+    QVERIFY(m_frame->Options().WordWrap());
+    // The entries show the choices, also one made elsewhere meanwhile.
+    m_frame->Options().SetWordWrap(false);
+    openOptions();
+    QVERIFY(m_frame->mnuOptionsStatusBar->isChecked());
+    QVERIFY(!m_frame->mnuOptionsWordWrap->isChecked());
+    QTest::keyClick(m_frame->mnuOptions, Qt::Key_Escape);
+    QTRY_VERIFY(!m_frame->mnuOptions->isVisible());
+
+    // The next document, and the next run, start as chosen.
+    m_frame->NewDocument();
+    QVERIFY(m_frame->ActiveDocument()->mnuOptionsStatusBar->isChecked());
+    QCOMPARE(shownPosition(), QStringLiteral("行 1, 桁 1"));
+    m_frame = &m_fixture->restart();
+    QVERIFY(m_frame->StatusBar()->isVisible());
     QVERIFY(!m_frame->ActiveDocument()->Text1->WordWrap());
 }
 
