@@ -68,7 +68,7 @@ private slots:
         std::vector<double> shown;
         // The line typed into grows with every run, and a longer line costs more to lay out: which
         // of the two goes first alternates, so that neither meets the longer line more often.
-        for (int round = 0; round < 16; ++round) {
+        for (int round = 0; round < 30; ++round) {
             for (const bool withBar : {round % 2 == 1, round % 2 == 0}) {
                 frame.Options().SetStatusBar(withBar);
                 QCoreApplication::processEvents();
