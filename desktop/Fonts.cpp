@@ -18,9 +18,34 @@ void InstallFontSubstitutes()
     QFont::insertSubstitutions(QStringLiteral("MS PGothic"), standIns);
 }
 
+namespace {
+
+// The family the design font is drawn in here: the design face when installed, else the first
+// stand-in that is. Named directly, a font skips Qt's failed lookup of a missing family, which
+// asks fontconfig for a list of fallbacks on every new size and weight (a few million
+// instructions each, at start-up most of all).
+QString installedDesignFamily()
+{
+    static const QString family = [] {
+        const QStringList installed = DistinctFamilies(QFontDatabase::families());
+        QStringList wanted = QFont::substitutes(kDesignFamily);
+        wanted.prepend(kDesignFamily);
+        for (const QString &name : std::as_const(wanted)) {
+            for (const QString &have : installed) {
+                if (have.compare(name, Qt::CaseInsensitive) == 0)
+                    return have;
+            }
+        }
+        return kDesignFamily; // none installed: Qt's own substitution and fallbacks
+    }();
+    return family;
+}
+
+} // namespace
+
 QFont DesignFont(double pointSize, bool bold)
 {
-    QFont font(kDesignFamily);
+    QFont font(installedDesignFamily());
     font.setPointSizeF(pointSize);
     font.setBold(bold);
     font.setStyleHint(QFont::SansSerif);

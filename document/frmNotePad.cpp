@@ -19,6 +19,9 @@ frmNotePad::frmNotePad(const QSize &frameOuterTwips, const QStringList &fontName
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("無題"));
     setWindowIcon(ApplicationIcon());
+    // Before the text area is made: it lays out its empty document at once, in the font it
+    // inherits, and the toolkit's default face would be loaded for that alone.
+    setFont(DesignFont());
 
     Text1 = new TextArea(this);
     Text1->setObjectName(QStringLiteral("Text1"));

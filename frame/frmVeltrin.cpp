@@ -40,9 +40,6 @@ frmVeltrin::frmVeltrin(Desktop &desktop)
 {
     setObjectName(QStringLiteral("frmVeltrin"));
     setWindowTitle(QStringLiteral("Veltrin Korvi"));
-    setWindowIcon(ApplicationIcon());
-    // Message boxes and file dialogs take the application's icon.
-    QApplication::setWindowIcon(ApplicationIcon());
     setFont(DesignFont());
     m_desktop.SetDialogParent(this);
 
@@ -66,11 +63,11 @@ frmVeltrin::frmVeltrin(Desktop &desktop)
     connect(&m_recent, &RecentFiles::changed, this, &frmVeltrin::showRecentFiles);
 
     m_viewOptions = new ViewOptions(this);
-    m_statusBar = new DocumentStatusBar(this);
-    setStatusBar(m_statusBar);
-    m_statusBar->setVisible(m_viewOptions->StatusBar());
+    if (m_viewOptions->StatusBar())
+        StatusBar()->setVisible(true);
     connect(m_viewOptions, &ViewOptions::StatusBarChanged, this, [this](bool on) {
-        m_statusBar->setVisible(on);
+        if (on || m_statusBar)
+            StatusBar()->setVisible(on);
         for (const QPointer<frmNotePad> &document : m_documentWindows) {
             if (document)
                 applyViewOptions(*document);
@@ -155,6 +152,12 @@ void frmVeltrin::Form_Load(const QStringList &files)
     const Layout layout = applyLayout();
     m_palette->SetPhrases(ReadPhraseFile(PhrasePath()));
     show();
+    // The icon comes once the frame is on screen: every size of it is decoded and sent to the
+    // window system for each window, which is the dearest step before the frame could appear.
+    setWindowIcon(ApplicationIcon());
+    m_palette->setWindowIcon(ApplicationIcon());
+    // Message boxes and file dialogs take the application's icon.
+    QApplication::setWindowIcon(ApplicationIcon());
     // The window frame's size is known only once shown: the outer size is what the file holds.
     placeWindow(this, layout.frame);
     // The program's folder, unless the user cannot write there: then the dialogs would start
@@ -383,7 +386,19 @@ void frmVeltrin::updateMenuBar()
         m_menuArea->setCurrentWidget(active->MenuBar());
     else
         m_menuArea->setCurrentWidget(m_frameMenuBar);
-    m_statusBar->Follow(active);
+    if (m_statusBar)
+        m_statusBar->Follow(active);
+}
+
+DocumentStatusBar *frmVeltrin::StatusBar()
+{
+    if (!m_statusBar) {
+        m_statusBar = new DocumentStatusBar(this);
+        m_statusBar->setVisible(false);
+        setStatusBar(m_statusBar);
+        m_statusBar->Follow(ActiveDocument());
+    }
+    return m_statusBar;
 }
 
 void frmVeltrin::applyViewOptions(frmNotePad &document)

@@ -97,7 +97,8 @@ public:
 
     // Word wrap and the status bar, for every document, as the user chose them.
     ViewOptions &Options() const { return *m_viewOptions; }
-    DocumentStatusBar *StatusBar() const { return m_statusBar; }
+    // Made when first needed: most users never switch it on, and a start should not pay for it.
+    DocumentStatusBar *StatusBar();
 
     QMenu *mnuFile = nullptr;
     QMenu *mnuOptions = nullptr;

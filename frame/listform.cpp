@@ -1,6 +1,5 @@
 #include "frame/listform.h"
 
-#include "desktop/ApplicationIcon.h"
 #include "desktop/Desktop.h"
 #include "desktop/Fonts.h"
 #include "desktop/Geometry.h"
@@ -74,7 +73,6 @@ listform::listform(Desktop &desktop)
     setWindowTitle(QString());
     // The title stays empty; a screen reader still needs a name for the window and its list.
     setAccessibleName(QStringLiteral("定型文"));
-    setWindowIcon(ApplicationIcon());
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
     setGeometry(TwipsToPixelsX(13470), TwipsToPixelsY(330), TwipsToPixelsX(1620), TwipsToPixelsY(8040));

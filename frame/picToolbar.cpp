@@ -1,12 +1,12 @@
 #include "frame/picToolbar.h"
 
+#include "desktop/ApplicationIcon.h"
 #include "desktop/Fonts.h"
 #include "desktop/Geometry.h"
 #include "frame/ToolbarButton.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QFile>
 #include <QPainter>
 
 // The pictures are compiled into the static core library; nothing else refers to them, so the
@@ -22,10 +22,10 @@ namespace {
 QPixmap picture(const QString &name, QSize size)
 {
     const QString path = QStringLiteral(":/toolbar/%1").arg(name);
-    QPixmap pixmap;
-    if (QFile::exists(path) && pixmap.load(path))
-        return pixmap;
-    pixmap = QPixmap(size);
+    const QImage image = ReadOwnPicture(path);
+    if (!image.isNull())
+        return QPixmap::fromImage(image);
+    QPixmap pixmap(size);
     pixmap.fill(Qt::lightGray);
     return pixmap;
 }
@@ -64,7 +64,7 @@ picToolbar::picToolbar(QWidget *parent)
     setFixedHeight(TwipsToPixelsY(375));
     const QSize bmp(25, 22);
     imgFileNewButton = makeButton(this, QStringLiteral("imgFileNewButton"), QStringLiteral("上書保存"), 0, 375, 420,
-                                  QStringLiteral("save.jpg"), QStringLiteral("save.jpg"), QSize(28, 28));
+                                  QStringLiteral("save.png"), QStringLiteral("save.png"), QSize(28, 28));
     imgFileOpenButton = makeButton(this, QStringLiteral("imgFileOpenButton"), QStringLiteral("ﾌｧｲﾙを開く"), 480, 360, 330,
                                    QStringLiteral("open_dn.bmp"), QStringLiteral("open_up.bmp"), QSize(24, 22));
     imgCutButton = makeButton(this, QStringLiteral("imgCutButton"), QStringLiteral("切り取り"), 960, 375, 330,
