@@ -12,9 +12,9 @@
 
 #include <QCoreApplication>
 #include <cstdio>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <ctime>
 
 class bench_statusbar : public QObject {
     Q_OBJECT
@@ -22,17 +22,25 @@ class bench_statusbar : public QObject {
     QTemporaryDir m_settingsDir;
     QTemporaryDir m_files;
 
+    // Processor time of this thread, in nanoseconds: the key, the bar and their repaints all run
+    // here, and unlike the clock on the wall it does not count what other programs do meanwhile.
+    static qint64 threadTime()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<qint64>(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+
     // Microseconds per key, for a run of keys typed in the middle of the text.
     static double typeKeys(TextArea *area, int keys)
     {
-        QElapsedTimer timer;
-        timer.start();
+        const qint64 start = threadTime();
         for (int i = 0; i < keys; ++i) {
             QTest::keyClick(area, Qt::Key_A);
             // The repaint of the text and of the bar that the key asked for.
             QCoreApplication::processEvents();
         }
-        return static_cast<double>(timer.nsecsElapsed()) / 1000.0 / keys;
+        return static_cast<double>(threadTime() - start) / 1000.0 / keys;
     }
 
 private slots:
@@ -58,13 +66,17 @@ private slots:
         typeKeys(area, 20); // warm up
         std::vector<double> hidden;
         std::vector<double> shown;
-        for (int round = 0; round < 15; ++round) {
-            frame.Options().SetStatusBar(false);
-            QCoreApplication::processEvents();
-            hidden.push_back(typeKeys(area, 20));
-            frame.Options().SetStatusBar(true);
-            QCoreApplication::processEvents();
-            shown.push_back(typeKeys(area, 20));
+        // The line typed into grows with every run, and a longer line costs more to lay out: which
+        // of the two goes first alternates, so that neither meets the longer line more often.
+        for (int round = 0; round < 30; ++round) {
+            for (const bool withBar : {round % 2 == 1, round % 2 == 0}) {
+                frame.Options().SetStatusBar(withBar);
+                QCoreApplication::processEvents();
+                if (withBar)
+                    shown.push_back(typeKeys(area, 20));
+                else
+                    hidden.push_back(typeKeys(area, 20));
+            }
         }
         const double without = Median(hidden);
         const double with = Median(shown);

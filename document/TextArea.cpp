@@ -117,17 +117,6 @@ bool mayChangeText(const QKeyEvent *e)
     return true;
 }
 
-// Length of a text in the document, where a CR LF is one break.
-int documentLength(QStringView text)
-{
-    const qsizetype n = text.size();
-    const QChar *s = text.data();
-    qsizetype pairs = 0;
-    for (qsizetype i = 1; i < n; ++i)
-        pairs += s[i] == QLatin1Char('\n') && s[i - 1] == QLatin1Char('\r') ? 1 : 0;
-    return static_cast<int>(n - pairs);
-}
-
 } // namespace
 
 TextArea::TextArea(QWidget *parent)
@@ -185,8 +174,8 @@ void TextArea::onContentsChange(int position, int removed, int added)
     const int firstNumber = first.blockNumber();
     // Everything before position is unchanged, so its block starts where it did.
     const int modelStart = blockModelStart(first) + (position - first.position());
-    if (m_knownChange && m_knownChange->start == modelStart && added == documentLength(*m_knownChange->text)
-        && removed == documentLength(m_knownChange->old)) {
+    if (m_knownChange && m_knownChange->start == modelStart && added == m_knownChange->addedInDocument
+        && removed == m_knownChange->removedInDocument) {
         applyKnownChange(before, first);
         return;
     }
@@ -315,7 +304,9 @@ void TextArea::applyKnownChange(quint64 before, const QTextBlock &first)
     const KnownChange known = *m_knownChange;
     const QString &text = *known.text;
     const int firstNumber = first.blockNumber();
-    const std::vector<int> addedKinds = breaksOf(text);
+    // ReplacePieces has found them already.
+    std::vector<int> found;
+    const std::vector<int> &addedKinds = m_pendingKinds ? *m_pendingKinds : (found = breaksOf(text));
     const int addedBreaks = static_cast<int>(addedKinds.size());
     const int removedBreaks = addedBreaks + m_kinds.Size() - document()->blockCount();
     if (removedBreaks < 0 || firstNumber + removedBreaks >= m_kinds.Size()) {
@@ -417,14 +408,18 @@ void TextArea::ReplacePieces(int start, int end, const QString &text, const std:
             pairs += scanned > 0 && w[scanned] == QLatin1Char('\n') && w[scanned - 1] == QLatin1Char('\r') ? 1 : 0;
         return model - pairs;
     };
+    const int startInDocument = documentPosition(start);
     for (const Piece &piece : pieces) {
         const int from = documentPosition(piece.start);
         places.emplace_back(from, documentPosition(piece.end));
     }
+    const int removedInDocument = documentPosition(end) - startInDocument;
     // One edit block makes one change of the document, spanning [start, end): the kinds of its
     // breaks are those of text, the breaks between the pieces included.
     m_pendingKinds = breaksOf(text);
-    m_knownChange = KnownChange{start, end, &text, whole.mid(start, end - start)};
+    const auto wideBreaks = std::count(m_pendingKinds->begin(), m_pendingKinds->end(), int(CarriageReturnLineFeed));
+    m_knownChange = KnownChange{start, end, &text, whole.mid(start, end - start), removedInDocument,
+                                static_cast<int>(text.size() - wideBreaks)};
     QTextCursor c(document());
     c.beginEditBlock();
     for (size_t i = pieces.size(); i-- > 0;) {
@@ -611,7 +606,9 @@ void TextArea::journal(const Edit &edit)
         forgetEdits();
     m_journal.push_back(edit);
     m_journalSize += edit.inserted.size();
-    while (!m_journal.empty() && (m_journal.size() > kJournalEdits || m_journalSize > kJournalCharacters)) {
+    // The newest edit stays however long: one long change (a Replace All) is brought into a copy
+    // by one replace, cheaper than putting the whole text together again.
+    while (m_journal.size() > 1 && (m_journal.size() > kJournalEdits || m_journalSize > kJournalCharacters)) {
         m_journalSize -= m_journal.front().inserted.size();
         m_journal.pop_front();
     }

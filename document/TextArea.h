@@ -189,6 +189,9 @@ private:
         int end = 0;
         const QString *text = nullptr;
         QString old; // [start, end) as it was
+        // Lengths of old and text in the document, where a CR LF is one position.
+        int removedInDocument = 0;
+        int addedInDocument = 0;
     };
     std::optional<KnownChange> m_knownChange;
     int m_selAnchor = 0;

@@ -123,10 +123,23 @@ void frmVeltrin::createMenus()
 
     mnuOptions = m_frameMenuBar->addMenu(QStringLiteral("ｵﾌﾟｼｮﾝ(&O)"));
     mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
-    connect(mnuOptions, &QMenu::aboutToShow, this, [this] { mnuOptionsToolbar->setChecked(ToolbarVisible()); });
+    connect(mnuOptions, &QMenu::aboutToShow, this, [this] {
+        mnuOptionsToolbar->setChecked(ToolbarVisible());
+        mnuOptionsWordWrap->setChecked(m_viewOptions->WordWrap());
+        mnuOptionsStatusBar->setChecked(m_viewOptions->StatusBar());
+    });
     mnuOptionsToolbar = mnuOptions->addAction(QStringLiteral("ﾂｰﾙﾊﾞｰ表示(&T)"), this, [this] { ToggleToolbar(nullptr); });
     mnuOptionsToolbar->setObjectName(QStringLiteral("mnuOptionsToolbar"));
     mnuOptionsToolbar->setCheckable(true);
+    // The view options exist by the time the menu is used.
+    mnuOptionsWordWrap = mnuOptions->addAction(QStringLiteral("右端で折り返す(&R)"));
+    mnuOptionsWordWrap->setObjectName(QStringLiteral("mnuOptionsWordWrap"));
+    mnuOptionsWordWrap->setCheckable(true);
+    connect(mnuOptionsWordWrap, &QAction::triggered, this, [this](bool on) { m_viewOptions->SetWordWrap(on); });
+    mnuOptionsStatusBar = mnuOptions->addAction(QStringLiteral("ｽﾃｰﾀｽﾊﾞｰ(&S)"));
+    mnuOptionsStatusBar->setObjectName(QStringLiteral("mnuOptionsStatusBar"));
+    mnuOptionsStatusBar->setCheckable(true);
+    connect(mnuOptionsStatusBar, &QAction::triggered, this, [this](bool on) { m_viewOptions->SetStatusBar(on); });
 
     m_menuArea->addWidget(m_frameMenuBar);
 }

@@ -106,6 +106,9 @@ public:
     QAction *mnuFileOpen = nullptr;
     QAction *mnuFileExit = nullptr;
     QAction *mnuOptionsToolbar = nullptr;
+    // The same choices as in a document's ｵﾌﾟｼｮﾝ menu, so they can be made with no document open.
+    QAction *mnuOptionsWordWrap = nullptr;
+    QAction *mnuOptionsStatusBar = nullptr;
     std::array<QAction *, 11> mnuRecentFile{};
 
 signals:

@@ -15,8 +15,8 @@ QString FoldCase(QStringView text)
         const char16_t c = in[i];
         if (c < 0x80) {
             dst[i] = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
-        } else if (c >= 0x3000 && c < 0xA000) {
-            dst[i] = c; // kana, CJK symbols and ideographs have no case
+        } else if (IsCaseless(c)) {
+            dst[i] = c;
         } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(in[i + 1])) {
             const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, in[i + 1]));
             // A fold that left the supplementary planes would change the length: keep the original.
@@ -34,6 +34,31 @@ QString FoldCase(QStringView text)
         }
     }
     return out;
+}
+
+char16_t FoldedCharAt(QStringView text, qsizetype i)
+{
+    // The same rules as FoldCase; a surrogate pair folds as a whole, from either of its halves.
+    const char16_t *in = text.utf16();
+    const qsizetype n = text.size();
+    const char16_t c = in[i];
+    if (c < 0x80)
+        return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+    if (IsCaseless(c))
+        return c;
+    qsizetype pair = -1;
+    if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(in[i + 1]))
+        pair = i;
+    else if (QChar::isLowSurrogate(c) && i > 0 && QChar::isHighSurrogate(in[i - 1]))
+        pair = i - 1;
+    if (pair >= 0) {
+        const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(in[pair], in[pair + 1]));
+        if (!QChar::requiresSurrogates(folded))
+            return c;
+        return pair == i ? QChar::highSurrogate(folded) : QChar::lowSurrogate(folded);
+    }
+    const char32_t folded = QChar::toCaseFolded(char32_t(c));
+    return QChar::requiresSurrogates(folded) ? c : char16_t(folded);
 }
 
 namespace {

@@ -18,6 +18,15 @@
 
 // The subject or pattern folded for case-insensitive comparison; always as long as text.
 QString FoldCase(QStringView text);
+// FoldCase(text)[i], without folding the rest of text.
+char16_t FoldedCharAt(QStringView text, qsizetype i);
+// Whether c, once folded, can only have been c: kana, kanji and the CJK symbols have no case,
+// and no other character folds into their blocks. Such a character of a folded pattern is found
+// in the text as it is.
+inline bool IsCaseless(char16_t c)
+{
+    return c >= 0x3000 && c < 0xA000;
+}
 
 // 1-based position of the first occurrence of pattern at or after the 1-based position
 // start + 1; 0 when there is none.

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <optional>
 #include <vector>
 
 // Replace All as one change of the text: which stretch of it changes and into what.
@@ -27,3 +28,9 @@ struct ReplaceAllResult {
 // LF of a CR LF, so that it can be replaced as a whole in a text box that keeps each break as one.
 ReplaceAllResult ReplaceAllIn(QStringView subject, QStringView compared, QStringView pattern,
                               QStringView replacement);
+
+// The same as ReplaceAllIn(subject, FoldCase(subject), foldedPattern, replacement), without
+// folding the subject: when foldedPattern holds a character without case (kana, kanji), only
+// the places where that character stands are compared. Nothing when it holds none.
+std::optional<ReplaceAllResult> ReplaceAllCaselessIn(QStringView subject, QStringView foldedPattern,
+                                                     QStringView replacement);

@@ -63,11 +63,20 @@ int ReplaceAll(Editor &editor, const QString &replacement)
         return 0;
     SearchSettings &search = editor.State().Search;
     TextArea *area = document->Text1;
-    const QString text = area->Text();
-    const bool matchCase = search.FindMatchCase != 0;
-    const ReplaceAllResult result = matchCase
-        ? ReplaceAllIn(text, text, search.FindText, replacement)
-        : ReplaceAllIn(text, FoldedText(area), FoldCase(search.FindText), replacement);
+    ReplaceAllResult result;
+    {
+        // Let go of the text before changing it, so that the text area can bring its own copy
+        // up to date in place.
+        const QString text = area->Text();
+        if (search.FindMatchCase != 0) {
+            result = ReplaceAllIn(text, text, search.FindText, replacement);
+        } else {
+            // A pattern with kana or kanji in it needs no folded copy of the whole text.
+            const QString pattern = FoldCase(search.FindText);
+            std::optional<ReplaceAllResult> caseless = ReplaceAllCaselessIn(text, pattern, replacement);
+            result = caseless ? std::move(*caseless) : ReplaceAllIn(text, FoldedText(area), pattern, replacement);
+        }
+    }
     if (result.count == 0) {
         notFound(editor);
         return 0;

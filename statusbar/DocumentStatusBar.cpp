@@ -3,6 +3,7 @@
 #include "desktop/TextEncoding.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
+#include "statusbar/StatusField.h"
 
 #include <QLabel>
 
@@ -12,18 +13,18 @@ DocumentStatusBar::DocumentStatusBar(QWidget *parent)
     setObjectName(QStringLiteral("StatusBar"));
     setAccessibleName(QStringLiteral("ｽﾃｰﾀｽﾊﾞｰ"));
     setSizeGripEnabled(false);
-    auto label = [this](const char *name, const QString &accessible) {
-        auto *l = new QLabel(this);
+    auto label = [](QLabel *l, const char *name, const QString &accessible) {
         l->setObjectName(QString::fromLatin1(name));
         l->setAccessibleName(accessible);
         l->setTextFormat(Qt::PlainText);
         return l;
     };
-    Note = label("StatusNote", QStringLiteral("置換の結果"));
-    Position = label("StatusPosition", QStringLiteral("カーソル位置"));
-    Encoding = label("StatusEncoding", QStringLiteral("文字コード"));
+    Note = label(new QLabel(this), "StatusNote", QStringLiteral("置換の結果"));
+    auto *position = new StatusField(this);
+    Position = label(position, "StatusPosition", QStringLiteral("カーソル位置"));
+    Encoding = label(new QLabel(this), "StatusEncoding", QStringLiteral("文字コード"));
     // The longest position a text of this editor can have, so the bar does not jump while typing.
-    Position->setFixedWidth(Position->fontMetrics().horizontalAdvance(PositionText(9999999, 9999999)) + 8);
+    position->FitTo(PositionText(9999999, 9999999));
     addWidget(Note, 1);
     addPermanentWidget(Position);
     addPermanentWidget(Encoding);

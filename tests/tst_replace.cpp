@@ -60,6 +60,7 @@ private slots:
 
     void replaceAllIn_data();
     void replaceAllIn();
+    void foldingOneCharacter();
     void replaceAllThenOneUndo_data();
     void replaceAllThenOneUndo();
     void replaceAllWithNoMatch();
@@ -157,6 +158,19 @@ void tst_replace::replaceAllIn_data()
     QTest::newRow("only the CR of a CR LF") << "a\r\nb" << "a\r" << "" << true << 1 << "\nb";
     QTest::newRow("no match") << "abc" << "x" << "y" << true << 0 << "abc";
     QTest::newRow("surrogate pairs") << QStringLiteral("\U0001F600a\U0001F600") << QStringLiteral("\U0001F600") << "b" << true << 2 << "bab";
+    // Ignoring case, with kana or kanji in the pattern: found where those stand in the text.
+    QTest::newRow("kanji and Latin, ignoring case") << QStringLiteral("伊藤ITO様、伊藤ito様、伊藤itO")
+        << QStringLiteral("伊藤ito様") << "x" << false << 2 << QStringLiteral("x、x、伊藤itO");
+    QTest::newRow("kanji, matching case") << QStringLiteral("伊藤ITO様、伊藤ito様") << QStringLiteral("伊藤ito様")
+        << "x" << true << 1 << QStringLiteral("伊藤ITO様、x");
+    QTest::newRow("kanji, no overlaps") << QStringLiteral("様様様") << QStringLiteral("様様") << "x" << false << 1
+        << QStringLiteral("x様");
+    QTest::newRow("kana next to a pair that folds") << QStringLiteral("\U00010400様a\U00010428様")
+        << QStringLiteral("\U00010428様") << "x" << false << 2 << "xax";
+    QTest::newRow("kana across a CR LF") << QStringLiteral("あ\r\nい\r\nあ\r\nい") << QStringLiteral("\nい")
+        << "-" << false << 2 << QStringLiteral("あ\r-\r\nあ\r-");
+    QTest::newRow("kana at the very end") << QStringLiteral("ab\u3042") << QStringLiteral("B\u3042") << "" << false
+        << 1 << "a";
 }
 
 void tst_replace::replaceAllIn()
@@ -170,6 +184,24 @@ void tst_replace::replaceAllIn()
     const ReplaceAllResult r = matchCase ? ReplaceAllIn(subject, subject, pattern, replacement)
                                          : ReplaceAllIn(subject, FoldCase(subject), FoldCase(pattern), replacement);
     QCOMPARE(r.count, count);
+    if (!matchCase) {
+        // Without a folded copy of the subject, wherever the pattern has a character without case.
+        const bool caseless = std::any_of(pattern.begin(), pattern.end(), [](QChar c) { return IsCaseless(c.unicode()); });
+        const std::optional<ReplaceAllResult> quick = ReplaceAllCaselessIn(subject, FoldCase(pattern), replacement);
+        QCOMPARE(quick.has_value(), caseless);
+        if (quick) {
+            QCOMPARE(quick->count, r.count);
+            QCOMPARE(quick->start, r.start);
+            QCOMPARE(quick->end, r.end);
+            QCOMPARE(quick->replacement, r.replacement);
+            QCOMPARE(quick->pieces.size(), r.pieces.size());
+            for (size_t i = 0; i < r.pieces.size(); ++i) {
+                QCOMPARE(quick->pieces[i].start, r.pieces[i].start);
+                QCOMPARE(quick->pieces[i].end, r.pieces[i].end);
+                QCOMPARE(quick->pieces[i].text, r.pieces[i].text);
+            }
+        }
+    }
     if (count == 0)
         return;
     QCOMPARE(QString(subject).replace(r.start, r.end - r.start, r.replacement), result);
@@ -182,6 +214,26 @@ void tst_replace::replaceAllIn()
     // The changed stretch never splits a CR LF.
     for (qsizetype edge : {r.start, r.end})
         QVERIFY(!(edge > 0 && edge < subject.size() && subject[edge - 1] == QLatin1Char('\r') && subject[edge] == QLatin1Char('\n')));
+}
+
+// One character folded on its own agrees with the whole text folded, and the characters found as
+// they are, ignoring case, are only ever folded from themselves.
+void tst_replace::foldingOneCharacter()
+{
+    // Lone halves of pairs among them, as a damaged file can hold.
+    QString text = QStringLiteral("Aa\u00C9\u0130\U00010400\U00010428\U0001F600_x_\u3042\uFF21\u212A");
+    text[text.indexOf(QLatin1Char('_'))] = QChar(0xD801);
+    text[text.lastIndexOf(QLatin1Char('_'))] = QChar(0xDC00);
+    const QString folded = FoldCase(text);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        QVERIFY2(FoldedCharAt(text, i) == folded[i].unicode(), qPrintable(QString::number(i)));
+    for (char32_t c = 0; c <= 0xFFFF; ++c) {
+        if (QChar::isSurrogate(c))
+            continue;
+        const char16_t f = FoldCase(QString(QChar(char16_t(c))))[0].unicode();
+        if (IsCaseless(f))
+            QVERIFY2(f == c, qPrintable(QString::number(uint(c), 16)));
+    }
 }
 
 // すべて置換 through the dialog's keys, then one Ctrl+Z gives back the text and its selection;

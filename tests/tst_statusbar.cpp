@@ -9,6 +9,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDialog>
 #include <QLabel>
@@ -30,9 +31,11 @@ private slots:
     void cleanup();
 
     void offByDefaultAndRemembered();
+    void chosenWithNoDocumentOpen();
     void lineAndColumn_data();
     void lineAndColumn();
     void surrogatePairIsOneColumn();
+    void positionIsDrawnAsALabelWould();
     void followsTheActiveDocument();
     void replaceAllCountShows();
     void wordWrapLeavesTextAndBytes_data();
@@ -134,6 +137,51 @@ void tst_statusbar::offByDefaultAndRemembered()
     QVERIFY(!m_frame->ActiveDocument()->Text1->WordWrap());
 }
 
+// With no document open the frame's own menu bar shows, and its ｵﾌﾟｼｮﾝ menu makes the same choices.
+void tst_statusbar::chosenWithNoDocumentOpen()
+{
+    for (frmNotePad *doc : m_frame->OpenDocuments())
+        doc->CloseWithoutAsking();
+    QTRY_VERIFY(!m_frame->ActiveDocument());
+    QCOMPARE(m_frame->ShownMenuBar(), m_frame->FrameMenuBar());
+    // After the entry the menu always had.
+    QCOMPARE(m_frame->mnuOptions->actions(),
+             (QList<QAction *>{m_frame->mnuOptionsToolbar, m_frame->mnuOptionsWordWrap, m_frame->mnuOptionsStatusBar}));
+    QCOMPARE(m_frame->mnuOptionsWordWrap->text(), QStringLiteral("右端で折り返す(&R)"));
+    QCOMPARE(m_frame->mnuOptionsStatusBar->text(), QStringLiteral("ｽﾃｰﾀｽﾊﾞｰ(&S)"));
+    const auto openOptions = [&] {
+        QTest::keyClick(m_frame, Qt::Key_O, Qt::AltModifier);
+        QTRY_VERIFY(m_frame->mnuOptions->isVisible());
+    };
+    const auto choose = [&](Qt::Key accessKey) {
+        openOptions();
+        QTest::keyClick(m_frame->mnuOptions, accessKey);
+        QTRY_VERIFY(!m_frame->mnuOptions->isVisible());
+    };
+
+    choose(Qt::Key_S);
+    QVERIFY(m_frame->StatusBar()->isVisible());
+    QVERIFY(m_frame->Options().StatusBar());
+    QCOMPARE(shownPosition(), QString());
+    choose(Qt::Key_R);
+    QVERIFY(m_frame->Options().WordWrap());
+    // The entries show the choices, also one made elsewhere meanwhile.
+    m_frame->Options().SetWordWrap(false);
+    openOptions();
+    QVERIFY(m_frame->mnuOptionsStatusBar->isChecked());
+    QVERIFY(!m_frame->mnuOptionsWordWrap->isChecked());
+    QTest::keyClick(m_frame->mnuOptions, Qt::Key_Escape);
+    QTRY_VERIFY(!m_frame->mnuOptions->isVisible());
+
+    // The next document, and the next run, start as chosen.
+    m_frame->NewDocument();
+    QVERIFY(m_frame->ActiveDocument()->mnuOptionsStatusBar->isChecked());
+    QCOMPARE(shownPosition(), QStringLiteral("行 1, 桁 1"));
+    m_frame = &m_fixture->restart();
+    QVERIFY(m_frame->StatusBar()->isVisible());
+    QVERIFY(!m_frame->ActiveDocument()->Text1->WordWrap());
+}
+
 // Keys move the caret through a file with each kind of line break; the status bar counts lines
 // as Go to line does, and columns in characters.
 void tst_statusbar::lineAndColumn_data()
@@ -191,6 +239,47 @@ void tst_statusbar::surrogatePairIsOneColumn()
     QTest::keyClick(doc.Text1, Qt::Key_Return);
     QTest::keyClick(doc.Text1, Qt::Key_End);
     QCOMPARE(shownPosition(), QStringLiteral("行 2, 桁 3"));
+}
+
+// The position field draws its text from characters laid out one by one: what shows on the
+// screen is where a label would put the same text, and it follows every key.
+void tst_statusbar::positionIsDrawnAsALabelWould()
+{
+    m_frame->Options().SetStatusBar(true);
+    frmNotePad &doc = loaded("\x93\xfa\x96\x7b\x8c\xea\r\nab");
+    QLabel *field = m_frame->StatusBar()->Position;
+    // The rectangle holding every pixel that is not the background.
+    const auto ink = [](QWidget *w) {
+        const QImage image = w->grab().toImage();
+        const QRgb background = image.pixel(image.width() - 1, 0);
+        QRect box;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != background)
+                    box |= QRect(x, y, 1, 1);
+        return box;
+    };
+    QLabel plain;
+    plain.setFont(field->font());
+    plain.setFixedSize(field->size());
+    QSet<QByteArray> seen;
+    for (int key = 0; key < 4; ++key) {
+        QTest::keyClick(doc.Text1, key == 3 ? Qt::Key_Down : Qt::Key_Right);
+        plain.setText(field->text());
+        const QRect drawn = ink(field);
+        const QRect expected = ink(&plain);
+        QVERIFY2(!drawn.isEmpty(), qPrintable(field->text()));
+        for (auto [a, b] : {std::pair{drawn.left(), expected.left()}, {drawn.right(), expected.right()},
+                            {drawn.top(), expected.top()}, {drawn.bottom(), expected.bottom()}})
+            QVERIFY2(std::abs(a - b) <= 2, qPrintable(QStringLiteral("%1: %2 against a label's %3").arg(field->text()).arg(a).arg(b)));
+        QByteArray pixels;
+        QBuffer buffer(&pixels);
+        field->grab().save(&buffer, "PNG");
+        seen.insert(pixels);
+    }
+    QCOMPARE(field->text(), QStringLiteral("行 2, 桁 3"));
+    // Each position drew a picture of its own.
+    QCOMPARE(seen.size(), 4);
 }
 
 void tst_statusbar::followsTheActiveDocument()
