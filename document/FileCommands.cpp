@@ -146,12 +146,9 @@ ReadResult ReadAndShow(Editor &editor, const QString &path, qint64 limit, frmNot
     // Shown before the text is set: a text box given its width after its text lays out every
     // line at once, which for a long file costs more time and memory than the text itself.
     editor.ShowDocument(window);
-    DecodedText decoded = DecodeText(read.bytes);
-    // The bytes go before the text box takes its copy of the text: a long file is then not held
-    // three times over at once, and the box reuses their memory.
-    read.bytes.clear();
-    ShowDecoded(*window, std::move(decoded));
+    ShowDecoded(*window, DecodeText(read.bytes));
     state.Registry.DocumentStates(slot).Changed = kFalse;
+    read.bytes.clear(); // the window holds the text now
     return read;
 }
 
