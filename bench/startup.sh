@@ -66,14 +66,20 @@ launch() {
     XDG_RUNTIME_DIR="$home/run" QT_QPA_PLATFORM=xcb GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 \
     "$mapwait" "${args[@]}" -- ${command[$name]} 2> /dev/null
   rm -rf "$home"
+  # The last program's teardown (the X server freeing its windows, the kernel its memory) must
+  # not fall on the next launch, whichever program that is.
+  sleep 0.3
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # One round first to fill the page cache for every program; it is not counted.
 for name in "${names[@]}"; do launch "$name" > /dev/null; done
+# Each round starts at another program, so that no program always comes first (with the
+# machine idle the longest) or after the same neighbour.
 for ((r = 1; r <= runs; r++)); do
-  for name in "${names[@]}"; do
+  for ((k = 0; k < ${#names[@]}; k++)); do
+    name=${names[$(((k + r) % ${#names[@]}))]}
     launch "$name" >> "$work/$name.txt" || echo "startup.sh: $name run $r: no window" >&2
   done
 done
