@@ -2,7 +2,9 @@
 
 #include "desktop/Cp932Table.h"
 
+#include <cstring>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -23,13 +25,11 @@ const unsigned short *encodeTable()
 
 } // namespace
 
-QString DecodeAnsi(QByteArrayView bytes)
+namespace {
+
+// Decodes n bytes into out and returns the end of what was written (at most n characters).
+char16_t *decodeRun(const unsigned char *in, qsizetype n, char16_t *out)
 {
-    const qsizetype n = bytes.size();
-    const auto *in = reinterpret_cast<const unsigned char *>(bytes.constData());
-    QString text(n, Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(text.data());
-    char16_t *const begin = out;
     for (qsizetype i = 0; i < n; ++i) {
         const unsigned char byte = in[i];
         const char16_t single = cp932::kSingle[byte];
@@ -48,7 +48,43 @@ QString DecodeAnsi(QByteArrayView bytes)
         *out++ = c != 0 ? c : char16_t(QChar::ReplacementCharacter);
         ++i;
     }
-    text.truncate(out - begin);
+    return out;
+}
+
+// Below this a second thread costs more than it saves.
+constexpr qsizetype kSplitDecodeFrom = 4 * 1024 * 1024;
+
+} // namespace
+
+QString DecodeAnsi(QByteArrayView bytes)
+{
+    const qsizetype n = bytes.size();
+    const auto *in = reinterpret_cast<const unsigned char *>(bytes.constData());
+    QString text(n, Qt::Uninitialized);
+    char16_t *const begin = reinterpret_cast<char16_t *>(text.data());
+    // A large file is decoded in two halves at once. The second half starts after an LF: a
+    // trail byte is never below 0x40, so an LF always ends a character and what follows it
+    // decodes the same whatever came before.
+    const unsigned char *split = nullptr;
+    if (n >= kSplitDecodeFrom) {
+        const void *lf = std::memchr(in + n / 2, '\n', static_cast<size_t>(n - n / 2));
+        if (lf)
+            split = static_cast<const unsigned char *>(lf) + 1;
+    }
+    if (!split || split == in + n) {
+        text.truncate(decodeRun(in, n, begin) - begin);
+        return text;
+    }
+    const qsizetype firstSize = split - in;
+    const qsizetype secondSize = n - firstSize;
+    std::unique_ptr<char16_t[]> second(new char16_t[static_cast<size_t>(secondSize)]);
+    char16_t *secondEnd = nullptr;
+    std::thread worker([&] { secondEnd = decodeRun(split, secondSize, second.get()); });
+    char16_t *out = decodeRun(in, firstSize, begin);
+    worker.join();
+    const qsizetype secondLength = secondEnd - second.get();
+    std::memcpy(out, second.get(), static_cast<size_t>(secondLength) * sizeof(char16_t));
+    text.truncate(out + secondLength - begin);
     return text;
 }
 

@@ -40,6 +40,7 @@ private slots:
     void offScreenWindowComesBack();
     void decodeMarksInvalidBytes_data();
     void decodeMarksInvalidBytes();
+    void largeFileDecodesAsItsLines();
     void clipboardBreaksBothWays_data();
     void clipboardBreaksBothWays();
     void referenceTableBothWays();
@@ -294,6 +295,36 @@ void TestDesktop::decodeMarksInvalidBytes()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, expected);
     QCOMPARE(DecodeAnsi(bytes), expected);
+}
+
+// A large file is decoded in parts split at a line break; the text must be what decoding each
+// line alone gives, whatever byte stands before the break (a lead byte, a trail byte, a kana)
+// and wherever in the file the middle falls.
+void TestDesktop::largeFileDecodesAsItsLines()
+{
+    const QList<QByteArray> lines = {
+        QByteArray("\x82\xa0\x8a\xbf ascii \x81\x60\xb1\n"), // kana, kanji, wave dash, half-width kana
+        QByteArray("lead before the break \x82\n"),               // lost lead byte, break kept
+        QByteArray("\x87\x40\xed\x40\xfa\x40\r\n"),          // NEC and IBM codes, CR LF
+        QByteArray("\x83\x5c\x95\x5c\n"),                       // 5C trail bytes
+        QByteArray("\xa0\xfd\xfe\xff\x80\n"),                  // Windows-only single bytes
+    };
+    QStringList decoded;
+    for (const QByteArray &line : lines)
+        decoded << DecodeAnsi(line);
+    // A first line of 0 to 5 letters moves where the middle falls among the characters.
+    for (int lead = 0; lead < 6; ++lead) {
+        QByteArray bytes = QByteArray(lead, 'x') + '\n';
+        QString expected = QString(lead, u'x') + u'\n';
+        for (qsizetype i = 0; bytes.size() < 6 * 1024 * 1024; ++i) {
+            bytes += lines[i % lines.size()];
+            expected += decoded[i % lines.size()];
+        }
+        QCOMPARE(DecodeAnsi(bytes), expected);
+    }
+    // No break after the middle: decoded in one part.
+    const QByteArray noBreak = QByteArray(5 * 1024 * 1024, 'a') + QByteArray("\x82\xa0\x82");
+    QCOMPARE(DecodeAnsi(noBreak), QString(5 * 1024 * 1024, u'a') + QStringLiteral("\u3042\uFFFD"));
 }
 
 namespace {
