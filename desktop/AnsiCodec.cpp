@@ -77,13 +77,16 @@ QString DecodeAnsi(QByteArrayView bytes)
     }
     const qsizetype firstSize = split - in;
     const qsizetype secondSize = n - firstSize;
-    std::unique_ptr<char16_t[]> second(new char16_t[static_cast<size_t>(secondSize)]);
+    // A byte gives at most one character, so the second half fits where its bytes would stand;
+    // it is moved down to follow the first once both are done. No second buffer: a freed block
+    // of this size could stay resident beside the document.
+    char16_t *const secondBegin = begin + firstSize;
     char16_t *secondEnd = nullptr;
-    std::thread worker([&] { secondEnd = decodeRun(split, secondSize, second.get()); });
+    std::thread worker([&] { secondEnd = decodeRun(split, secondSize, secondBegin); });
     char16_t *out = decodeRun(in, firstSize, begin);
     worker.join();
-    const qsizetype secondLength = secondEnd - second.get();
-    std::memcpy(out, second.get(), static_cast<size_t>(secondLength) * sizeof(char16_t));
+    const qsizetype secondLength = secondEnd - secondBegin;
+    std::memmove(out, secondBegin, static_cast<size_t>(secondLength) * sizeof(char16_t));
     text.truncate(out + secondLength - begin);
     return text;
 }
