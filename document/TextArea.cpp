@@ -575,10 +575,7 @@ QString TextArea::modelText(int docStart, int docEnd) const
 {
     if (docEnd <= docStart)
         return QString();
-    QTextCursor c(document());
-    c.setPosition(docStart);
-    c.setPosition(docEnd, QTextCursor::KeepAnchor);
-    const QString selected = c.selectedText();
+    const QString selected = documentText(docStart, docEnd);
     int block = document()->findBlock(docStart).blockNumber();
     QString out;
     out.reserve(selected.size() + 16);
@@ -835,12 +832,32 @@ void TextArea::keepRange(int docStart, int docEnd)
     const int length = document()->characterCount() - 1;
     docStart = std::clamp(docStart, 0, length);
     docEnd = std::clamp(docEnd, docStart, length);
-    QTextCursor c(document());
-    c.setPosition(docStart);
-    c.setPosition(docEnd, QTextCursor::KeepAnchor);
     m_kept.valid = true;
     m_kept.start = docStart;
-    m_kept.text = c.selectedText();
+    m_kept.text = documentText(docStart, docEnd);
+}
+
+QString TextArea::documentText(int docStart, int docEnd) const
+{
+    // Read from the blocks, as a cursor's selected text would give it. A cursor placed at both
+    // ends would also lay out and shape both lines to find its x, and this runs at every key.
+    QString out;
+    if (docEnd <= docStart)
+        return out;
+    out.reserve(docEnd - docStart);
+    for (QTextBlock block = document()->findBlock(docStart); block.isValid() && block.position() < docEnd;
+         block = block.next()) {
+        const int at = block.position();
+        const QString line = block.text();
+        const int from = std::max(0, docStart - at);
+        const int to = std::min(static_cast<int>(line.size()), docEnd - at);
+        if (to > from)
+            out += QStringView(line).mid(from, to - from);
+        const int separator = at + block.length() - 1;
+        if (separator >= docStart && separator < docEnd)
+            out += QChar(QChar::ParagraphSeparator);
+    }
+    return out;
 }
 
 void TextArea::keepAroundSelection()

@@ -172,6 +172,7 @@ private:
     // change made by the toolkit removes is taken from it, for undo.
     void keepAroundSelection();
     void keepRange(int docStart, int docEnd);
+    QString documentText(int docStart, int docEnd) const;
 
     QList<QKeySequence> m_reserved;
     bool m_caretAtLineEnd = false; // at a wrap, belonging to the line before
