@@ -2,7 +2,7 @@
 # Typing latency from a real key to the screen, the editor beside a bare QPlainTextEdit (the
 # floor, bench/typing/bare.cpp), under one Xvfb server: at 65000 bytes (the Open limit) and at
 # 20 MB (which a recent-files entry may load), with the caret at the end and in the middle of the
-# text. Keys go to the two programs in turn (bench/typing/keytime.cpp). Also the resident memory
+# text. Keys go to the two programs in blocks of ten, in turn (bench/typing/keytime.cpp). Also the resident memory
 # each program adds for the 20 MB document, per byte of the file.
 #
 # Usage: bench/typing.sh [build folder] [keys per program and case]
@@ -44,7 +44,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else
 
 rc=0
 declare -A added
-echo "Key to screen (XTest key until XDamage), median of $keys keys each, programs in turn, Xvfb $display"
+echo "Key to screen (XTest key until XDamage), median of $keys keys each, in blocks of ten, programs in turn, Xvfb $display"
 printf '  %-22s %10s %10s %7s %16s\n' case "floor ms" "ours ms" "x floor" "ours min..max"
 for size in "${sizes[@]}"; do
   for place in end middle; do

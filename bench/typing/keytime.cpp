@@ -1,11 +1,11 @@
 // Typing latency from the key to the screen, the editor beside a bare QPlainTextEdit, both on one
 // X server: a real key goes in through XTest, and the time until the X server reports damage to
-// the program's window is taken. The two programs get their keys in turn, so that any load on the
-// machine falls on both alike. Before the keys, each loads the file the same way a user does
+// the program's window is taken. The two programs get their keys in blocks, in turn, so that any
+// load on the machine falls on both alike. Before the keys, each loads the file the same way a user does
 // (the editor: its File menu's recent-files entry; the floor: F5) and its resident memory is
 // read before and after.
 //
-// Usage: korvi-keytime [--keys N] [--gap MS] --place end|middle --marker TEXT -- FLOOR... -- EDITOR...
+// Usage: korvi-keytime [--keys N] [--block N] [--gap MS] --place end|middle --marker TEXT -- FLOOR... -- EDITOR...
 // Output, one line per program: "<name> <rss before kB> <rss after kB> <ms> <ms> ..."
 
 #include <xcb/damage.h>
@@ -258,6 +258,7 @@ int main(int argc, char *argv[])
 {
     int keys = 30;
     int gap = 150;
+    int block = 10;
     std::string place = "end";
     std::string marker;
     int i = 1;
@@ -267,6 +268,8 @@ int main(int argc, char *argv[])
             keys = std::atoi(argv[++i]);
         else if (arg == "--gap" && i + 1 < argc)
             gap = std::atoi(argv[++i]);
+        else if (arg == "--block" && i + 1 < argc)
+            block = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--place" && i + 1 < argc)
             place = argv[++i];
         else if (arg == "--marker" && i + 1 < argc)
@@ -288,7 +291,7 @@ int main(int argc, char *argv[])
     floor.argv.push_back(nullptr);
     editor.argv.push_back(nullptr);
     if (floor.argv.size() < 2 || editor.argv.size() < 2) {
-        std::fprintf(stderr, "usage: %s [--keys N] [--gap MS] --place end|middle --marker TEXT -- FLOOR... -- EDITOR...\n",
+        std::fprintf(stderr, "usage: %s [--keys N] [--block N] [--gap MS] --place end|middle --marker TEXT -- FLOOR... -- EDITOR...\n",
                      argv[0]);
         return 2;
     }
@@ -357,16 +360,24 @@ int main(int argc, char *argv[])
     }
     WaitQuiet(editor);
 
-    // A few keys first, unmeasured, then the measured ones in turn.
-    for (int k = -3; k < keys; ++k) {
-        for (Program *p : {&floor, &editor}) {
+    // Keys go in blocks, the programs taking turns, each going first in every other turn. The
+    // first key of a block, the first after the focus moved, is not counted: someone typing
+    // types on in one window, and that key would time the switch as much as the key.
+    const size_t wanted = static_cast<size_t>(std::max(1, keys));
+    const int turns = 2 * (keys + block - 1) / std::max(1, block) + 2; // room for a few lost keys
+    for (int turn = 0; turn < turns && (floor.ms.size() < wanted || editor.ms.size() < wanted); ++turn) {
+        Program *const first = turn % 2 ? &editor : &floor;
+        Program *const second = first == &floor ? &editor : &floor;
+        for (Program *p : {first, second}) {
             Focus(*p);
             Sleep(gap);
-            const std::optional<double> ms = TimeKey(*p);
-            if (!ms)
-                std::fprintf(stderr, "%s: no damage after a key\n", p->name.c_str());
-            else if (k >= 0)
-                p->ms.push_back(*ms);
+            for (int k = -1; k < block && p->ms.size() < wanted; ++k) {
+                const std::optional<double> ms = TimeKey(*p);
+                if (!ms)
+                    std::fprintf(stderr, "%s: no damage after a key\n", p->name.c_str());
+                else if (k >= 0)
+                    p->ms.push_back(*ms);
+            }
         }
     }
     for (const Program *p : {&floor, &editor}) {
