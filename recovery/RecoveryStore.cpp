@@ -54,10 +54,7 @@ RecoveryStore::RecoveryStore(QString folder)
     m_thread->setObjectName(QStringLiteral("recovery copies"));
     m_worker = new QObject;
     m_worker->moveToThread(m_thread.get());
-    // Copies are made when the processor has nothing else to do: a large document's copy takes
-    // a good part of a second, and on a small machine it would otherwise take a core from the
-    // display server while someone types (Linux runs an idle-priority thread as SCHED_IDLE).
-    m_thread->start(QThread::IdlePriority);
+    m_thread->start(QThread::LowPriority);
 }
 
 RecoveryStore::~RecoveryStore()
