@@ -73,8 +73,14 @@ int BreakKinds::WideBefore(int index) const
     if (index >= m_size)
         return m_wide;
     const size_t c = chunkOf(index);
-    const std::vector<uint8_t> &kinds = m_chunks[c].kinds;
-    return m_wideBefore[c] + countWide(kinds.begin(), kinds.begin() + (index - m_first[c]));
+    const Chunk &chunk = m_chunks[c];
+    const int offset = index - m_first[c];
+    // A chunk of one kind throughout, as most files are, needs no counting; this runs at every key.
+    if (chunk.wide == 0)
+        return m_wideBefore[c];
+    if (chunk.wide == static_cast<int>(chunk.kinds.size()))
+        return m_wideBefore[c] + offset;
+    return m_wideBefore[c] + countWide(chunk.kinds.begin(), chunk.kinds.begin() + offset);
 }
 
 uint8_t BreakKinds::At(int index) const

@@ -955,9 +955,11 @@ QVariant TextArea::inputMethodQuery(Qt::InputMethodQuery query) const
 
 bool TextArea::moveOnWrappedLine(QKeyEvent *e)
 {
+    if (!WordWrap())
+        return false;
     const bool toEnd = e->matches(QKeySequence::MoveToEndOfLine) || e->matches(QKeySequence::SelectEndOfLine);
     const bool toStart = e->matches(QKeySequence::MoveToStartOfLine) || e->matches(QKeySequence::SelectStartOfLine);
-    if (!WordWrap() || (!toEnd && !toStart))
+    if (!toEnd && !toStart)
         return false;
     QTextCursor c = textCursor();
     const QTextBlock block = c.block();
