@@ -1,12 +1,13 @@
 // The typing floor: a bare QPlainTextEdit with the text box's own settings (no wrapping, both
-// scroll bars always on, the toolkit's undo off), in a window of the frame's size. It loads the
-// file when F5 is pressed, as the editor does when a recent-files entry is chosen, and puts the
-// caret at the end or right after a marker in the middle.
+// scroll bars always on, the toolkit's undo off, the design font), in a window of the frame's
+// size. It loads the file when F5 is pressed, as the editor does when a recent-files entry is
+// chosen, and puts the caret at the end or right after a marker in the middle.
 //
 // Usage: korvi-bare-edit FILE end|middle MARKER
 //        korvi-bare-edit --write FILE BYTES MARKER   (writes the test file and ends)
 #include "bench/BenchData.h"
 #include "desktop/AnsiCodec.h"
+#include "desktop/Fonts.h"
 
 #include <QApplication>
 #include <QFile>
@@ -54,6 +55,10 @@ int main(int argc, char *argv[])
     edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     edit->setUndoRedoEnabled(false);
+    // The editor's own face, the design font: drawing bold Japanese glyphs costs more than the
+    // toolkit's default face, and that cost is the font's, not the editor's.
+    InstallFontSubstitutes();
+    edit->setFont(DesignFont());
     window.setCentralWidget(edit);
     auto *load = new QShortcut(QKeySequence(Qt::Key_F5), &window);
     QObject::connect(load, &QShortcut::activated, edit, [=] {

@@ -34,7 +34,7 @@ using Clock = std::chrono::steady_clock;
 
 // Keysyms the benchmark types.
 enum : xcb_keysym_t {
-    kA = 0x61, kF = 0x66, kUp = 0xff52, kRight = 0xff53, kEnd = 0xff57, kReturn = 0xff0d, kEscape = 0xff1b,
+    kA = 0x61, kBackSpace = 0xff08, kF = 0x66, kUp = 0xff52, kRight = 0xff53, kEnd = 0xff57, kReturn = 0xff0d, kEscape = 0xff1b,
     kF5 = 0xffc2, kControl = 0xffe3, kAlt = 0xffe9
 };
 
@@ -48,6 +48,7 @@ struct Program {
     long rssBefore = 0;
     long rssAfter = 0;
     std::vector<double> ms;
+    int typed = 0;
 };
 
 xcb_connection_t *c = nullptr;
@@ -193,8 +194,7 @@ void Launch(Program &p)
     WaitQuiet(p);
 }
 
-// One key typed into the focused program: the milliseconds from the key until damage to its
-// window, or nothing if none came within two seconds.
+// Whether damage to the program's window has been reported.
 bool DamageArrived(const Program &p)
 {
     bool damaged = false;
@@ -206,8 +206,14 @@ bool DamageArrived(const Program &p)
     return damaged;
 }
 
-std::optional<double> TimeKey(const Program &p)
+// One key, a character or a Backspace, typed into the focused program: the milliseconds from the
+// key until damage to its window, or nothing if none came within two seconds.
+std::optional<double> TimeKey(Program &p)
 {
+    // Characters typed and taken back in turn: a line that grew with every key would soon run past
+    // the window's edge, each key would then scroll the whole view, and that happens at a
+    // different key in each program as their faces differ in width.
+    const xcb_keysym_t key = p.typed++ % 2 ? kBackSpace : kA;
     // Only once the window has been still for a while, so that a late repaint (of the focus
     // change, of the caret) is not taken for the key's; on a busy machine that takes longer.
     for (int tries = 0; tries < 40; ++tries) {
@@ -219,7 +225,7 @@ std::optional<double> TimeKey(const Program &p)
         if (!DamageArrived(p))
             break;
     }
-    Fake(XCB_KEY_PRESS, kA);
+    Fake(XCB_KEY_PRESS, key);
     xcb_flush(c);
     const Clock::time_point sent = Clock::now();
     std::optional<double> ms;
@@ -235,7 +241,7 @@ std::optional<double> TimeKey(const Program &p)
             ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
         std::free(e);
     }
-    Fake(XCB_KEY_RELEASE, kA);
+    Fake(XCB_KEY_RELEASE, key);
     xcb_flush(c);
     return ms;
 }
@@ -319,6 +325,10 @@ int main(int argc, char *argv[])
     const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(map);
     keymap.assign(syms, syms + xcb_get_keyboard_mapping_keysyms_length(map));
     std::free(map);
+    // No auto-repeat: a key held down while a slow program (or one under a profiler) draws is still
+    // one key.
+    const uint32_t repeatOff = XCB_AUTO_REPEAT_MODE_OFF;
+    xcb_change_keyboard_control(c, XCB_KB_AUTO_REPEAT_MODE, &repeatOff);
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
