@@ -4,7 +4,7 @@
 #     the median of the per-iteration figures of those runs;
 #   - benchmarks that take their own medians print "@result" lines and run once;
 #   - bench/startup.sh under Xvfb (STARTUP_RUNS launches per program, default 15);
-#   - bench/typing.sh under Xvfb (TYPING_KEYS keys per program and case, default 100).
+#   - bench/typing.sh under Xvfb (TYPING_KEYS keys per program and case, default 200).
 # Usage: bench/run-all.sh [build folder] [QtTest options...]
 set -uo pipefail
 build=${1:-build-bench}
@@ -99,7 +99,7 @@ fi
 
 echo "== typing"
 if command -v Xvfb > /dev/null; then
-  bash "$here/typing.sh" "$build" "${TYPING_KEYS:-100}" > "$work/typing.out" || rc=1
+  bash "$here/typing.sh" "$build" "${TYPING_KEYS:-200}" > "$work/typing.out" || rc=1
   grep -v '^@result' "$work/typing.out"
   grep '^@result' "$work/typing.out" >> "$work/results"
 fi

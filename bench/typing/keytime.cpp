@@ -154,8 +154,13 @@ void WaitQuiet(const Program &p, int timeoutMs = 120000)
     }
 }
 
+// The program typed into goes on top, as a window someone types in is: the two windows overlap,
+// and drawing into the one underneath is mostly clipped away, which would spare it the server's
+// share of the work.
 void Focus(const Program &p)
 {
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(c, p.window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, p.window, XCB_CURRENT_TIME);
     xcb_flush(c);
 }
