@@ -100,7 +100,9 @@ int main(int argc, char *argv[])
         toolkitArgv.push_back(argv[i]);
     toolkitArgv.push_back(nullptr);
     int toolkitArgc = static_cast<int>(toolkitArgv.size()) - 1;
+    FontConfigPreload fontConfig;
     QApplication app(toolkitArgc, toolkitArgv.data());
+    fontConfig.Wait();
     QCoreApplication::setOrganizationName(QStringLiteral("Veltrin"));
     QCoreApplication::setApplicationName(QStringLiteral("Veltrin"));
     // The frame ends the program itself, also while the palette is still open.

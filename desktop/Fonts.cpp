@@ -4,6 +4,10 @@
 #include <QSet>
 #include <QStringList>
 
+#ifdef KORVI_HAVE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
+
 namespace {
 const QString kDesignFamily = QStringLiteral("ＭＳ Ｐゴシック");
 }
@@ -87,4 +91,24 @@ QStringList ScreenFonts()
 void OverrideScreenFonts(const QStringList &families)
 {
     overriddenFonts() = families;
+}
+
+FontConfigPreload::FontConfigPreload()
+{
+#ifdef KORVI_HAVE_FONTCONFIG
+    // The toolkit's font database calls FcInit itself; once this one has run, that call finds
+    // the configuration loaded and returns at once.
+    m_reader = std::thread([] { FcInit(); });
+#endif
+}
+
+FontConfigPreload::~FontConfigPreload()
+{
+    Wait();
+}
+
+void FontConfigPreload::Wait()
+{
+    if (m_reader.joinable())
+        m_reader.join();
 }

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build clang libclang-rt-14-dev
-  qt6-base-dev qt6-base-dev-tools libqt6printsupport6 qt6-qpa-plugins qt6-translations-l10n libgl-dev
+  qt6-base-dev qt6-base-dev-tools libfontconfig-dev libqt6printsupport6 qt6-qpa-plugins qt6-translations-l10n libgl-dev
   fonts-ipafont-gothic locales
   xvfb xauth xdotool xclip imagemagick openbox xfwm4 twm dbus-daemon x11-utils
   ibus ibus-mozc dbus-x11 procps
