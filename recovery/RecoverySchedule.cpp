@@ -15,18 +15,32 @@ void RecoverySchedule::Changed(int key)
     if (!timers.pause) {
         timers.pause = new QTimer(this);
         timers.longest = new QTimer(this);
-        for (QTimer *timer : {timers.pause, timers.longest}) {
+        for (QTimer *timer : {timers.pause, timers.longest})
             timer->setSingleShot(true);
-            connect(timer, &QTimer::timeout, this, [this, key] { fire(key); });
-        }
-        timers.pause->setInterval(m_pauseMs);
+        connect(timers.pause, &QTimer::timeout, this, [this, key] { pauseEnded(key); });
+        connect(timers.longest, &QTimer::timeout, this, [this, key] { fire(key); });
         timers.longest->setInterval(m_longestMs);
     }
     // Every keystroke puts the pause off again; the longest wait runs on from the first change
     // not yet copied.
+    timers.sinceChange.start();
     if (!timers.longest->isActive())
         timers.longest->start();
-    timers.pause->start();
+    if (!timers.pause->isActive())
+        timers.pause->start(m_pauseMs);
+}
+
+void RecoverySchedule::pauseEnded(int key)
+{
+    auto it = m_timers.find(key);
+    if (it == m_timers.end())
+        return;
+    const qint64 left = m_pauseMs - it->second.sinceChange.elapsed();
+    if (left > 0) {
+        it->second.pause->start(static_cast<int>(left));
+        return;
+    }
+    fire(key);
 }
 
 void RecoverySchedule::Forget(int key)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <map>
 
@@ -25,7 +26,11 @@ private:
     struct Timers {
         QTimer *pause = nullptr;
         QTimer *longest = nullptr;
+        // Since the last change: the pause timer runs on over the keys and, when it ends,
+        // waits out what is left of the pause, instead of being started again at every key.
+        QElapsedTimer sinceChange;
     };
+    void pauseEnded(int key);
     void fire(int key);
 
     int m_pauseMs;

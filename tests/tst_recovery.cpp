@@ -331,14 +331,24 @@ void TestRecovery::copyWhileTypingGoesOn()
     // Keys come faster than the pause, for well over the longest wait.
     QElapsedTimer typing;
     typing.start();
-    bool copiedWhileTyping = false;
+    qint64 firstCopyAt = -1;
+    qint64 lastKeyAt = 0;
+    qint64 longestGap = 0; // between keys, before the first copy
     while (typing.elapsed() < 3 * kLongestMs) {
         QTest::keyClick(doc->Text1, Qt::Key_A);
+        if (firstCopyAt < 0) {
+            longestGap = std::max(longestGap, typing.elapsed() - lastKeyAt);
+            lastKeyAt = typing.elapsed();
+        }
         settle(kPauseMs / 5);
-        if (QFileInfo::exists(copyPath))
-            copiedWhileTyping = true;
+        if (firstCopyAt < 0 && QFileInfo::exists(copyPath))
+            firstCopyAt = typing.elapsed();
     }
-    QVERIFY(copiedWhileTyping);
+    QVERIFY(firstCopyAt >= 0);
+    // No pause came, so the copy waited for the longest wait (less the timers' slack); a machine
+    // too busy to keep the keys coming proves nothing either way.
+    if (longestGap < kPauseMs * 4 / 5)
+        QVERIFY2(firstCopyAt >= kLongestMs * 9 / 10, qPrintable(QString::number(firstCopyAt)));
 }
 
 void TestRecovery::copyRemoved_data()
