@@ -76,9 +76,11 @@ int BreakKinds::WideBefore(int index) const
     const Chunk &chunk = m_chunks[c];
     const int offset = index - m_first[c];
     // A chunk of one kind throughout, as most files are, needs no counting; this runs at every key.
-    if (chunk.wide == 0)
+    // The text's last line has no break, so the last chunk counts as one kind if only that differs.
+    const int lines = static_cast<int>(chunk.kinds.size());
+    if (chunk.wide == 0 || (chunk.wide == 1 && chunk.kinds.back() == m_wideKind))
         return m_wideBefore[c];
-    if (chunk.wide == static_cast<int>(chunk.kinds.size()))
+    if (chunk.wide == lines || (chunk.wide == lines - 1 && chunk.kinds.back() != m_wideKind))
         return m_wideBefore[c] + offset;
     return m_wideBefore[c] + countWide(chunk.kinds.begin(), chunk.kinds.begin() + offset);
 }

@@ -14,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <algorithm>
+#include <map>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -99,6 +100,29 @@ std::vector<int> breaksOf(const QString &text)
     return kinds;
 }
 
+// As QKeyEvent::matches, with the platform's bindings looked up once: the toolkit builds the
+// list anew at every call, and this runs several times at every key.
+bool matchesKey(const QKeyEvent *e, QKeySequence::StandardKey standard)
+{
+    static std::map<QKeySequence::StandardKey, QList<QKeySequence>> known;
+    auto it = known.find(standard);
+    if (it == known.end())
+        it = known.emplace(standard, QKeySequence::keyBindings(standard)).first;
+    // The keypad and group switch modifiers make no difference, as there.
+    const int pressed = (e->modifiers().toInt() | e->key()) & ~int(Qt::KeypadModifier | Qt::GroupSwitchModifier);
+    return it->second.contains(QKeySequence(pressed));
+}
+
+// Whether the key only types its text at the caret, removing nothing: a character or a tab with
+// no selection and no command modifier (the box is never in overwrite mode).
+bool insertsOnly(const QKeyEvent *e, const QTextCursor &caret)
+{
+    if (caret.hasSelection() || (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    const QString text = e->text();
+    return !text.isEmpty() && (text.at(0).isPrint() || text.at(0) == QLatin1Char('\t'));
+}
+
 // Whether the toolkit may change the text for this key: anything but moving the caret and the
 // selection, and the modifier keys on their own.
 bool mayChangeText(const QKeyEvent *e)
@@ -112,7 +136,7 @@ bool mayChangeText(const QKeyEvent *e)
     default:
         break;
     }
-    if (e->matches(QKeySequence::Copy) || e->matches(QKeySequence::SelectAll))
+    if (matchesKey(e, QKeySequence::Copy) || matchesKey(e, QKeySequence::SelectAll))
         return false;
     return true;
 }
@@ -145,8 +169,8 @@ void TextArea::onSelectionMoved()
     if (m_settingText)
         return;
     const QTextCursor c = textCursor();
-    m_selAnchor = ToModelPosition(c.anchor());
     m_selPosition = ToModelPosition(c.position());
+    m_selAnchor = c.anchor() == c.position() ? m_selPosition : ToModelPosition(c.anchor());
     if (!m_movingToLineEnd)
         m_caretAtLineEnd = false;
     updateCaretDrawing();
@@ -957,8 +981,8 @@ bool TextArea::moveOnWrappedLine(QKeyEvent *e)
 {
     if (!WordWrap())
         return false;
-    const bool toEnd = e->matches(QKeySequence::MoveToEndOfLine) || e->matches(QKeySequence::SelectEndOfLine);
-    const bool toStart = e->matches(QKeySequence::MoveToStartOfLine) || e->matches(QKeySequence::SelectStartOfLine);
+    const bool toEnd = matchesKey(e, QKeySequence::MoveToEndOfLine) || matchesKey(e, QKeySequence::SelectEndOfLine);
+    const bool toStart = matchesKey(e, QKeySequence::MoveToStartOfLine) || matchesKey(e, QKeySequence::SelectStartOfLine);
     if (!toEnd && !toStart)
         return false;
     QTextCursor c = textCursor();
@@ -985,7 +1009,7 @@ bool TextArea::moveOnWrappedLine(QKeyEvent *e)
                 atLineEnd = true;
         }
     }
-    const bool select = e->matches(QKeySequence::SelectEndOfLine) || e->matches(QKeySequence::SelectStartOfLine);
+    const bool select = matchesKey(e, QKeySequence::SelectEndOfLine) || matchesKey(e, QKeySequence::SelectStartOfLine);
     c.setPosition(block.position() + target, select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
     m_caretAtLineEnd = atLineEnd;
     m_movingToLineEnd = true;
@@ -1024,18 +1048,20 @@ void TextArea::keyPressEvent(QKeyEvent *e)
     if (moveOnWrappedLine(e))
         return;
     const QKeyCombination key = e->keyCombination();
-    if (e->matches(QKeySequence::Undo)) {
+    if (matchesKey(e, QKeySequence::Undo)) {
         Undo();
         e->accept();
         return;
     }
-    if (e->matches(QKeySequence::Redo) || key == QKeyCombination(Qt::ControlModifier, Qt::Key_Y)
+    if (matchesKey(e, QKeySequence::Redo) || key == QKeyCombination(Qt::ControlModifier, Qt::Key_Y)
         || key == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z)) {
         Redo();
         e->accept();
         return;
     }
-    if (mayChangeText(e))
+    if (insertsOnly(e, textCursor()))
+        m_kept = Kept(); // nothing goes, so nothing need be kept
+    else if (mayChangeText(e))
         keepAroundSelection();
     // Shift+Enter would insert a Unicode line separator; every Enter starts a new line here.
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && (e->modifiers() & Qt::ShiftModifier)) {

@@ -1,3 +1,4 @@
+#include "document/BreakKinds.h"
 #include "document/TextArea.h"
 
 #include <QSignalSpy>
@@ -21,6 +22,8 @@ private slots:
     void selTextPastEndIsClamped();
     void longEditRunFollowsTheText();
     void copiesFollowEdits();
+    void breakCountsFollowEdits_data();
+    void breakCountsFollowEdits();
 };
 
 void TestTextArea::roundTrip_data()
@@ -354,6 +357,63 @@ void TestTextArea::copiesFollowEdits()
     revision = area.Revision();
     area.setText(QStringLiteral("new"));
     QVERIFY(!area.FollowEdits(copy, revision, raise));
+}
+
+void TestTextArea::breakCountsFollowEdits_data()
+{
+    // Kinds of the lines at the start; 2 stands for the two-character break, 0 for the last
+    // line's missing one. Long texts run over several chunks.
+    QTest::addColumn<std::vector<uint8_t>>("kinds");
+    const auto text = [](int lines, auto kindOf) {
+        std::vector<uint8_t> kinds;
+        for (int i = 0; i < lines; ++i)
+            kinds.push_back(static_cast<uint8_t>(kindOf(i)));
+        kinds.push_back(0);
+        return kinds;
+    };
+    QTest::newRow("short, all CR LF") << text(300, [](int) { return 2; });
+    QTest::newRow("short, all LF") << text(300, [](int) { return 1; });
+    QTest::newRow("short, last break CR LF only") << text(300, [](int i) { return i == 299 ? 2 : 1; });
+    QTest::newRow("long, all CR LF") << text(7000, [](int) { return 2; });
+    QTest::newRow("long, mixed") << text(7000, [](int i) { return i % 7 == 3 ? 1 : 2; });
+    QTest::newRow("empty") << std::vector<uint8_t>{0};
+}
+
+void TestTextArea::breakCountsFollowEdits()
+{
+    // Every count is checked against a plain count of the same kinds, after every edit.
+    QFETCH(std::vector<uint8_t>, kinds);
+    BreakKinds counted(2);
+    counted.Reset(kinds);
+    QRandomGenerator random(23);
+    const auto check = [&](const char *when) {
+        int wide = 0;
+        for (int i = 0; i <= static_cast<int>(kinds.size()); ++i) {
+            if (counted.WideBefore(i) != wide)
+                QFAIL(qPrintable(QStringLiteral("%1: line %2 of %3: %4 two-character breaks before it, counted %5")
+                                     .arg(QLatin1String(when)).arg(i).arg(kinds.size()).arg(wide).arg(counted.WideBefore(i))));
+            if (i < static_cast<int>(kinds.size()))
+                wide += kinds[static_cast<size_t>(i)] == 2 ? 1 : 0;
+        }
+        QCOMPARE(counted.Wide(), wide);
+        QCOMPARE(counted.Size(), static_cast<int>(kinds.size()));
+    };
+    check("as read");
+    for (int edit = 0; edit < 60; ++edit) {
+        const int size = static_cast<int>(kinds.size());
+        // Lines replaced before the last, which keeps its missing break.
+        const int index = random.bounded(size);
+        const int removed = random.bounded(std::min(size - 1 - index, 3000) + 1);
+        std::vector<uint8_t> added(static_cast<size_t>(random.bounded(edit % 5 == 0 ? 2500 : 4)));
+        for (uint8_t &kind : added)
+            kind = random.bounded(4) == 0 ? 1 : 2;
+        counted.Replace(index, removed, added);
+        kinds.erase(kinds.begin() + index, kinds.begin() + index + removed);
+        kinds.insert(kinds.begin() + index, added.begin(), added.end());
+        check("after an edit");
+        if (QTest::currentTestFailed())
+            return;
+    }
 }
 
 QTEST_MAIN(TestTextArea)
