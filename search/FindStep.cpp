@@ -1,5 +1,10 @@
 #include "search/FindStep.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <cstring>
+
 #include <QChar>
 
 #include <algorithm>
@@ -115,6 +120,46 @@ qsizetype lastIndexOfChar(QStringView subject, QChar c, qsizetype from)
     return -1;
 }
 
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+#define KORVI_PAIR_SCAN 1
+// Index of the first occurrence of pattern (two characters or more) at or after from, or -1; -2
+// when its first and last characters stood at the right distance too often without the rest
+// matching. Eight positions at a time are tested for both characters at once, so that a pattern
+// of letters common in the text still scans at the speed of the memory.
+qsizetype pairScan(QStringView subject, QStringView pattern, qsizetype from)
+{
+    const char16_t *s = subject.utf16();
+    const char16_t *p = pattern.utf16();
+    const qsizetype n = subject.size();
+    const qsizetype m = pattern.size();
+    const auto matchesAt = [&](qsizetype at) {
+        return std::memcmp(s + at + 1, p + 1, static_cast<size_t>(m - 2) * sizeof(char16_t)) == 0;
+    };
+    const __m128i first = _mm_set1_epi16(static_cast<short>(p[0]));
+    const __m128i last = _mm_set1_epi16(static_cast<short>(p[m - 1]));
+    qsizetype misses = 0;
+    qsizetype i = from;
+    for (; i + m - 1 + 8 <= n; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i + m - 1));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(a, first), _mm_cmpeq_epi16(b, last))));
+        while (mask) {
+            const int bit = __builtin_ctz(mask); // two mask bits per character
+            if (matchesAt(i + bit / 2))
+                return i + bit / 2;
+            if (++misses > kMaxMisses)
+                return -2;
+            mask &= ~(3u << bit);
+        }
+    }
+    for (; i + m <= n; ++i) {
+        if (s[i] == p[0] && s[i + m - 1] == p[m - 1] && matchesAt(i))
+            return i;
+    }
+    return -1;
+}
+#endif
+
 } // namespace
 
 qsizetype ScanDown(QStringView subject, QStringView pattern, qsizetype start)
@@ -123,6 +168,14 @@ qsizetype ScanDown(QStringView subject, QStringView pattern, qsizetype start)
     const qsizetype m = pattern.size();
     if (m == 0 || start < 0 || start + m > n)
         return 0;
+#ifdef KORVI_PAIR_SCAN
+    if (m >= 2) {
+        const qsizetype at = pairScan(subject, pattern, start);
+        if (at != -2)
+            return at + 1;
+        return subject.indexOf(pattern, start, Qt::CaseSensitive) + 1;
+    }
+#endif
     const qsizetype k = anchorIndex(subject, pattern, start, false);
     const QChar anchor = pattern[k];
     qsizetype from = start + k;

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -43,6 +44,7 @@ private slots:
     void foldKeepsPositions();
     void scans_data();
     void scans();
+    void scansAgreeWithPlainSearch();
     void newSearchTextRestartsAtCaret();
     void lastFoundStartSharedByWindows();
     void caseCacheFollowsEdits();
@@ -206,6 +208,7 @@ void tst_search::scans_data()
     const QString xs(5000, QLatin1Char('x'));
     QTest::newRow("down, many misses") << xs + run + "aab" << "aab" << 0 << true << 11001;
     QTest::newRow("up, many misses") << "aab" + run + xs << "aab" << 11003 << false << 1;
+    QTest::newRow("down, first and last often together") << QString(QStringLiteral("axb")).repeated(400) + "ayb" << "ayb" << 0 << true << 1201;
     QTest::newRow("surrogates") << QStringLiteral("x\U0001F600y\U0001F600") << QStringLiteral("\U0001F600") << 2 << true << 5;
 }
 
@@ -217,6 +220,37 @@ void tst_search::scans()
     QFETCH(bool, down);
     QFETCH(int, found);
     QCOMPARE(down ? ScanDown(subject, pattern, start) : ScanUp(subject, pattern, start), qsizetype(found));
+}
+
+void tst_search::scansAgreeWithPlainSearch()
+{
+    // Random texts over a few characters (surrogate pairs and Japanese among them), so that
+    // patterns occur, nearly occur, and overlap; the scans must agree with the toolkit's search.
+    const QStringList alphabets = {QStringLiteral("ab"), QStringLiteral("ab c"), QStringLiteral("あいa\U0001F600")};
+    QRandomGenerator random(7);
+    for (int round = 0; round < 3000; ++round) {
+        const QString alphabet = alphabets[round % alphabets.size()];
+        const auto pick = [&](int length) {
+            QString out;
+            while (out.size() < length) {
+                const int i = static_cast<int>(random.bounded(alphabet.size()));
+                out += alphabet.at(i).isSurrogate() ? alphabet.mid(alphabet.at(i).isHighSurrogate() ? i : i - 1, 2) : alphabet.mid(i, 1);
+            }
+            return out;
+        };
+        const QString subject = pick(static_cast<int>(random.bounded(round < 2900 ? 80 : 3000)));
+        QString pattern = pick(1 + static_cast<int>(random.bounded(round % 3 == 0 ? 12 : 4)));
+        if (round % 4 == 0 && subject.size() > 4) {
+            const qsizetype at = random.bounded(subject.size() - 2);
+            pattern = subject.mid(at, 1 + random.bounded(std::min<qsizetype>(10, subject.size() - at)));
+        }
+        const qsizetype start = random.bounded(subject.size() + 2);
+        const qsizetype down = start + pattern.size() > subject.size() ? 0 : subject.indexOf(pattern, start) + 1;
+        QCOMPARE(ScanDown(subject, pattern, start), down);
+        const qsizetype top = std::min(start - 2, subject.size() - pattern.size());
+        const qsizetype up = top < 0 ? 0 : subject.lastIndexOf(pattern, top) + 1;
+        QCOMPARE(ScanUp(subject, pattern, start), up);
+    }
 }
 
 void tst_search::newSearchTextRestartsAtCaret()
