@@ -104,13 +104,20 @@ std::vector<int> breaksOf(const QString &text)
 // list anew at every call, and this runs several times at every key.
 bool matchesKey(const QKeyEvent *e, QKeySequence::StandardKey standard)
 {
-    static std::map<QKeySequence::StandardKey, QList<QKeySequence>> known;
+    // Only bindings of one key can equal one key pressed; they are kept as plain numbers.
+    static std::map<QKeySequence::StandardKey, std::vector<int>> known;
     auto it = known.find(standard);
-    if (it == known.end())
-        it = known.emplace(standard, QKeySequence::keyBindings(standard)).first;
+    if (it == known.end()) {
+        std::vector<int> keys;
+        for (const QKeySequence &binding : QKeySequence::keyBindings(standard)) {
+            if (binding.count() == 1)
+                keys.push_back(binding[0].toCombined());
+        }
+        it = known.emplace(standard, std::move(keys)).first;
+    }
     // The keypad and group switch modifiers make no difference, as there.
     const int pressed = (e->modifiers().toInt() | e->key()) & ~int(Qt::KeypadModifier | Qt::GroupSwitchModifier);
-    return it->second.contains(QKeySequence(pressed));
+    return std::find(it->second.begin(), it->second.end(), pressed) != it->second.end();
 }
 
 // Whether the key only types its text at the caret, removing nothing: a character or a tab with
@@ -1059,10 +1066,15 @@ void TextArea::keyPressEvent(QKeyEvent *e)
         e->accept();
         return;
     }
-    if (insertsOnly(e, textCursor()))
+    const QTextCursor caret = textCursor();
+    if (insertsOnly(e, caret)) {
         m_kept = Kept(); // nothing goes, so nothing need be kept
-    else if (mayChangeText(e))
+    } else if (e->key() == Qt::Key_Backspace && !(e->modifiers() & ~Qt::ShiftModifier) && !caret.hasSelection()) {
+        // The box takes the one character before the caret: a surrogate pair at most, or the break.
+        keepRange(caret.position() - 2, caret.position());
+    } else if (mayChangeText(e)) {
         keepAroundSelection();
+    }
     // Shift+Enter would insert a Unicode line separator; every Enter starts a new line here.
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && (e->modifiers() & Qt::ShiftModifier)) {
         QKeyEvent plain(e->type(), e->key(), e->modifiers() & ~Qt::ShiftModifier, e->text());

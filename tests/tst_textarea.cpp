@@ -22,6 +22,8 @@ private slots:
     void selTextPastEndIsClamped();
     void longEditRunFollowsTheText();
     void copiesFollowEdits();
+    void backspaceIsUndone_data();
+    void backspaceIsUndone();
     void breakCountsFollowEdits_data();
     void breakCountsFollowEdits();
 };
@@ -357,6 +359,44 @@ void TestTextArea::copiesFollowEdits()
     revision = area.Revision();
     area.setText(QStringLiteral("new"));
     QVERIFY(!area.FollowEdits(copy, revision, raise));
+}
+
+// Backspace, plain or with Shift, takes one character, a surrogate pair or a break; undo gives it
+// back, with the break's own kind, and nothing before it is forgotten.
+void TestTextArea::backspaceIsUndone_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<bool>("shift");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("letter") << QStringLiteral("ab\r\ncd") << 2 << false << QStringLiteral("a\r\ncd");
+    QTest::newRow("surrogate pair") << QStringLiteral("a\U0001F600b") << 3 << false << QStringLiteral("ab");
+    QTest::newRow("CR LF") << QStringLiteral("ab\r\ncd") << 4 << false << QStringLiteral("abcd");
+    QTest::newRow("lone CR") << QStringLiteral("ab\rcd") << 3 << false << QStringLiteral("abcd");
+    QTest::newRow("LF after the caret's line") << QStringLiteral("a\nb\r\nc") << 2 << true << QStringLiteral("ab\r\nc");
+    QTest::newRow("at the start") << QStringLiteral("ab") << 0 << false << QStringLiteral("ab");
+}
+
+void TestTextArea::backspaceIsUndone()
+{
+    QFETCH(QString, text);
+    QFETCH(int, caret);
+    QFETCH(bool, shift);
+    QFETCH(QString, after);
+    TextArea area;
+    area.setText(text);
+    area.setSelStart(area.TextLength());
+    QTest::keyClicks(&area, QStringLiteral("x")); // an earlier step, which must survive
+    area.setSelStart(caret);
+    QTest::keyClick(&area, Qt::Key_Backspace, shift ? Qt::ShiftModifier : Qt::NoModifier);
+    QCOMPARE(area.Text(), after + QStringLiteral("x"));
+    if (after != text) {
+        area.Undo();
+        QCOMPARE(area.Text(), text + QStringLiteral("x"));
+        QCOMPARE(area.SelStart(), caret);
+    }
+    area.Undo();
+    QCOMPARE(area.Text(), text);
 }
 
 void TestTextArea::breakCountsFollowEdits_data()
