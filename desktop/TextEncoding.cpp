@@ -1,7 +1,11 @@
 #include "desktop/TextEncoding.h"
 
 #include <QtEndian>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -140,6 +144,46 @@ DecodedText decodeCp932(QByteArrayView bytes)
     return decoded;
 }
 
+// The bytes that hold the text, without a byte order mark, and the encoding they are read in:
+// for UTF-8 the mark decides between UTF-8 and UTF-8 with a BOM.
+struct Body {
+    QByteArrayView bytes;
+    TextEncoding encoding;
+};
+
+Body bodyOf(QByteArrayView bytes, TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Cp932:
+        break;
+    case TextEncoding::Utf8:
+    case TextEncoding::Utf8Bom:
+        if (bytes.startsWith(kUtf8Bom))
+            return {bytes.sliced(kUtf8Bom.size()), TextEncoding::Utf8Bom};
+        return {bytes, TextEncoding::Utf8};
+    case TextEncoding::Utf16Le:
+        return {bytes.startsWith(kUtf16LeBom) ? bytes.sliced(2) : bytes, encoding};
+    case TextEncoding::Utf16Be:
+        return {bytes.startsWith(kUtf16BeBom) ? bytes.sliced(2) : bytes, encoding};
+    }
+    return {bytes, TextEncoding::Cp932};
+}
+
+DecodedText decodeBody(const Body &body)
+{
+    switch (body.encoding) {
+    case TextEncoding::Cp932:
+        break;
+    case TextEncoding::Utf8:
+    case TextEncoding::Utf8Bom:
+        return decodeUtf8(body.bytes, body.encoding);
+    case TextEncoding::Utf16Le:
+    case TextEncoding::Utf16Be:
+        return decodeUtf16(body.bytes, body.encoding);
+    }
+    return decodeCp932(body.bytes);
+}
+
 // Names the characters UTF-8 and UTF-16 cannot write, as EncodeAnsi names its own.
 void findUnsavable(const QString &text, bool refuseUnreadable, EncodeResult &result)
 {
@@ -269,20 +313,107 @@ DecodedText DecodeText(QByteArrayView bytes)
 
 DecodedText DecodeTextAs(QByteArrayView bytes, TextEncoding encoding)
 {
-    switch (encoding) {
-    case TextEncoding::Cp932:
-        break;
-    case TextEncoding::Utf8:
-    case TextEncoding::Utf8Bom:
-        if (bytes.startsWith(kUtf8Bom))
-            return decodeUtf8(bytes.sliced(kUtf8Bom.size()), TextEncoding::Utf8Bom);
-        return decodeUtf8(bytes, TextEncoding::Utf8);
-    case TextEncoding::Utf16Le:
-        return decodeUtf16(bytes.startsWith(kUtf16LeBom) ? bytes.sliced(2) : bytes, encoding);
-    case TextEncoding::Utf16Be:
-        return decodeUtf16(bytes.startsWith(kUtf16BeBom) ? bytes.sliced(2) : bytes, encoding);
+    return decodeBody(bodyOf(bytes, encoding));
+}
+
+struct PieceDecoder::Shared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<QString> ready;
+    bool stop = false;
+    bool unreadable = false;
+    std::thread worker;
+};
+
+namespace {
+// How many pieces the converting thread may run ahead of the reader: enough that the reader never
+// waits, few enough that the whole text is not held twice.
+constexpr size_t kPiecesAhead = 3;
+} // namespace
+
+PieceDecoder::PieceDecoder(QByteArrayView bytes, TextEncoding encoding)
+    : m_shared(std::make_unique<Shared>())
+{
+    const Body body = bodyOf(bytes, encoding);
+    m_encoding = body.encoding;
+    const qsizetype n = body.bytes.size();
+    const char *const data = body.bytes.data();
+    const bool wide = m_encoding == TextEncoding::Utf16Le || m_encoding == TextEncoding::Utf16Be;
+    qsizetype at = 0;
+    qsizetype want = kFirstPiece;
+    while (!wide && at + want < n) {
+        const void *lf = std::memchr(data + at + want, '\n', static_cast<size_t>(n - at - want));
+        if (!lf)
+            break;
+        const qsizetype end = static_cast<const char *>(lf) - data + 1;
+        m_pieces.push_back(body.bytes.sliced(at, end - at));
+        at = end;
+        want = kPiece;
     }
-    return decodeCp932(bytes);
+    m_pieces.push_back(body.bytes.sliced(at));
+    if (m_pieces.size() > 1)
+        m_shared->worker = std::thread([this] { convert(); });
+}
+
+PieceDecoder::~PieceDecoder()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_shared->mutex);
+        m_shared->stop = true;
+    }
+    m_shared->changed.notify_all();
+    if (m_shared->worker.joinable())
+        m_shared->worker.join();
+}
+
+// The converting thread: every piece after the first, in order.
+void PieceDecoder::convert()
+{
+    Shared &shared = *m_shared;
+    for (size_t i = 1; i < m_pieces.size(); ++i) {
+        {
+            std::unique_lock<std::mutex> lock(shared.mutex);
+            shared.changed.wait(lock, [&] { return shared.stop || shared.ready.size() < kPiecesAhead; });
+            if (shared.stop)
+                return;
+        }
+        DecodedText decoded = decodeBody(Body{m_pieces[i], m_encoding});
+        {
+            const std::lock_guard<std::mutex> lock(shared.mutex);
+            shared.ready.push_back(std::move(decoded.text));
+            shared.unreadable = shared.unreadable || decoded.unreadable;
+        }
+        shared.changed.notify_all();
+    }
+}
+
+std::optional<QString> PieceDecoder::Next()
+{
+    if (m_given == m_pieces.size())
+        return std::nullopt;
+    Shared &shared = *m_shared;
+    // The first piece is converted here, while the thread starts on the second.
+    if (m_given++ == 0) {
+        DecodedText decoded = decodeBody(Body{m_pieces.front(), m_encoding});
+        const std::lock_guard<std::mutex> lock(shared.mutex);
+        shared.unreadable = shared.unreadable || decoded.unreadable;
+        return std::move(decoded.text);
+    }
+    QString text;
+    {
+        std::unique_lock<std::mutex> lock(shared.mutex);
+        shared.changed.wait(lock, [&] { return !shared.ready.empty(); });
+        text = std::move(shared.ready.front());
+        shared.ready.pop_front();
+    }
+    shared.changed.notify_all();
+    return text;
+}
+
+bool PieceDecoder::Unreadable() const
+{
+    const std::lock_guard<std::mutex> lock(m_shared->mutex);
+    return m_shared->unreadable;
 }
 
 EncodeResult EncodeText(const QString &text, TextEncoding encoding, bool refuseUnreadable)

@@ -6,7 +6,9 @@
 #include <QByteArrayView>
 #include <QString>
 #include <array>
+#include <memory>
 #include <optional>
+#include <vector>
 
 // The encodings a document file can be in. Code page 932 is what the editor is for and what a
 // new document is saved in; a file plainly in UTF-8 or UTF-16 is read as such and written back
@@ -57,6 +59,40 @@ DecodedText DecodeText(QByteArrayView bytes);
 // out; for UTF-8 its presence decides between UTF-8 and UTF-8 with a BOM, and UTF-16 is always
 // written back with one.
 DecodedText DecodeTextAs(QByteArrayView bytes, TextEncoding encoding);
+
+// DecodeTextAs a piece at a time, for a long file whose first lines can be shown while the rest
+// is still being converted. Past the first piece the converting runs on a thread of its own, a
+// few pieces ahead of the reader. Every piece ends just after a line feed (the last one where the
+// bytes end): no character of these encodings holds that byte, so the pieces joined are exactly
+// the text DecodeTextAs gives. UTF-16 comes as one piece. The bytes must outlive the decoder.
+class PieceDecoder {
+public:
+    PieceDecoder(QByteArrayView bytes, TextEncoding encoding);
+    ~PieceDecoder();
+    PieceDecoder(const PieceDecoder &) = delete;
+    PieceDecoder &operator=(const PieceDecoder &) = delete;
+
+    // The encoding as DecodeTextAs would give it (a byte order mark can decide it).
+    TextEncoding Encoding() const { return m_encoding; }
+    // The next piece of text, waiting for it if need be; nothing once all have been given.
+    std::optional<QString> Next();
+    // Whether any piece so far had bytes that could not be read.
+    bool Unreadable() const;
+
+    // Where pieces end: the first is small so that it is shown at once, later ones large enough
+    // that handing them over costs nothing.
+    static constexpr qsizetype kFirstPiece = 64 * 1024;
+    static constexpr qsizetype kPiece = 1024 * 1024;
+
+private:
+    struct Shared;
+    void convert();
+
+    TextEncoding m_encoding;
+    std::vector<QByteArrayView> m_pieces;
+    size_t m_given = 0;
+    std::unique_ptr<Shared> m_shared;
+};
 
 // The text's bytes in the encoding, its byte order mark first, only when every character can be
 // written: code page 932 as EncodeAnsi; UTF-8 and UTF-16 hold everything but an unpaired

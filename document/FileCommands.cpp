@@ -120,12 +120,14 @@ QString CannotOpenMessage(const QString &path)
     return path + QStringLiteral(" ﾌｧｲﾙを開けません。");
 }
 
-// The file's text in the window, with the encoding it came in.
-void ShowDecoded(frmNotePad &window, DecodedText decoded)
+// The file's text in the window, read in the encoding given, with that encoding. A long file
+// goes in a piece at a time while a second thread converts the pieces after it.
+void ShowDecoded(frmNotePad &window, QByteArrayView bytes, TextEncoding encoding)
 {
-    window.SetEncoding(decoded.encoding);
-    window.SetUnreadableBytes(decoded.unreadable);
-    window.Text1->setText(decoded.text);
+    PieceDecoder decoder(bytes, encoding);
+    window.SetEncoding(decoder.Encoding());
+    window.Text1->setTextInPieces([&decoder] { return decoder.Next(); });
+    window.SetUnreadableBytes(decoder.Unreadable());
 }
 
 // Reads path and, when it could be read, shows its text in a new window (window set); the
@@ -146,7 +148,7 @@ ReadResult ReadAndShow(Editor &editor, const QString &path, qint64 limit, frmNot
     // Shown before the text is set: a text box given its width after its text lays out every
     // line at once, which for a long file costs more time and memory than the text itself.
     editor.ShowDocument(window);
-    ShowDecoded(*window, DecodeText(read.bytes));
+    ShowDecoded(*window, read.bytes, DetectEncoding(read.bytes));
     state.Registry.DocumentStates(slot).Changed = kFalse;
     read.bytes.clear(); // the window holds the text now
     return read;
@@ -345,7 +347,7 @@ bool ReopenCommand(Editor &editor, frmNotePad &document, TextEncoding encoding)
         BusyPointer busy(desktop);
         read = ReadWholeFile(path, kLoadLimit);
         if (read.ok()) {
-            ShowDecoded(document, DecodeTextAs(read.bytes, encoding));
+            ShowDecoded(document, read.bytes, encoding);
             document.SetDiskStamp(read.stamp);
         }
     }

@@ -520,18 +520,50 @@ void TextArea::Redo()
 
 void TextArea::setText(const QString &text)
 {
+    bool given = false;
+    setTextInPieces([&]() -> std::optional<QString> {
+        if (given)
+            return std::nullopt;
+        given = true;
+        return text;
+    });
+}
+
+void TextArea::setTextInPieces(const std::function<std::optional<QString>()> &next)
+{
     m_settingText = true;
-    // Straight into the document: the box's own setPlainText then goes over the whole text once
-    // more to give it the caret's character format, which here is always the plain one it has.
-    document()->setPlainText(text);
+    QTextDocument *doc = document();
+    std::vector<uint8_t> kinds;
+    {
+        // What the document's own setPlainText does (its undo is off already), but a piece at a
+        // time. The box's setPlainText would go over the whole text once more to give it the
+        // caret's character format, which here is always the plain one it has.
+        QTextCursor cursor(doc);
+        cursor.beginEditBlock();
+        doc->clear();
+        // A CR ending one piece waits for the next: followed by an LF it is one break.
+        bool carriedReturn = false;
+        while (std::optional<QString> piece = next()) {
+            QString text = std::move(*piece);
+            if (carriedReturn)
+                text.prepend(QLatin1Char('\r'));
+            carriedReturn = text.endsWith(QLatin1Char('\r'));
+            if (carriedReturn)
+                text.chop(1);
+            forEachBreak(text, [&](int kind) { kinds.push_back(static_cast<uint8_t>(kind)); });
+            cursor.insertText(text);
+        }
+        if (carriedReturn) {
+            kinds.push_back(CarriageReturn);
+            cursor.insertText(QStringLiteral("\r"));
+        }
+        cursor.endEditBlock();
+    }
     // The caret to the start, the view with it, as a text set through the box leaves them.
-    setTextCursor(QTextCursor(document()));
+    setTextCursor(QTextCursor(doc));
     m_settingText = false;
     m_kept = Kept();
     forgetEdits();
-    std::vector<uint8_t> kinds;
-    kinds.reserve(static_cast<size_t>(document()->blockCount()));
-    forEachBreak(text, [&](int kind) { kinds.push_back(static_cast<uint8_t>(kind)); });
     kinds.push_back(NoBreak);
     // The blocks are all fresh, so they read as CR LF already: only other kinds are written to
     // them, and a file with CR LF breaks is not walked block by block at all.

@@ -34,6 +34,10 @@ public:
 
     QString Text() const;
     void setText(const QString &text);
+    // The same as setText(all the pieces joined), for a text that arrives in pieces: next()
+    // gives each in turn and nothing after the last. A long file is shown this way while its
+    // later pieces are still being decoded.
+    void setTextInPieces(const std::function<std::optional<QString>()> &next);
     int TextLength() const;
 
     int SelStart() const;

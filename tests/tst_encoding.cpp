@@ -14,6 +14,8 @@ QByteArray hex(const char *digits)
     return QByteArray::fromHex(digits);
 }
 
+const QByteArray kBom = QByteArrayLiteral("\xEF\xBB\xBF");
+
 } // namespace
 
 class tst_encoding : public QObject {
@@ -198,6 +200,66 @@ private slots:
         QFETCH(TextEncoding, encoding);
         QFETCH(QString, added);
         QCOMPARE(TrailingBreak(text, encoding), added);
+    }
+
+    // A long file read a piece at a time gives exactly the text, encoding and unreadable flag of
+    // the whole read at once, whatever falls at the cuts between pieces.
+    void piecesJoinAsTheWhole_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<TextEncoding>("chosen");
+        QTest::addColumn<bool>("several"); // whether it must come in more than one piece
+        const qsizetype longer = PieceDecoder::kFirstPiece + 2 * PieceDecoder::kPiece + 1000;
+        auto repeated = [&](const QByteArray &line, const QByteArray &last = QByteArray()) {
+            QByteArray bytes;
+            while (bytes.size() < longer)
+                bytes += line;
+            return bytes + last;
+        };
+        // A lead byte before every LF: whichever LF ends a piece, the lead byte is lost alone.
+        QTest::newRow("932, lead byte before every LF") << repeated(hex("82a082a2824130820a")) << TextEncoding::Cp932 << true;
+        QTest::newRow("932, CR LF, only the last line unreadable")
+            << repeated(hex("b1b2b38abf0d0a"), hex("82a082")) << TextEncoding::Cp932 << true;
+        // After the mark, every line starts with U+FEFF: text in any piece but the first.
+        QTest::newRow("UTF-8 BOM, U+FEFF starting lines")
+            << kBom + repeated(QByteArray("\xEF\xBB\xBF") + QStringLiteral("日本\n").toUtf8()) << TextEncoding::Utf8 << true;
+        QTest::newRow("UTF-8, cut sequences before LF") << repeated("a\xE3\x81\n\xF0\x9F\x98\x80\r\n") << TextEncoding::Utf8 << true;
+        QTest::newRow("UTF-16 LE comes whole") << hex("fffe") + repeated(QByteArray("\x0a\x00\x42\x30", 4)) << TextEncoding::Utf16Le
+                                               << false;
+        QTest::newRow("no LF at all") << repeated(hex("82a00d")) << TextEncoding::Cp932 << false;
+        QTest::newRow("short") << hex("82a00a82a2") << TextEncoding::Cp932 << false;
+        QTest::newRow("empty") << QByteArray() << TextEncoding::Utf8 << false;
+    }
+    void piecesJoinAsTheWhole()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(TextEncoding, chosen);
+        QFETCH(bool, several);
+        const DecodedText whole = DecodeTextAs(bytes, chosen);
+        PieceDecoder decoder(bytes, chosen);
+        QCOMPARE(decoder.Encoding(), whole.encoding);
+        QStringList pieces;
+        while (std::optional<QString> piece = decoder.Next())
+            pieces << *piece;
+        QCOMPARE(decoder.Next(), std::nullopt);
+        QCOMPARE(pieces.size() > 1, several);
+        for (qsizetype i = 0; i + 1 < pieces.size(); ++i)
+            QVERIFY2(pieces[i].endsWith(QLatin1Char('\n')), qPrintable(QString::number(i)));
+        QVERIFY(pieces.join(QString()) == whole.text);
+        QCOMPARE(decoder.Unreadable(), whole.unreadable);
+    }
+
+    // A reader that stops early does not leave the converting thread waiting for it.
+    void decoderLeftEarlyStops()
+    {
+        QByteArray bytes;
+        while (bytes.size() < 12 * PieceDecoder::kPiece)
+            bytes += "abc\n";
+        for (int taken = 0; taken < 3; ++taken) {
+            PieceDecoder decoder(bytes, TextEncoding::Cp932);
+            for (int i = 0; i < taken; ++i)
+                QVERIFY(decoder.Next());
+        }
     }
 
     void namesAndCaptions()

@@ -383,6 +383,49 @@ private slots:
         QCOMPARE(FrameFixture::readFile(path), QByteArray::fromHex("3cc38abfa90d0a3e0d0a"));
     }
 
+    // A file of several megabytes, opened from the recent list, is read in pieces: it must read
+    // and save back exactly as a short one, its unreadable bytes found wherever they are.
+    void longFileReadsAndSavesWhole_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<TextEncoding>("encoding");
+        QTest::addColumn<bool>("unreadable");
+        const auto longFile = [](const QByteArray &line, const QByteArray &last) {
+            QByteArray bytes;
+            while (bytes.size() < 3 * 1024 * 1024)
+                bytes += line;
+            return bytes + last;
+        };
+        QTest::newRow("932, mixed breaks") << longFile(kCp932Sample + "x\n\xb1\r", "end\r\n") << TextEncoding::Cp932 << false;
+        QTest::newRow("932, unreadable in the last line")
+            << longFile(kCp932Sample, QByteArray::fromHex("82a0820d0a")) << TextEncoding::Cp932 << true;
+        QTest::newRow("UTF-8 with a BOM") << kUtf8Bom + longFile(u8("日本😀\n\uFEFFです\r\n"), u8("終\n")) << TextEncoding::Utf8Bom
+                                          << false;
+    }
+    void longFileReadsAndSavesWhole()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(TextEncoding, encoding);
+        QFETCH(bool, unreadable);
+        FrameFixture f;
+        f.start();
+        const QString path = f.writeFile(QStringLiteral("Long.txt"), file);
+        OpenRecentFile(*f.frame, path, true);
+        frmNotePad *document = f.frame->ActiveDocument();
+        QVERIFY(document);
+        QVERIFY(f.desktop->messages.isEmpty());
+        QCOMPARE(document->Encoding(), encoding);
+        QVERIFY(document->Text1->Text() == DecodeTextAs(file, encoding).text);
+        QCOMPARE(document->HasUnreadableBytes(), unreadable);
+        QVERIFY(!changed(f, document));
+
+        activate(f);
+        saveWithKeys(document->Text1);
+        // Refused over unreadable bytes; otherwise written back byte for byte.
+        QCOMPARE(f.desktop->messages.size(), unreadable ? 1 : 0);
+        QVERIFY(FrameFixture::readFile(path) == file);
+    }
+
     // Reading again over unsaved changes asks first, as closing does.
     void readAgainAsksAboutChanges_data()
     {

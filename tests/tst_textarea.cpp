@@ -26,6 +26,8 @@ private slots:
     void backspaceIsUndone();
     void breakCountsFollowEdits_data();
     void breakCountsFollowEdits();
+    void piecesSetTheSameText_data();
+    void piecesSetTheSameText();
 };
 
 void TestTextArea::roundTrip_data()
@@ -454,6 +456,48 @@ void TestTextArea::breakCountsFollowEdits()
         if (QTest::currentTestFailed())
             return;
     }
+}
+
+void TestTextArea::piecesSetTheSameText_data()
+{
+    QTest::addColumn<QStringList>("pieces");
+    QTest::newRow("CR LF cut between pieces") << QStringList{QStringLiteral("ab\r"), QStringLiteral("\ncd\r\n")};
+    QTest::newRow("lone CR at a cut") << QStringList{QStringLiteral("a\r"), QStringLiteral("b\n")};
+    QTest::newRow("CR ends the last piece") << QStringList{QStringLiteral("a\n"), QStringLiteral("b\r")};
+    QTest::newRow("empty pieces around a cut CR LF")
+        << QStringList{QString(), QStringLiteral("x\r"), QString(), QStringLiteral("\n"), QString()};
+    QTest::newRow("pieces ending in LF") << QStringList{QStringLiteral("日本\r\n"), QStringLiteral("b\n"), QStringLiteral("c")};
+    QTest::newRow("only a CR, then an LF") << QStringList{QStringLiteral("\r"), QStringLiteral("\n")};
+    QTest::newRow("no pieces") << QStringList{};
+}
+
+// A text given in pieces reads back, maps positions and edits as the same text given whole.
+void TestTextArea::piecesSetTheSameText()
+{
+    QFETCH(QStringList, pieces);
+    const QString text = pieces.join(QString());
+    TextArea whole;
+    whole.setText(text);
+    TextArea area;
+    area.setText(QStringLiteral("old\r\ntext"));
+    area.setSelText(QStringLiteral("!"));
+    qsizetype given = 0;
+    area.setTextInPieces([&]() -> std::optional<QString> {
+        if (given == pieces.size())
+            return std::nullopt;
+        return pieces[given++];
+    });
+    QCOMPARE(area.Text(), text);
+    QCOMPARE(area.TextLength(), text.size());
+    QCOMPARE(area.document()->blockCount(), whole.document()->blockCount());
+    QCOMPARE(area.SelStart(), 0);
+    QVERIFY(!area.CanUndo());
+    for (int pos = 0; pos <= text.size(); ++pos)
+        QCOMPARE(area.ToDocumentPosition(pos), whole.ToDocumentPosition(pos));
+    // An edit at the end keeps every break as it came.
+    area.setSelStart(text.size());
+    area.setSelText(QStringLiteral("z"));
+    QCOMPARE(area.Text(), text + QStringLiteral("z"));
 }
 
 QTEST_MAIN(TestTextArea)
