@@ -7,6 +7,7 @@
 #include "support/FrameFixture.h"
 
 #include "desktop/AnsiCodec.h"
+#include "desktop/TextEncoding.h"
 #include "document/FileCommands.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
@@ -18,11 +19,20 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
+
 namespace {
 
 void DeleteClosedWindows()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+long MinorFaults()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 } // namespace
@@ -58,12 +68,18 @@ private slots:
     }
 
     // A whole LoadDocument: read, convert, new window, shown. The window is closed again inside
-    // the loop, so its teardown counts too.
+    // the loop, so its teardown counts too. One load goes before, as before the floor below: the
+    // first load of a process pays for memory the process has never touched, whichever of the
+    // two it is.
     void load_data() { files_data(); }
     void load()
     {
         QFETCH(QString, path);
         frmVeltrin &frame = *m_fixture->frame;
+        frmNotePad *first = LoadDocument(frame, path);
+        QVERIFY(first);
+        first->CloseWithoutAsking();
+        DeleteClosedWindows();
         QBENCHMARK {
             frmNotePad *window = LoadDocument(frame, path);
             QVERIFY(window);
@@ -134,50 +150,61 @@ private slots:
     }
 
     // Where the time of a load and a save goes, step by step in the order LoadDocument and
-    // WriteDocument take them (printed, not a benchmark row).
+    // WriteDocument take them (printed, not a benchmark row). Each step also shows the pages it
+    // touched for the first time: at 20 MB those cost as much as the instructions.
     void breakdown_data() { files_data(); }
     void breakdown()
     {
         QFETCH(QString, path);
         frmVeltrin &frame = *m_fixture->frame;
+        QString line;
         QElapsedTimer timer;
+        long faults = MinorFaults();
+        auto step = [&](const char *name) {
+            const long now = MinorFaults();
+            line += QStringLiteral("%1%2 %3 ms/%4k faults").arg(line.isEmpty() ? QString() : QStringLiteral(", "))
+                        .arg(QLatin1String(name)).arg(timer.restart()).arg((now - faults) / 1000);
+            faults = now;
+        };
         timer.start();
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
-        const qint64 read = timer.restart();
-        const QString text = DecodeAnsi(bytes);
-        const qint64 decode = timer.restart();
+        QByteArray bytes = file.readAll();
+        step("read");
         const int slot = frame.State().Registry.AllocateDocumentSlot();
         frmNotePad *window = frame.DocumentWindows(slot);
         window->SetTag(QString::number(slot));
-        const qint64 create = timer.restart();
-        window->Text1->setText(text);
-        const qint64 setText = timer.restart();
+        step("new window");
         frame.ShowDocument(window);
-        const qint64 show = timer.restart();
+        step("show");
+        {
+            PieceDecoder decoder(bytes, DetectEncoding(bytes));
+            window->Text1->setTextInPieces([&decoder] { return decoder.Next(); });
+        }
+        step("decode and setText, a piece at a time");
+        const QString text = DecodeAnsi(bytes);
+        timer.restart();
+        faults = MinorFaults();
+        bytes.clear();
         QCoreApplication::processEvents();
-        const qint64 events = timer.restart();
+        step("events");
         const QString back = window->Text1->Text();
-        const qint64 getText = timer.restart();
+        step("Text()");
         QCOMPARE(back, text);
         const EncodeResult encoded = EncodeAnsi(back);
-        const qint64 encode = timer.restart();
+        step("encode with check");
         QVERIFY(encoded.ok());
         window->CloseWithoutAsking();
         DeleteClosedWindows();
-        const qint64 close = timer.restart();
+        step("close");
         // The toolkit's own share of setText: a bare QPlainTextEdit given the same text.
         {
             QPlainTextEdit bare;
             timer.restart();
             bare.setPlainText(text);
+            step("bare QPlainTextEdit::setPlainText");
         }
-        const qint64 bareSetPlainText = timer.restart();
-        qInfo("%s: bare QPlainTextEdit::setPlainText %lld ms", QTest::currentDataTag(), bareSetPlainText);
-        qInfo("%s: read %lld ms, decode %lld ms, new window %lld ms, setText %lld ms, show %lld ms, events %lld ms, "
-              "Text() %lld ms, encode with check %lld ms, close %lld ms",
-              QTest::currentDataTag(), read, decode, create, setText, show, events, getText, encode, close);
+        qInfo("%s: %s", QTest::currentDataTag(), qPrintable(line));
     }
 };
 
