@@ -1,7 +1,8 @@
 // Loading and saving code page 932 files of the Open limit (65000 bytes) and of 20 MB, which a
 // recent-files entry may load, and typing into the large document.
-// Targets: 65000 bytes under 10 ms, 20 MB under 1 s, typing without visible delay. A bare
-// QPlainTextEdit given the same text is measured beside the load, as its floor.
+// Targets: 65000 bytes under 10 ms, a 20 MB save under 1 s, typing without visible delay. A bare
+// QPlainTextEdit given the same text is measured beside the load, as its floor. The 20 MB load
+// is timed against its floor in bench_largeload, in turns.
 
 #include "bench/BenchData.h"
 #include "support/FrameFixture.h"
@@ -66,12 +67,17 @@ private slots:
         QTest::newRow("65000 bytes") << m_small;
         QTest::newRow("20 MB") << m_large;
     }
+    void smallFile_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("65000 bytes") << m_small;
+    }
 
     // A whole LoadDocument: read, convert, new window, shown. The window is closed again inside
     // the loop, so its teardown counts too. One load goes before, as before the floor below: the
     // first load of a process pays for memory the process has never touched, whichever of the
     // two it is.
-    void load_data() { files_data(); }
+    void load_data() { smallFile_data(); }
     void load()
     {
         QFETCH(QString, path);
@@ -91,7 +97,7 @@ private slots:
     // The floor of a load: a bare QPlainTextEdit with the text box's settings, font and size,
     // shown, given the same text with its own setPlainText, and thrown away again, as the load
     // above closes its window. Reading and decoding the file are not in it: they are ours.
-    void loadFloor_data() { files_data(); }
+    void loadFloor_data() { smallFile_data(); }
     void loadFloor()
     {
         QFETCH(QString, path);

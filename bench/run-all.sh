@@ -22,7 +22,7 @@ rc=0
 
 # Limits the QtTest rows are held to, in the unit QtTest reports (function/tag -> limit).
 declare -A limit=(
-  ["bench_loadsave::load/65000 bytes"]=10 ["bench_loadsave::load/20 MB"]=1000
+  ["bench_loadsave::load/65000 bytes"]=10
   ["bench_loadsave::save/65000 bytes"]=10 ["bench_loadsave::save/20 MB"]=1000
   ["bench_loadsave::typeOneCharacter/65000 bytes"]=16 ["bench_loadsave::typeOneCharacter/20 MB"]=16
   ["bench_find::matchCaseDown/"]=10 ["bench_find::matchCaseUp/"]=10 ["bench_find::commonLettersDown/"]=10
