@@ -18,7 +18,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -66,16 +65,7 @@ private slots:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         };
         auto floor = [&] {
-            auto *bare = new QPlainTextEdit;
-            bare->setLineWrapMode(QPlainTextEdit::NoWrap);
-            bare->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-            bare->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-            bare->setUndoRedoEnabled(false);
-            bare->setFont(font);
-            bare->resize(size);
-            bare->show();
-            bare->setPlainText(text);
-            delete bare;
+            LoadIntoBareBox(font, size, text);
         };
         auto timed = [](const auto &load) {
             QElapsedTimer timer;

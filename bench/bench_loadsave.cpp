@@ -110,16 +110,7 @@ private slots:
         window->CloseWithoutAsking();
         DeleteClosedWindows();
         QBENCHMARK {
-            auto *bare = new QPlainTextEdit;
-            bare->setLineWrapMode(QPlainTextEdit::NoWrap);
-            bare->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-            bare->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-            bare->setUndoRedoEnabled(false);
-            bare->setFont(font);
-            bare->resize(size);
-            bare->show();
-            bare->setPlainText(text);
-            delete bare;
+            LoadIntoBareBox(font, size, text);
         }
     }
 
