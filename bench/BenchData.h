@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/AnsiCodec.h"
+#include "encoding/AnsiCodec.h"
 
 #include <QByteArray>
 #include <QFont>

@@ -4,8 +4,8 @@
 // What a load does with a file's bytes, telling the encoding and decoding, for 20 MB of UTF-8
 // and of code page 932, beside Qt's bare UTF-8 decoding as the floor.
 
-#include "desktop/AnsiCodec.h"
-#include "desktop/TextEncoding.h"
+#include "encoding/AnsiCodec.h"
+#include "encoding/TextEncoding.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

@@ -7,8 +7,8 @@
 #include "bench/BenchData.h"
 #include "support/FrameFixture.h"
 
-#include "desktop/AnsiCodec.h"
-#include "desktop/TextEncoding.h"
+#include "encoding/AnsiCodec.h"
+#include "encoding/TextEncoding.h"
 #include "document/FileCommands.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"

@@ -6,7 +6,7 @@
 #include "bench/BenchData.h"
 #include "support/FrameFixture.h"
 
-#include "desktop/AnsiCodec.h"
+#include "encoding/AnsiCodec.h"
 #include "document/FileCommands.h"
 #include "document/frmNotePad.h"
 

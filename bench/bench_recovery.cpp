@@ -8,7 +8,7 @@
 #include "bench/BenchData.h"
 #include "support/FrameFixture.h"
 
-#include "desktop/AnsiCodec.h"
+#include "encoding/AnsiCodec.h"
 #include "document/FileCommands.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"

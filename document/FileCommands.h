@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/TextEncoding.h"
+#include "encoding/TextEncoding.h"
 
 #include <QString>
 

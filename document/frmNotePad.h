@@ -1,7 +1,7 @@
 #pragma once
 
 #include "desktop/FileAccess.h"
-#include "desktop/TextEncoding.h"
+#include "encoding/TextEncoding.h"
 
 #include <QList>
 #include <QMdiSubWindow>

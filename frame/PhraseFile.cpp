@@ -1,7 +1,7 @@
 #include "frame/PhraseFile.h"
 
 #include "desktop/FileAccess.h"
-#include "desktop/TextEncoding.h"
+#include "encoding/TextEncoding.h"
 
 QStringList ParsePhrases(const QByteArray &content)
 {

@@ -1,6 +1,6 @@
 #include "statusbar/DocumentStatusBar.h"
 
-#include "desktop/TextEncoding.h"
+#include "encoding/TextEncoding.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
 #include "statusbar/StatusField.h"

@@ -1,4 +1,4 @@
-#include "desktop/AnsiCodec.h"
+#include "encoding/AnsiCodec.h"
 #include "desktop/Desktop.h"
 #include "desktop/Geometry.h"
 #include "desktop/Platform.h"

@@ -1,7 +1,7 @@
 // Which encoding a file's bytes are taken for, how they become text and back, and the line break
 // a save adds, without any window.
 
-#include "desktop/TextEncoding.h"
+#include "encoding/TextEncoding.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #include "FrameFixture.h"
 
-#include "desktop/AnsiCodec.h"
+#include "encoding/AnsiCodec.h"
 #include "document/FileCommands.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"

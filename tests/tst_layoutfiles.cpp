@@ -1,4 +1,4 @@
-#include "desktop/AnsiCodec.h"
+#include "encoding/AnsiCodec.h"
 #include "desktop/FileAccess.h"
 #include "frame/LayoutFile.h"
 #include "frame/PhraseFile.h"

@@ -1,6 +1,6 @@
 #include "support/FrameFixture.h"
 
-#include "desktop/AnsiCodec.h"
+#include "encoding/AnsiCodec.h"
 #include "document/FileCommands.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"

@@ -4,7 +4,7 @@
 # the files that make it, so a circle can be traced back to its lines.
 set -euo pipefail
 root=${1:-$(dirname "$0")/..}
-folders=(document frame recent search recovery options statusbar)
+folders=(document frame recent search recovery options statusbar encoding desktop state instance commandline app)
 
 edges=$(mktemp)
 trap 'rm -f "$edges"' EXIT
@@ -27,6 +27,12 @@ if ! loop=$(cut -d" " -f1,2 "$edges" | sort -u | tsort 2>&1 >/dev/null) || [ -n 
   echo "$loop" >&2
   echo "Includes between folders (from, to, file):" >&2
   sort "$edges" >&2
+  exit 1
+fi
+# The encodings are the ground floor: they include nothing of ours outside their own folder.
+if grep -q '^encoding [^ ]* ' "$edges"; then
+  echo "encoding/ must include nothing of ours outside encoding/:" >&2
+  grep '^encoding ' "$edges" >&2
   exit 1
 fi
 echo "No circle among: ${folders[*]}"

@@ -6,7 +6,7 @@
 // Usage: korvi-bare-edit FILE end|middle MARKER
 //        korvi-bare-edit --write FILE BYTES MARKER   (writes the test file and ends)
 #include "bench/BenchData.h"
-#include "desktop/AnsiCodec.h"
+#include "encoding/AnsiCodec.h"
 #include "desktop/Fonts.h"
 
 #include <QApplication>

@@ -5,8 +5,8 @@
 // form, or is refused naming characters really in the text.
 // The same holds for every other encoding a document can be in, and telling the encoding of
 // any bytes reads none beyond them and agrees with the load.
-#include "desktop/AnsiCodec.h"
-#include "desktop/TextEncoding.h"
+#include "encoding/AnsiCodec.h"
+#include "encoding/TextEncoding.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "desktop/AnsiCodec.h"
+#include "encoding/AnsiCodec.h"
 
-#include "desktop/Cp932Table.h"
+#include "encoding/Cp932Table.h"
 
 #include <cstring>
 #include <memory>

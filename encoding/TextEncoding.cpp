@@ -1,4 +1,4 @@
-#include "desktop/TextEncoding.h"
+#include "encoding/TextEncoding.h"
 
 #include <QtEndian>
 #include <condition_variable>
