@@ -149,6 +149,7 @@ DecodedText decodeCp932(QByteArrayView bytes)
 struct Body {
     QByteArrayView bytes;
     TextEncoding encoding;
+    JisSet jisStart = JisSet::Ascii;
 };
 
 Body bodyOf(QByteArrayView bytes, TextEncoding encoding)
@@ -156,6 +157,9 @@ Body bodyOf(QByteArrayView bytes, TextEncoding encoding)
     switch (encoding) {
     case TextEncoding::Cp932:
         break;
+    case TextEncoding::EucJp:
+    case TextEncoding::Jis:
+        return {bytes, encoding};
     case TextEncoding::Utf8:
     case TextEncoding::Utf8Bom:
         if (bytes.startsWith(kUtf8Bom))
@@ -180,6 +184,18 @@ DecodedText decodeBody(const Body &body)
     case TextEncoding::Utf16Le:
     case TextEncoding::Utf16Be:
         return decodeUtf16(body.bytes, body.encoding);
+    case TextEncoding::EucJp: {
+        DecodedText decoded;
+        decoded.encoding = body.encoding;
+        decoded.text = DecodeEucJp(body.bytes, &decoded.unreadable);
+        return decoded;
+    }
+    case TextEncoding::Jis: {
+        DecodedText decoded;
+        decoded.encoding = body.encoding;
+        decoded.text = DecodeJis(body.bytes, body.jisStart, &decoded.unreadable);
+        return decoded;
+    }
     }
     return decodeCp932(body.bytes);
 }
@@ -223,6 +239,10 @@ QString EncodingCaption(TextEncoding encoding)
         return QStringLiteral("UTF-16 LE (BOM付き)");
     case TextEncoding::Utf16Be:
         return QStringLiteral("UTF-16 BE (BOM付き)");
+    case TextEncoding::EucJp:
+        return QStringLiteral("EUC-JP");
+    case TextEncoding::Jis:
+        return QStringLiteral("JIS (ISO-2022-JP)");
     }
     return QString();
 }
@@ -240,6 +260,10 @@ QByteArray EncodingName(TextEncoding encoding)
         return QByteArrayLiteral("utf-16le");
     case TextEncoding::Utf16Be:
         return QByteArrayLiteral("utf-16be");
+    case TextEncoding::EucJp:
+        return QByteArrayLiteral("euc-jp");
+    case TextEncoding::Jis:
+        return QByteArrayLiteral("iso-2022-jp");
     }
     return QByteArray();
 }
@@ -264,6 +288,8 @@ QByteArray ByteOrderMark(TextEncoding encoding)
         return kUtf16BeBom;
     case TextEncoding::Cp932:
     case TextEncoding::Utf8:
+    case TextEncoding::EucJp:
+    case TextEncoding::Jis:
         break;
     }
     return QByteArray();
@@ -303,6 +329,11 @@ TextEncoding DetectEncoding(QByteArrayView bytes)
     bool nonAscii = false;
     if (IsStrictUtf8(bytes, &nonAscii) && nonAscii)
         return TextEncoding::Utf8;
+    if (!nonAscii)
+        return HasJisEscape(bytes) ? TextEncoding::Jis : TextEncoding::Cp932;
+    const JapaneseGuess guess = GuessJapanese(bytes);
+    if (guess.eucJpValid && (!guess.cp932Valid || guess.looksEucJp))
+        return TextEncoding::EucJp;
     return TextEncoding::Cp932;
 }
 
@@ -351,6 +382,13 @@ PieceDecoder::PieceDecoder(QByteArrayView bytes, TextEncoding encoding)
         want = kPiece;
     }
     m_pieces.push_back(body.bytes.sliced(at));
+    if (m_encoding == TextEncoding::Jis) {
+        JisSet set = JisSet::Ascii;
+        for (const QByteArrayView piece : m_pieces) {
+            m_startSets.push_back(set);
+            set = JisSetAfter(piece, set);
+        }
+    }
     if (m_pieces.size() > 1)
         m_shared->worker = std::thread([this] { convert(); });
 }
@@ -377,7 +415,7 @@ void PieceDecoder::convert()
             if (shared.stop)
                 return;
         }
-        DecodedText decoded = decodeBody(Body{m_pieces[i], m_encoding});
+        DecodedText decoded = decodeBody(Body{m_pieces[i], m_encoding, startSet(i)});
         {
             const std::lock_guard<std::mutex> lock(shared.mutex);
             shared.ready.push_back(std::move(decoded.text));
@@ -387,6 +425,11 @@ void PieceDecoder::convert()
     }
 }
 
+JisSet PieceDecoder::startSet(size_t i) const
+{
+    return m_startSets.empty() ? JisSet::Ascii : m_startSets[i];
+}
+
 std::optional<QString> PieceDecoder::Next()
 {
     if (m_given == m_pieces.size())
@@ -394,7 +437,7 @@ std::optional<QString> PieceDecoder::Next()
     Shared &shared = *m_shared;
     // The first piece is converted here, while the thread starts on the second.
     if (m_given++ == 0) {
-        DecodedText decoded = decodeBody(Body{m_pieces.front(), m_encoding});
+        DecodedText decoded = decodeBody(Body{m_pieces.front(), m_encoding, startSet(0)});
         const std::lock_guard<std::mutex> lock(shared.mutex);
         shared.unreadable = shared.unreadable || decoded.unreadable;
         return std::move(decoded.text);
@@ -420,6 +463,10 @@ EncodeResult EncodeText(const QString &text, TextEncoding encoding, bool refuseU
 {
     if (encoding == TextEncoding::Cp932)
         return EncodeAnsi(text);
+    if (encoding == TextEncoding::EucJp)
+        return EncodeEucJp(text);
+    if (encoding == TextEncoding::Jis)
+        return EncodeJis(text);
     EncodeResult result;
     findUnsavable(text, refuseUnreadable, result);
     if (!result.ok())
@@ -443,7 +490,8 @@ QString TrailingBreak(const QString &text, TextEncoding encoding)
     if (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
         return QString();
     const QString crlf = QStringLiteral("\r\n");
-    if (encoding != TextEncoding::Utf8 && encoding != TextEncoding::Utf8Bom)
+    if (encoding != TextEncoding::Utf8 && encoding != TextEncoding::Utf8Bom && encoding != TextEncoding::EucJp
+        && encoding != TextEncoding::Jis)
         return crlf;
     qsizetype crlfCount = 0, lfCount = 0, crCount = 0;
     const qsizetype n = text.size();

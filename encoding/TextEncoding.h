@@ -1,6 +1,7 @@
 #pragma once
 
 #include "encoding/AnsiCodec.h"
+#include "encoding/EucJpCodec.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -20,14 +21,18 @@ enum class TextEncoding {
     Utf8Bom,
     Utf16Le, // always with its byte order mark
     Utf16Be, // always with its byte order mark
+    EucJp,
+    Jis, // ISO-2022-JP
 };
 
-constexpr std::array<TextEncoding, 5> kTextEncodings = {TextEncoding::Cp932, TextEncoding::Utf8, TextEncoding::Utf8Bom,
-                                                        TextEncoding::Utf16Le, TextEncoding::Utf16Be};
+constexpr std::array<TextEncoding, 7> kTextEncodings = {TextEncoding::Cp932,   TextEncoding::Utf8,    TextEncoding::Utf8Bom,
+                                                        TextEncoding::Utf16Le, TextEncoding::Utf16Be, TextEncoding::EucJp,
+                                                        TextEncoding::Jis};
 
 // The encoding's caption in menus and the status bar: "ｼﾌﾄJIS (932)", "UTF-8", "UTF-8 (BOM付き)", ...
 QString EncodingCaption(TextEncoding encoding);
-// A stable name for files of our own ("cp932", "utf-8", "utf-8-bom", "utf-16le", "utf-16be").
+// A stable name for files of our own ("cp932", "utf-8", "utf-8-bom", "utf-16le", "utf-16be",
+// "euc-jp", "iso-2022-jp").
 QByteArray EncodingName(TextEncoding encoding);
 std::optional<TextEncoding> EncodingFromName(QByteArrayView name);
 
@@ -41,7 +46,11 @@ bool IsStrictUtf8(QByteArrayView bytes, bool *nonAscii = nullptr);
 // The encoding of a file's bytes:
 //  1. a byte order mark decides: EF BB BF UTF-8, FF FE UTF-16 LE, FE FF UTF-16 BE;
 //  2. otherwise bytes that are strict UTF-8 holding at least one non-ASCII character are UTF-8;
-//  3. everything else is code page 932 (pure ASCII included, which writes the same bytes).
+//  3. 7-bit bytes with an ISO-2022-JP escape are ISO-2022-JP;
+//  4. bytes that are valid EUC-JP but not valid code page 932 are EUC-JP, and so are bytes valid
+//     in both that read as Japanese text in EUC-JP and as broken half-width katakana in code page
+//     932 (see GuessJapanese);
+//  5. everything else is code page 932 (pure ASCII included, which writes the same bytes).
 TextEncoding DetectEncoding(QByteArrayView bytes);
 
 struct DecodedText {
@@ -64,7 +73,9 @@ DecodedText DecodeTextAs(QByteArrayView bytes, TextEncoding encoding);
 // is still being converted. Past the first piece the converting runs on a thread of its own, a
 // few pieces ahead of the reader. Every piece ends just after a line feed (the last one where the
 // bytes end): no character of these encodings holds that byte, so the pieces joined are exactly
-// the text DecodeTextAs gives. UTF-16 comes as one piece. The bytes must outlive the decoder.
+// the text DecodeTextAs gives. ISO-2022-JP carries its character set across line breaks: each
+// piece starts in the set the escapes before it left. UTF-16 comes as one piece. The bytes must
+// outlive the decoder.
 class PieceDecoder {
 public:
     PieceDecoder(QByteArrayView bytes, TextEncoding encoding);
@@ -87,18 +98,22 @@ public:
 private:
     struct Shared;
     void convert();
+    JisSet startSet(size_t piece) const;
 
     TextEncoding m_encoding;
     std::vector<QByteArrayView> m_pieces;
+    std::vector<JisSet> m_startSets; // ISO-2022-JP only: the set each piece starts in
     size_t m_given = 0;
     std::unique_ptr<Shared> m_shared;
 };
 
 // The text's bytes in the encoding, its byte order mark first, only when every character can be
-// written: code page 932 as EncodeAnsi; UTF-8 and UTF-16 hold everything but an unpaired
+// written: code page 932 as EncodeAnsi, EUC-JP and ISO-2022-JP as EncodeEucJp and EncodeJis
+// (U+FFFD has no code in any of them); UTF-8 and UTF-16 hold everything but an unpaired
 // surrogate, and, when refuseUnreadable, U+FFFD (it stands for bytes that could not be read).
 EncodeResult EncodeText(const QString &text, TextEncoding encoding, bool refuseUnreadable = false);
 
 // The line break a save adds after a text that does not end in one; empty when it does. CR LF,
-// but for UTF-8 the kind of break the text uses most (CR LF when none, or on a tie).
+// but for UTF-8, EUC-JP and ISO-2022-JP, the encodings of Linux, the kind of break the text uses
+// most (CR LF when none, or on a tie).
 QString TrailingBreak(const QString &text, TextEncoding encoding);

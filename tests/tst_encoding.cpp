@@ -3,6 +3,7 @@
 
 #include "encoding/TextEncoding.h"
 
+#include <QProcess>
 #include <QTest>
 
 Q_DECLARE_METATYPE(TextEncoding)
@@ -15,6 +16,26 @@ QByteArray hex(const char *digits)
 }
 
 const QByteArray kBom = QByteArrayLiteral("\xEF\xBB\xBF");
+
+// What a tool of the system writes for the text given as UTF-8; empty when it fails.
+QByteArray runTool(const QStringList &command, const QByteArray &input)
+{
+    QProcess tool;
+    tool.start(command.first(), command.mid(1));
+    if (!tool.waitForStarted())
+        return QByteArray();
+    tool.write(input);
+    tool.closeWriteChannel();
+    tool.waitForFinished();
+    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0 ? tool.readAllStandardOutput() : QByteArray();
+}
+
+QStringList python(const char *codec)
+{
+    return {QStringLiteral("python3"), QStringLiteral("-c"),
+            QStringLiteral("import sys; sys.stdout.buffer.write(sys.stdin.buffer.read().decode('utf-8').encode('%1'))")
+                .arg(QLatin1String(codec))};
+}
 
 } // namespace
 
@@ -57,6 +78,26 @@ private slots:
         QTest::newRow("above U+10FFFF") << hex("f4908080") << TextEncoding::Cp932 << DecodeAnsi(hex("f4908080"));
         QTest::newRow("truncated at the end") << hex("61e381") << TextEncoding::Cp932 << DecodeAnsi(hex("61e381"));
         QTest::newRow("lone trail byte") << hex("6180") << TextEncoding::Cp932 << DecodeAnsi(hex("6180"));
+
+        // ISO-2022-JP: 7-bit with its escapes; other escapes (a terminal's colours) are not it.
+        QTest::newRow("JIS X 0208") << QByteArray("\x1b$B$\"$$\x1b(Ba\n") << TextEncoding::Jis << QStringLiteral("あいa\n");
+        QTest::newRow("JIS C 6226-1978 escape") << QByteArray("\x1b$@4A\x1b(B") << TextEncoding::Jis << QStringLiteral("漢");
+        QTest::newRow("JIS half-width kana, held across a break") << QByteArray("\x1b(I123\n4\x1b(B") << TextEncoding::Jis
+                                                                 << QStringLiteral("ｱｲｳ\nｴ");
+        QTest::newRow("JIS X 0201 Roman") << QByteArray("\x1b(J\\~\x1b(B\\") << TextEncoding::Jis << QStringLiteral("\u00A5\u203E\\");
+        QTest::newRow("JIS X 0212") << QByteArray("\x1b$(D0!\x1b(B") << TextEncoding::Jis << QStringLiteral("丂");
+        QTest::newRow("JIS, odd byte before a break") << QByteArray("\x1b$B4\n\x1b(B") << TextEncoding::Jis
+                                                      << QStringLiteral("\uFFFD\n");
+        QTest::newRow("terminal colours are not JIS") << QByteArray("\x1b[1mbold\x1b[0m") << TextEncoding::Cp932
+                                                      << QStringLiteral("\x1b[1mbold\x1b[0m");
+        // EUC-JP: what code page 932 cannot read at all, or what reads as Japanese text only as
+        // EUC-JP; in doubt code page 932 stays.
+        QTest::newRow("EUC-JP, not 932 at all") << hex("c6fccbdcb8eca4cecab8a4c7a4b9a1a30a") << TextEncoding::EucJp
+                                                << QStringLiteral("日本語の文です。\n");
+        QTest::newRow("EUC-JP kana, valid 932 too") << hex("a4a2a4a4a4a6a1a3") << TextEncoding::EucJp << QStringLiteral("あいう。");
+        QTest::newRow("EUC-JP, too short to tell") << hex("b0a1") << TextEncoding::Cp932 << QStringLiteral("ｰ｡");
+        QTest::newRow("932 half-width captions, valid EUC-JP too") << hex("cca7b2d920cdd9ccdf") << TextEncoding::Cp932
+                                                                  << QStringLiteral("ﾌｧｲﾙ ﾍﾙﾌﾟ");
     }
     void detection()
     {
@@ -192,6 +233,9 @@ private slots:
         QTest::newRow("UTF-8, mostly CR LF") << QStringLiteral("a\r\nb\r\nc\nd") << TextEncoding::Utf8 << crlf;
         QTest::newRow("UTF-8, a tie") << QStringLiteral("a\r\nb\nc") << TextEncoding::Utf8 << crlf;
         QTest::newRow("UTF-8, ends in LF") << QStringLiteral("a\r\nb\r\n\n") << TextEncoding::Utf8 << QString();
+        QTest::newRow("EUC-JP, LF text") << QStringLiteral("a\nb") << TextEncoding::EucJp << QStringLiteral("\n");
+        QTest::newRow("EUC-JP, no breaks") << QStringLiteral("ab") << TextEncoding::EucJp << crlf;
+        QTest::newRow("JIS, CR text") << QStringLiteral("a\rb") << TextEncoding::Jis << QStringLiteral("\r");
         QTest::newRow("932, ends in CR") << QStringLiteral("a\r") << TextEncoding::Cp932 << QString();
     }
     void trailingBreak()
@@ -226,6 +270,11 @@ private slots:
         QTest::newRow("UTF-8, cut sequences before LF") << repeated("a\xE3\x81\n\xF0\x9F\x98\x80\r\n") << TextEncoding::Utf8 << true;
         QTest::newRow("UTF-16 LE comes whole") << hex("fffe") + repeated(QByteArray("\x0a\x00\x42\x30", 4)) << TextEncoding::Utf16Le
                                                << false;
+        QTest::newRow("EUC-JP, every kind of code") << repeated(hex("a4a2b4c18eb18fb0a10a80a1")) << TextEncoding::EucJp << true;
+        // The set chosen by an escape holds across line feeds, and so across pieces.
+        QTest::newRow("JIS, shifted across lines") << QByteArray("\x1b$B") + repeated("4A;z\n", "\x1b(B") << TextEncoding::Jis
+                                                   << true;
+        QTest::newRow("JIS, escapes on every line") << repeated("\x1b(I1\x1b$B4A\n\x1b(Ba\n\x1b$(D0!\n") << TextEncoding::Jis << true;
         QTest::newRow("no LF at all") << repeated(hex("82a00d")) << TextEncoding::Cp932 << false;
         QTest::newRow("short") << hex("82a00a82a2") << TextEncoding::Cp932 << false;
         QTest::newRow("empty") << QByteArray() << TextEncoding::Utf8 << false;
@@ -262,6 +311,124 @@ private slots:
         }
     }
 
+    // Files written by the tools of the system read as they wrote them, and written back the
+    // same bytes: JIS X 0208, JIS X 0212 and half-width katakana, in both encodings.
+    void otherToolsFiles_data()
+    {
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<TextEncoding>("encoding");
+        const QString sentence = QStringLiteral("この文書は日本語の文字コードを試すためのものです。〜−‖「」ー\n");
+        const QString halfWidth = QStringLiteral("半角ｶﾀｶﾅはﾃﾞｰﾀの例。\n");
+        const QString jis0212 = QStringLiteral("補助漢字「丂」と「鵝」、記号「～」も。\n");
+        const QStringList iconv = {QStringLiteral("iconv"), QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t")};
+        QTest::newRow("iconv EUC-JP") << (iconv + QStringList{QStringLiteral("EUC-JP")}) << sentence + halfWidth + jis0212
+                                      << TextEncoding::EucJp;
+        QTest::newRow("Python euc_jp") << python("euc_jp") << sentence + halfWidth + QStringLiteral("補助漢字「丂」。\n")
+                                       << TextEncoding::EucJp;
+        QTest::newRow("nkf -e -x") << QStringList{QStringLiteral("nkf"), QStringLiteral("-e"), QStringLiteral("-x"), QStringLiteral("-W")}
+                                   << sentence + halfWidth << TextEncoding::EucJp;
+        QTest::newRow("iconv ISO-2022-JP") << (iconv + QStringList{QStringLiteral("ISO-2022-JP")}) << sentence << TextEncoding::Jis;
+        QTest::newRow("iconv ISO-2022-JP-2") << (iconv + QStringList{QStringLiteral("ISO-2022-JP-2")}) << sentence + jis0212
+                                             << TextEncoding::Jis;
+        QTest::newRow("Python iso2022_jp_ext") << python("iso2022_jp_ext")
+                                               << sentence + halfWidth + QStringLiteral("補助漢字「丂」、円記号「\u00A5」。\n")
+                                               << TextEncoding::Jis;
+        QTest::newRow("nkf -j -x") << QStringList{QStringLiteral("nkf"), QStringLiteral("-j"), QStringLiteral("-x"), QStringLiteral("-W")}
+                                   << sentence + halfWidth << TextEncoding::Jis;
+    }
+    void otherToolsFiles()
+    {
+        QFETCH(QStringList, command);
+        QFETCH(QString, text);
+        QFETCH(TextEncoding, encoding);
+        const QByteArray bytes = runTool(command, text.toUtf8());
+        if (bytes.isEmpty() && command.first() == QLatin1String("nkf"))
+            QSKIP("nkf is not installed (tools/deps.sh installs it)");
+        QVERIFY2(!bytes.isEmpty(), qPrintable(command.join(QLatin1Char(' '))));
+        QCOMPARE(DetectEncoding(bytes), encoding);
+        const DecodedText decoded = DecodeText(bytes);
+        QCOMPARE(decoded.text, text);
+        QVERIFY(!decoded.unreadable);
+        const EncodeResult saved = EncodeText(text, encoding);
+        QVERIFY(saved.ok());
+        QCOMPARE(saved.bytes, bytes);
+    }
+
+    // Every code iconv reads as EUC-JP: the same characters here, written back as the same
+    // bytes, and through ISO-2022-JP and back as the same text.
+    void everyEucJpCode()
+    {
+        QByteArray all;
+        for (int a = 0xA1; a <= 0xFE; ++a) {
+            for (int b = 0xA1; b <= 0xFE; ++b) {
+                for (const QByteArray &code : {QByteArray() + char(a) + char(b), QByteArray("\x8F") + char(a) + char(b)}) {
+                    bool unreadable = false;
+                    DecodeEucJp(code, &unreadable);
+                    if (!unreadable)
+                        all += code;
+                }
+            }
+        }
+        for (int k = 0xA1; k <= 0xDF; ++k)
+            all += QByteArray("\x8E") + char(k);
+        const QByteArray fromIconv = runTool({QStringLiteral("iconv"), QStringLiteral("-f"), QStringLiteral("EUC-JP"),
+                                              QStringLiteral("-t"), QStringLiteral("UTF-8")},
+                                             all);
+        bool unreadable = true;
+        const QString text = DecodeEucJp(all, &unreadable);
+        QVERIFY(!unreadable);
+        // JIS X 0208 (6,879), JIS X 0212 (6,067) and 63 half-width katakana.
+        QCOMPARE(text.size(), 13009);
+        QCOMPARE(text, QString::fromUtf8(fromIconv));
+        QCOMPARE(EncodeText(text, TextEncoding::EucJp).bytes, all);
+        const EncodeResult jis = EncodeText(text, TextEncoding::Jis);
+        QVERIFY(jis.ok());
+        QCOMPARE(DecodeTextAs(jis.bytes, TextEncoding::Jis).text, text);
+        QCOMPARE(QString::fromUtf8(runTool({QStringLiteral("iconv"), QStringLiteral("-f"), QStringLiteral("ISO-2022-JP-2"),
+                                            QStringLiteral("-t"), QStringLiteral("UTF-8")},
+                                           EncodeText(text.left(6879), TextEncoding::Jis).bytes)),
+                 text.left(6879));
+    }
+
+    // What EUC-JP and ISO-2022-JP cannot hold is refused by name and line, as for code page
+    // 932, U+FFFD of unreadable bytes among it.
+    void japaneseRefusals_data()
+    {
+        QTest::addColumn<TextEncoding>("encoding");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("lost");
+        QTest::addColumn<QList<int>>("lines");
+        const QString text = QStringLiteral("日本\r\n😀と\n\u00A5\r\u0085\u2029\uFFFDé");
+        QTest::newRow("EUC-JP") << TextEncoding::EucJp << text
+                                << QStringList{QStringLiteral("😀"), QStringLiteral("\u00A5"), QStringLiteral("\u2029"),
+                                               QStringLiteral("\uFFFD")}
+                                << QList<int>{2, 3, 4, 5};
+        QTest::newRow("ISO-2022-JP") << TextEncoding::Jis << text
+                                     << QStringList{QStringLiteral("😀"), QStringLiteral("\u0085"), QStringLiteral("\u2029"),
+                                                    QStringLiteral("\uFFFD")}
+                                     << QList<int>{2, 4, 4, 5};
+    }
+    void japaneseRefusals()
+    {
+        QFETCH(TextEncoding, encoding);
+        QFETCH(QString, text);
+        QFETCH(QStringList, lost);
+        QFETCH(QList<int>, lines);
+        const EncodeResult result = EncodeText(text, encoding, true);
+        QVERIFY(!result.ok());
+        QVERIFY(result.bytes.isEmpty());
+        QStringList named;
+        QList<int> namedLines;
+        for (const Unencodable &each : result.lost) {
+            named << each.character;
+            namedLines << each.line;
+            QCOMPARE(text.mid(each.position, each.character.size()), each.character);
+        }
+        QCOMPARE(named, lost);
+        QCOMPARE(namedLines, lines);
+    }
+
     void namesAndCaptions()
     {
         QStringList captions;
@@ -270,7 +437,12 @@ private slots:
             captions << EncodingCaption(encoding);
         }
         QCOMPARE(captions, QStringList({QStringLiteral("ｼﾌﾄJIS (932)"), QStringLiteral("UTF-8"), QStringLiteral("UTF-8 (BOM付き)"),
-                                        QStringLiteral("UTF-16 LE (BOM付き)"), QStringLiteral("UTF-16 BE (BOM付き)")}));
+                                        QStringLiteral("UTF-16 LE (BOM付き)"), QStringLiteral("UTF-16 BE (BOM付き)"),
+                                        QStringLiteral("EUC-JP"), QStringLiteral("JIS (ISO-2022-JP)")}));
+        // Names recovery copies of earlier versions wrote still read.
+        QCOMPARE(EncodingFromName("cp932"), std::optional<TextEncoding>(TextEncoding::Cp932));
+        QCOMPARE(EncodingFromName("euc-jp"), std::optional<TextEncoding>(TextEncoding::EucJp));
+        QCOMPARE(EncodingFromName("iso-2022-jp"), std::optional<TextEncoding>(TextEncoding::Jis));
         QCOMPARE(EncodingFromName("utf-32"), std::nullopt);
     }
 };

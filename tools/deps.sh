@@ -10,6 +10,7 @@ packages=(
   ibus ibus-mozc dbus-x11 procps
   dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   desktop-file-utils appstream dpkg-dev file acl lintian
+  manpages-ja nkf python3
   cups printer-driver-cups-pdf poppler-utils libcups2-dev
 )
 if [ "${1:-}" = "--bench" ]; then

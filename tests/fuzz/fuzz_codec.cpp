@@ -4,7 +4,8 @@
 // saves to bytes that come back as that text, the JIS look-alikes turned into their Windows
 // form, or is refused naming characters really in the text.
 // The same holds for every other encoding a document can be in, and telling the encoding of
-// any bytes reads none beyond them and agrees with the load.
+// any bytes reads none beyond them and agrees with the load. EUC-JP writes whole bytes back as
+// they were; ISO-2022-JP the same text, its escapes where it needs them.
 #include "encoding/AnsiCodec.h"
 #include "encoding/TextEncoding.h"
 
@@ -50,7 +51,7 @@ void checkEncoding(QByteArrayView bytes, TextEncoding chosen)
     const DecodedText back = DecodeTextAs(saved.bytes, decoded.encoding);
     if (back.text != decoded.text || back.encoding != decoded.encoding || back.unreadable)
         std::abort();
-    if (decoded.encoding == TextEncoding::Cp932 || decoded.unreadable)
+    if (decoded.encoding == TextEncoding::Cp932 || decoded.encoding == TextEncoding::Jis || decoded.unreadable)
         return;
     // Bytes that were whole in the encoding are written back as they were, its BOM first.
     const QByteArray bom = ByteOrderMark(decoded.encoding);
@@ -100,9 +101,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const EncodeResult typedInEncoding = EncodeText(typed, encoding);
         if (!typedInEncoding.ok()) {
             checkRefusal(typed, typedInEncoding);
+            // UTF-8 and UTF-16 refuse unpaired surrogates only; the JIS encodings anything they
+            // lack, and that must be something the EUC-JP decoder never gives (but the C1
+            // controls, which the 7-bit ISO-2022-JP cannot write).
             for (const Unencodable &lost : typedInEncoding.lost) {
-                if (lost.character.size() != 1 || !lost.character[0].isSurrogate())
+                if (encoding == TextEncoding::EucJp || encoding == TextEncoding::Jis) {
+                    const bool c1 = lost.character.size() == 1 && lost.character[0].unicode() >= 0x80
+                        && lost.character[0].unicode() < 0xA0;
+                    if (EncodeText(lost.character, TextEncoding::EucJp).ok() && !(encoding == TextEncoding::Jis && c1))
+                        std::abort();
+                } else if (lost.character.size() != 1 || !lost.character[0].isSurrogate()) {
                     std::abort();
+                }
             }
         } else {
             // Plain UTF-8 starting with U+FEFF is the one text whose bytes read back as a BOM
