@@ -105,10 +105,11 @@ public:
     // document's own checked; below a separator, reading the file again as another encoding.
     QMenu *mnuEncoding = nullptr;
     std::array<QAction *, kTextEncodings.size()> mnuEncodingChoice{};
-    std::array<QAction *, 4> mnuEncodingReopen{};
+    std::array<QAction *, 6> mnuEncodingReopen{};
     // The encoding each reopen entry reads as.
-    static constexpr std::array<TextEncoding, 4> kReopenEncodings = {TextEncoding::Cp932, TextEncoding::Utf8,
-                                                                     TextEncoding::Utf16Le, TextEncoding::Utf16Be};
+    static constexpr std::array<TextEncoding, 6> kReopenEncodings = {TextEncoding::Cp932,   TextEncoding::Utf8,
+                                                                     TextEncoding::Utf16Le, TextEncoding::Utf16Be,
+                                                                     TextEncoding::EucJp,   TextEncoding::Jis};
     QAction *mnuWindowCascade = nullptr;
     QAction *mnuWindowTile = nullptr;
     QAction *mnuWindowArrange = nullptr;

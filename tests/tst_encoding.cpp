@@ -2,8 +2,8 @@
 // a save adds, without any window.
 
 #include "encoding/TextEncoding.h"
+#include "support/ToolOutput.h"
 
-#include <QProcess>
 #include <QTest>
 
 Q_DECLARE_METATYPE(TextEncoding)
@@ -16,26 +16,6 @@ QByteArray hex(const char *digits)
 }
 
 const QByteArray kBom = QByteArrayLiteral("\xEF\xBB\xBF");
-
-// What a tool of the system writes for the text given as UTF-8; empty when it fails.
-QByteArray runTool(const QStringList &command, const QByteArray &input)
-{
-    QProcess tool;
-    tool.start(command.first(), command.mid(1));
-    if (!tool.waitForStarted())
-        return QByteArray();
-    tool.write(input);
-    tool.closeWriteChannel();
-    tool.waitForFinished();
-    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0 ? tool.readAllStandardOutput() : QByteArray();
-}
-
-QStringList python(const char *codec)
-{
-    return {QStringLiteral("python3"), QStringLiteral("-c"),
-            QStringLiteral("import sys; sys.stdout.buffer.write(sys.stdin.buffer.read().decode('utf-8').encode('%1'))")
-                .arg(QLatin1String(codec))};
-}
 
 } // namespace
 
@@ -321,17 +301,16 @@ private slots:
         const QString sentence = QStringLiteral("この文書は日本語の文字コードを試すためのものです。〜−‖「」ー\n");
         const QString halfWidth = QStringLiteral("半角ｶﾀｶﾅはﾃﾞｰﾀの例。\n");
         const QString jis0212 = QStringLiteral("補助漢字「丂」と「鵝」、記号「～」も。\n");
-        const QStringList iconv = {QStringLiteral("iconv"), QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t")};
-        QTest::newRow("iconv EUC-JP") << (iconv + QStringList{QStringLiteral("EUC-JP")}) << sentence + halfWidth + jis0212
+        QTest::newRow("iconv EUC-JP") << Iconv("UTF-8", "EUC-JP") << sentence + halfWidth + jis0212
                                       << TextEncoding::EucJp;
-        QTest::newRow("Python euc_jp") << python("euc_jp") << sentence + halfWidth + QStringLiteral("補助漢字「丂」。\n")
+        QTest::newRow("Python euc_jp") << PythonCodec("euc_jp") << sentence + halfWidth + QStringLiteral("補助漢字「丂」。\n")
                                        << TextEncoding::EucJp;
         QTest::newRow("nkf -e -x") << QStringList{QStringLiteral("nkf"), QStringLiteral("-e"), QStringLiteral("-x"), QStringLiteral("-W")}
                                    << sentence + halfWidth << TextEncoding::EucJp;
-        QTest::newRow("iconv ISO-2022-JP") << (iconv + QStringList{QStringLiteral("ISO-2022-JP")}) << sentence << TextEncoding::Jis;
-        QTest::newRow("iconv ISO-2022-JP-2") << (iconv + QStringList{QStringLiteral("ISO-2022-JP-2")}) << sentence + jis0212
+        QTest::newRow("iconv ISO-2022-JP") << Iconv("UTF-8", "ISO-2022-JP") << sentence << TextEncoding::Jis;
+        QTest::newRow("iconv ISO-2022-JP-2") << Iconv("UTF-8", "ISO-2022-JP-2") << sentence + jis0212
                                              << TextEncoding::Jis;
-        QTest::newRow("Python iso2022_jp_ext") << python("iso2022_jp_ext")
+        QTest::newRow("Python iso2022_jp_ext") << PythonCodec("iso2022_jp_ext")
                                                << sentence + halfWidth + QStringLiteral("補助漢字「丂」、円記号「\u00A5」。\n")
                                                << TextEncoding::Jis;
         QTest::newRow("nkf -j -x") << QStringList{QStringLiteral("nkf"), QStringLiteral("-j"), QStringLiteral("-x"), QStringLiteral("-W")}
@@ -342,7 +321,7 @@ private slots:
         QFETCH(QStringList, command);
         QFETCH(QString, text);
         QFETCH(TextEncoding, encoding);
-        const QByteArray bytes = runTool(command, text.toUtf8());
+        const QByteArray bytes = ToolOutput(command, text.toUtf8());
         if (bytes.isEmpty() && command.first() == QLatin1String("nkf"))
             QSKIP("nkf is not installed (tools/deps.sh installs it)");
         QVERIFY2(!bytes.isEmpty(), qPrintable(command.join(QLatin1Char(' '))));
@@ -372,9 +351,7 @@ private slots:
         }
         for (int k = 0xA1; k <= 0xDF; ++k)
             all += QByteArray("\x8E") + char(k);
-        const QByteArray fromIconv = runTool({QStringLiteral("iconv"), QStringLiteral("-f"), QStringLiteral("EUC-JP"),
-                                              QStringLiteral("-t"), QStringLiteral("UTF-8")},
-                                             all);
+        const QByteArray fromIconv = ToolOutput(Iconv("EUC-JP", "UTF-8"), all);
         bool unreadable = true;
         const QString text = DecodeEucJp(all, &unreadable);
         QVERIFY(!unreadable);
@@ -385,9 +362,7 @@ private slots:
         const EncodeResult jis = EncodeText(text, TextEncoding::Jis);
         QVERIFY(jis.ok());
         QCOMPARE(DecodeTextAs(jis.bytes, TextEncoding::Jis).text, text);
-        QCOMPARE(QString::fromUtf8(runTool({QStringLiteral("iconv"), QStringLiteral("-f"), QStringLiteral("ISO-2022-JP-2"),
-                                            QStringLiteral("-t"), QStringLiteral("UTF-8")},
-                                           EncodeText(text.left(6879), TextEncoding::Jis).bytes)),
+        QCOMPARE(QString::fromUtf8(ToolOutput(Iconv("ISO-2022-JP-2", "UTF-8"), EncodeText(text.left(6879), TextEncoding::Jis).bytes)),
                  text.left(6879));
     }
 

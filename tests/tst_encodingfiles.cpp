@@ -1,9 +1,10 @@
-// Files in UTF-8 and UTF-16 as well as code page 932, the way a user meets them: opened every
+// Files in UTF-8, UTF-16, EUC-JP and ISO-2022-JP as well as code page 932, the way a user meets them: opened every
 // way a file comes in, edited with real keys at the start, the middle and the end, saved with a
 // real Ctrl+S and checked byte for byte; the 文字ｺｰﾄﾞ menu, reading a file again as another
 // encoding, and the phrase palette.
 
 #include "support/FrameFixture.h"
+#include "support/ToolOutput.h"
 
 #include "document/FileCommands.h"
 #include "document/TextArea.h"
@@ -222,6 +223,53 @@ private slots:
         QCOMPARE(FrameFixture::readFile(path), saved);
     }
 
+    // EUC-JP and ISO-2022-JP files as iconv, nkf and Python write them: opened, edited with real
+    // keys, saved as the same tool would write the edited text.
+    void japaneseFilesOfOtherTools_data()
+    {
+        QTest::addColumn<QStringList>("tool");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<TextEncoding>("encoding");
+        const QString sentence = QStringLiteral("この文書は日本語の文字コードを試すためのものです。\n半角ｶﾀｶﾅもﾃﾞｰﾀに。\n");
+        const QString jis0208 = QStringLiteral("この文書は日本語の文字コードを試すためのものです。\n終わり。\n");
+        const QStringList nkf = {QStringLiteral("nkf"), QStringLiteral("-x"), QStringLiteral("-W")};
+        QTest::newRow("iconv EUC-JP, JIS X 0212") << Iconv("UTF-8", "EUC-JP") << sentence + QStringLiteral("「丂」\n")
+                                                  << TextEncoding::EucJp;
+        QTest::newRow("Python euc_jp") << PythonCodec("euc_jp") << sentence << TextEncoding::EucJp;
+        QTest::newRow("nkf -e") << (nkf + QStringList{QStringLiteral("-e")}) << sentence << TextEncoding::EucJp;
+        QTest::newRow("iconv ISO-2022-JP") << Iconv("UTF-8", "ISO-2022-JP") << jis0208 << TextEncoding::Jis;
+        QTest::newRow("Python iso2022_jp_ext") << PythonCodec("iso2022_jp_ext") << sentence + QStringLiteral("「丂」\n")
+                                               << TextEncoding::Jis;
+        QTest::newRow("nkf -j") << (nkf + QStringList{QStringLiteral("-j")}) << sentence << TextEncoding::Jis;
+    }
+    void japaneseFilesOfOtherTools()
+    {
+        QFETCH(QStringList, tool);
+        QFETCH(QString, text);
+        QFETCH(TextEncoding, encoding);
+        const QByteArray file = ToolOutput(tool, text.toUtf8());
+        if (file.isEmpty() && tool.first() == QLatin1String("nkf"))
+            QSKIP("nkf is not installed (tools/deps.sh installs it)");
+        QVERIFY(!file.isEmpty());
+        FrameFixture f;
+        f.start();
+        const QString path = f.writeFile(QStringLiteral("Nihongo.txt"), file);
+        frmNotePad *document = openThroughDialog(f, path);
+        QVERIFY(f.desktop->messages.isEmpty());
+        QCOMPARE(document->Encoding(), encoding);
+        QCOMPARE(document->Text1->Text(), text);
+        QCOMPARE(checkedEncodingEntry(document), entryOf(encoding));
+
+        activate(f);
+        editStartMiddleEnd(document->Text1, 3);
+        saveWithKeys(document->Text1);
+        QVERIFY2(f.desktop->messages.isEmpty(), qPrintable(f.desktop->messages.value(0).text));
+        // The break added after ">" is the kind the text uses, as the tool's own files have it.
+        const QString edited = QStringLiteral("<") + text.left(2) + QStringLiteral("漢") + text.mid(2) + QStringLiteral(">\n");
+        QCOMPARE(FrameFixture::readFile(path), ToolOutput(tool, edited.toUtf8()));
+        QVERIFY(!changed(f, document));
+    }
+
     // The Open limit counts the file's bytes, whatever they make as text.
     void openLimitCountsFileBytes_data()
     {
@@ -383,6 +431,54 @@ private slots:
         QCOMPARE(FrameFixture::readFile(path), QByteArray::fromHex("3cc38abfa90d0a3e0d0a"));
     }
 
+    // EUC-JP too short to tell reads as code page 932 (in doubt it stays); "EUC-JPで開き直す"
+    // reads it right. A JIS file read again as code page 932 shows its escapes; "JISで開き直す"
+    // takes it back.
+    void readAgainAsJapanese_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<TextEncoding>("detected");
+        QTest::addColumn<QList<int>>("entries"); // reopen entries chosen, in turn
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<TextEncoding>("encoding");
+        QTest::newRow("EUC-JP") << ToolOutput(PythonCodec("euc_jp"), u8(QStringLiteral("亜細亜\n"))) << TextEncoding::Cp932 << QList<int>{4}
+                                << QStringLiteral("亜細亜\n") << TextEncoding::EucJp;
+        QTest::newRow("JIS") << QByteArray("\x1b$B4A;z\x1b(B\n") << TextEncoding::Jis << QList<int>{0, 5}
+                             << QStringLiteral("漢字\n") << TextEncoding::Jis;
+    }
+    void readAgainAsJapanese()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(TextEncoding, detected);
+        QFETCH(QList<int>, entries);
+        QFETCH(QString, text);
+        QFETCH(TextEncoding, encoding);
+        FrameFixture f;
+        f.start();
+        const QString path = f.writeFile(QStringLiteral("Old.txt"), file);
+        frmNotePad *document = openThroughDialog(f, path);
+        QCOMPARE(document->Encoding(), detected);
+        activate(f);
+        for (const int entry : entries) {
+            QAction *reopen = document->mnuEncodingReopen[static_cast<size_t>(entry)];
+            QCOMPARE(frmNotePad::kReopenEncodings[static_cast<size_t>(entry)],
+                     entry == 0 ? TextEncoding::Cp932 : encoding);
+            chooseFromEncodingMenu(document, reopen);
+        }
+        QVERIFY(f.desktop->messages.isEmpty());
+        QCOMPARE(document->Encoding(), encoding);
+        QCOMPARE(document->Text1->Text(), text);
+        QCOMPARE(checkedEncodingEntry(document), entryOf(encoding));
+        QCOMPARE(document->mnuEncodingReopen[4]->text(), QStringLiteral("EUC-JPで開き直す"));
+        QCOMPARE(document->mnuEncodingReopen[5]->text(), QStringLiteral("JISで開き直す"));
+
+        QTest::keyClick(document->Text1, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(document->Text1, QStringLiteral("a"));
+        saveWithKeys(document->Text1);
+        QVERIFY(f.desktop->messages.isEmpty());
+        QCOMPARE(FrameFixture::readFile(path), EncodeText(text + QStringLiteral("a\n"), encoding).bytes);
+    }
+
     // A file of several megabytes, opened from the recent list, is read in pieces: it must read
     // and save back exactly as a short one, its unreadable bytes found wherever they are.
     void longFileReadsAndSavesWhole_data()
@@ -504,16 +600,21 @@ private slots:
     {
         QTest::addColumn<TextEncoding>("chosen");
         QTest::addColumn<QByteArray>("saved"); // empty: refused
+        QTest::addColumn<QString>("refusedAs");
         const QString text = QStringLiteral("ok\n😀\n");
-        QTest::newRow("UTF-8 with a BOM") << TextEncoding::Utf8Bom << kUtf8Bom + u8(text);
-        QTest::newRow("UTF-16 LE") << TextEncoding::Utf16Le << u16(text, true);
-        QTest::newRow("UTF-16 BE") << TextEncoding::Utf16Be << u16(text, false);
-        QTest::newRow("code page 932 refuses the emoji") << TextEncoding::Cp932 << QByteArray();
+        QTest::newRow("UTF-8 with a BOM") << TextEncoding::Utf8Bom << kUtf8Bom + u8(text) << QString();
+        QTest::newRow("UTF-16 LE") << TextEncoding::Utf16Le << u16(text, true) << QString();
+        QTest::newRow("UTF-16 BE") << TextEncoding::Utf16Be << u16(text, false) << QString();
+        QTest::newRow("code page 932 refuses the emoji") << TextEncoding::Cp932 << QByteArray()
+                                                         << QStringLiteral("ｼﾌﾄJIS (ｺｰﾄﾞﾍﾟｰｼﾞ 932)");
+        QTest::newRow("EUC-JP refuses the emoji") << TextEncoding::EucJp << QByteArray() << QStringLiteral("EUC-JP");
+        QTest::newRow("JIS refuses the emoji") << TextEncoding::Jis << QByteArray() << QStringLiteral("JIS (ISO-2022-JP)");
     }
     void chosenEncodingIsWhatSaveWrites()
     {
         QFETCH(TextEncoding, chosen);
         QFETCH(QByteArray, saved);
+        QFETCH(QString, refusedAs);
         FrameFixture f;
         f.start();
         const QByteArray file = u8("ok\n😀\n");
@@ -533,7 +634,7 @@ private slots:
         saveWithKeys(document->Text1);
         if (saved.isEmpty()) {
             QCOMPARE(f.desktop->messages.size(), 1);
-            QVERIFY(f.desktop->messages[0].text.startsWith(QStringLiteral("次の文字はｼﾌﾄJIS (ｺｰﾄﾞﾍﾟｰｼﾞ 932) で保存できません。")));
+            QVERIFY(f.desktop->messages[0].text.startsWith(QStringLiteral("次の文字は%1 で保存できません。").arg(refusedAs)));
             QVERIFY(f.desktop->messages[0].text.contains(QStringLiteral("2 行目の「😀」(U+1F600)")));
             QCOMPARE(FrameFixture::readFile(path), file);
             QVERIFY(changed(f, document));

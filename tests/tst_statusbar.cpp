@@ -293,6 +293,13 @@ void tst_statusbar::followsTheActiveDocument()
     QTest::keyClick(second.Text1, Qt::Key_End);
     QCOMPARE(shownPosition(), QStringLiteral("行 1, 桁 4"));
     QCOMPARE(m_frame->StatusBar()->Encoding->text(), QStringLiteral("ｼﾌﾄJIS (932)"));
+    // The encodings of Unix files by the names the 文字ｺｰﾄﾞ menu gives them.
+    loaded("\x1b$B4A;z\x1b(B\n", QStringLiteral("Jis.txt"));
+    QCOMPARE(m_frame->StatusBar()->Encoding->text(), QStringLiteral("JIS (ISO-2022-JP)"));
+    loaded(QByteArray::fromHex("c6fccbdcb8eca4c7a4b90a"), QStringLiteral("Euc.txt"));
+    QCOMPARE(m_frame->StatusBar()->Encoding->text(), QStringLiteral("EUC-JP"));
+    m_frame->MdiArea()->setActiveSubWindow(&second);
+    QCOMPARE(m_frame->StatusBar()->Encoding->text(), QStringLiteral("ｼﾌﾄJIS (932)"));
     // The window left behind no longer speaks.
     first.Text1->setSelStart(0);
     QCOMPARE(shownPosition(), QStringLiteral("行 1, 桁 4"));
