@@ -32,8 +32,18 @@ BreakKinds::Chunk BreakKinds::makeChunk(std::vector<uint8_t>::const_iterator fro
     return chunk;
 }
 
+void BreakKinds::count(std::vector<uint8_t>::const_iterator from, std::vector<uint8_t>::const_iterator to, int sign)
+{
+    for (auto it = from; it != to; ++it) {
+        if (*it < kKinds)
+            m_count[*it] += sign;
+    }
+}
+
 void BreakKinds::Reset(const std::vector<uint8_t> &kinds)
 {
+    m_count.fill(0);
+    count(kinds.begin(), kinds.end(), 1);
     m_chunks.clear();
     for (size_t at = 0; at < kinds.size() || m_chunks.empty(); at += kChunk) {
         const auto from = kinds.begin() + static_cast<std::ptrdiff_t>(std::min(at, kinds.size()));
@@ -108,6 +118,7 @@ void BreakKinds::Replace(int index, int removed, const std::vector<uint8_t> &kin
         const int here = std::min(left, static_cast<int>(chunk.kinds.size()) - skip);
         const auto from = chunk.kinds.begin() + skip;
         chunk.wide -= countWide(from, from + here);
+        count(from, from + here, -1);
         chunk.kinds.erase(from, from + here);
         left -= here;
         ++at;
@@ -120,6 +131,7 @@ void BreakKinds::Replace(int index, int removed, const std::vector<uint8_t> &kin
     Chunk &target = m_chunks[c];
     target.kinds.insert(target.kinds.begin() + offset, kinds.begin(), kinds.end());
     target.wide += countWide(kinds.begin(), kinds.end());
+    count(kinds.begin(), kinds.end(), 1);
     if (target.kinds.empty() && m_chunks.size() > 1) {
         m_chunks.erase(m_chunks.begin() + static_cast<std::ptrdiff_t>(c));
     } else if (target.kinds.size() > 2 * kChunk) {

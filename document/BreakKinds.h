@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -19,6 +20,9 @@ public:
     int Wide() const { return m_wide; }
     int WideBefore(int index) const;
     uint8_t At(int index) const;
+    // How many lines end in the kind (below kKinds).
+    int Count(uint8_t kind) const { return kind < kKinds ? m_count[kind] : 0; }
+    static constexpr uint8_t kKinds = 8;
     // Lines [index, index + removed) are replaced by lines of the given kinds.
     void Replace(int index, int removed, const std::vector<uint8_t> &kinds);
 
@@ -48,4 +52,6 @@ private:
     std::vector<int> m_wideBefore;
     int m_size = 0;
     int m_wide = 0;
+    std::array<int, kKinds> m_count{};
+    void count(std::vector<uint8_t>::const_iterator from, std::vector<uint8_t>::const_iterator to, int sign);
 };

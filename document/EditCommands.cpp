@@ -27,7 +27,7 @@ void EditPaste(Editor &editor)
     frmNotePad *document = editor.ActiveDocument();
     if (!document)
         return;
-    document->Text1->setSelText(editor.Services().ClipboardGetText());
+    document->Text1->setSelText(document->Text1->WithTypedBreaks(editor.Services().ClipboardGetText()));
 }
 
 void EditDelete(frmNotePad &document)
@@ -71,9 +71,14 @@ void EditInsertTime(frmNotePad &document, const QDateTime &now)
     document.Text1->setSelText(GeneralDateTime(now));
 }
 
+void ChooseLineBreak(frmNotePad &document, TextArea::LineBreak kind)
+{
+    document.Text1->ConvertBreaks(kind);
+}
+
 void DoubleClickPaste(Editor &editor, frmNotePad &document)
 {
     // Collapse the word the double-click selected to its start, then insert in front of it.
     document.Text1->setSelLength(0);
-    document.Text1->setSelText(editor.Services().ClipboardGetText());
+    document.Text1->setSelText(document.Text1->WithTypedBreaks(editor.Services().ClipboardGetText()));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/TextArea.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -18,6 +20,8 @@ void EditSelectAll(frmNotePad &document);
 void EditInsertTime(frmNotePad &document, const QDateTime &now = QDateTime::currentDateTime());
 // A double-click in the text inserts the clipboard's text in front of the word.
 void DoubleClickPaste(Editor &editor, frmNotePad &document);
+// ｵﾌﾟｼｮﾝ → 改行ｺｰﾄﾞ: every break of the text becomes the kind, as one change.
+void ChooseLineBreak(frmNotePad &document, TextArea::LineBreak kind);
 
 // The general date-and-time form of the Japanese systems the editor is made for, whatever the
 // machine's locale: 2026/12/12 9:05:07.

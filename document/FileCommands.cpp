@@ -227,7 +227,8 @@ bool WriteDocument(Editor &editor, frmNotePad &document, const QString &path)
     // The file ends with a line break, but one already there, of whatever kind, is not followed
     // by another: a file opened and saved again must neither grow nor gain a blank line. Its
     // bytes hold nothing that can fail, and no byte order mark.
-    const QString trailing = TrailingBreak(text, encoding);
+    // A text with no break yet ends in the kind Enter would type (LF in a new UTF-8 memo).
+    const QString trailing = TrailingBreak(text, encoding, TextArea::BreakText(document.Text1->TypedBreak()));
     if (!trailing.isEmpty())
         bytes += EncodeText(trailing, encoding).bytes.sliced(ByteOrderMark(encoding).size());
 

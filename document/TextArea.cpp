@@ -245,7 +245,7 @@ void TextArea::onContentsChange(int position, int removed, int added)
 
     // Kinds of the breaks in the new stretch. Given ones come from setSelText or an undo step.
     // Otherwise the toolkit made the change (typing, a drop): breaks it left as they were keep
-    // their kind, new ones are typed and so CR LF.
+    // their kind, new ones are typed and so of the document's kind (TypedBreak).
     const int o = static_cast<int>(oldDoc.size());
     int prefix = 0;
     int suffix = 0;
@@ -267,9 +267,9 @@ void TextArea::onContentsChange(int position, int removed, int added)
             inserted += c;
             continue;
         }
-        int kind = CarriageReturnLineFeed;
+        int kind = typedKind();
         if (m_pendingKinds) {
-            kind = given < m_pendingKinds->size() ? (*m_pendingKinds)[given++] : CarriageReturnLineFeed;
+            kind = given < m_pendingKinds->size() ? (*m_pendingKinds)[given++] : typedKind();
         } else if (j < prefix) {
             // The same break counted from the start of the old stretch, or from its end.
             kind = oldKinds[newKinds.size()];
@@ -495,6 +495,7 @@ void TextArea::Undo()
     m_replaying = false;
     select(anchor, position);
     ensureCursorVisible();
+    followUndoneBreaks();
     emit UndoRedoChanged();
 }
 
@@ -515,6 +516,7 @@ void TextArea::Redo()
     m_replaying = false;
     select(caret, caret);
     ensureCursorVisible();
+    followUndoneBreaks();
     emit UndoRedoChanged();
 }
 
@@ -581,8 +583,102 @@ void TextArea::setTextInPieces(const std::function<std::optional<QString>()> &ne
         rebuildKinds();
     m_undo.clear();
     m_redo.clear();
+    // Enter types the kind the text uses most; CR LF when it has none, or on a tie with it.
+    const int crlf = m_kinds.Count(CarriageReturnLineFeed), lf = m_kinds.Count(LineFeed), cr = m_kinds.Count(CarriageReturn);
+    m_typedBreak = lf > crlf && lf >= cr ? LineBreak::Lf : cr > crlf && cr > lf ? LineBreak::Cr : LineBreak::CrLf;
     onSelectionMoved();
     emit UndoRedoChanged();
+    emit BreaksChanged();
+}
+
+int TextArea::typedKind() const
+{
+    switch (m_typedBreak) {
+    case LineBreak::Lf:
+        return LineFeed;
+    case LineBreak::Cr:
+        return CarriageReturn;
+    case LineBreak::CrLf:
+        break;
+    }
+    return CarriageReturnLineFeed;
+}
+
+QString TextArea::BreakText(LineBreak kind)
+{
+    switch (kind) {
+    case LineBreak::Lf:
+        return QStringLiteral("\n");
+    case LineBreak::Cr:
+        return QStringLiteral("\r");
+    case LineBreak::CrLf:
+        break;
+    }
+    return QStringLiteral("\r\n");
+}
+
+std::optional<TextArea::LineBreak> TextArea::Breaks() const
+{
+    const int crlf = m_kinds.Count(CarriageReturnLineFeed), lf = m_kinds.Count(LineFeed), cr = m_kinds.Count(CarriageReturn);
+    if ((crlf > 0) + (lf > 0) + (cr > 0) > 1)
+        return std::nullopt;
+    if (crlf > 0)
+        return LineBreak::CrLf;
+    if (lf > 0)
+        return LineBreak::Lf;
+    if (cr > 0)
+        return LineBreak::Cr;
+    return m_typedBreak;
+}
+
+void TextArea::followUndoneBreaks()
+{
+    // Undoing a conversion gives the text its old kind back, and Enter types that kind again.
+    const std::optional<LineBreak> breaks = Breaks();
+    if (breaks && m_kinds.Count(CarriageReturnLineFeed) + m_kinds.Count(LineFeed) + m_kinds.Count(CarriageReturn) > 0)
+        m_typedBreak = *breaks;
+    emit BreaksChanged();
+}
+
+void TextArea::SetTypedBreak(LineBreak kind)
+{
+    m_typedBreak = kind;
+    emit BreaksChanged();
+}
+
+QString TextArea::WithTypedBreaks(const QString &text) const
+{
+    const QString typed = BreakText(m_typedBreak);
+    QString out;
+    out.reserve(text.size() + text.size() / 16);
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(QChar::ParagraphSeparator)) {
+            if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
+                ++i;
+            out += typed;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void TextArea::ConvertBreaks(LineBreak kind)
+{
+    SetTypedBreak(kind);
+    if (Breaks() == kind)
+        return;
+    // The caret stays on its line and column; the whole text is one change, undone in one step.
+    const int line = LineOfPosition(SelStart());
+    const int column = SelStart() - LineStart(line);
+    const QString converted = WithTypedBreaks(Text());
+    ReplaceRange(0, TextLength(), converted);
+    const int start = LineStart(line);
+    const int lineEnd = line < LineCount() ? LineStart(line + 1) - static_cast<int>(BreakText(kind).size()) : TextLength();
+    setSelStart(std::min(start + column, lineEnd));
+    ensureCursorVisible();
 }
 
 void TextArea::rebuildKinds()
@@ -1179,7 +1275,7 @@ void TextArea::insertFromMimeData(const QMimeData *source)
 {
     if (!source->hasText())
         return;
-    setSelText(FromClipboardBreaks(source->text()));
+    setSelText(WithTypedBreaks(source->text()));
     ensureCursorVisible();
 }
 

@@ -16,7 +16,8 @@ class QTextBlock;
 
 // A multi-line text box with the text-area model every command uses:
 //  - Text() is the whole text; a line break is whatever the text was given with (CR LF, LF
-//    or CR), and Enter types CR LF, so a loaded file reads back exactly as it was set;
+//    or CR), and Enter types the document's kind, so a loaded file reads back exactly as it
+//    was set;
 //  - SelStart/SelLength/SelText count UTF-16 code units of Text(), a CR LF being two;
 //  - every change, typed or made by the program, emits Change() once.
 // QPlainTextEdit keeps a line break as one position; the kind of each break is kept in the
@@ -26,7 +27,7 @@ class QTextBlock;
 // Undo and redo are the text area's own, kept as changes of Text(), so that they give back each
 // break's kind and the selection exactly; the document's own undo would bring a break back as a
 // fresh block and forget its kind. Text leaving for the clipboard or a drag carries LF breaks,
-// text coming in from them CR LF (see desktop/Desktop.h).
+// text coming in from them the document's kind (TypedBreak).
 class TextArea : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -116,6 +117,21 @@ public:
     };
     LineColumn CaretLineColumn() const;
 
+    // The kinds of line break. Enter, paste and drops type the document's kind: the kind the
+    // text set last uses most, CR LF when it has none (or on a tie with CR LF).
+    enum class LineBreak { CrLf, Lf, Cr };
+    static QString BreakText(LineBreak kind);
+    LineBreak TypedBreak() const { return m_typedBreak; }
+    void SetTypedBreak(LineBreak kind);
+    // The kind every break of the text is, the typed kind when there is none; nothing when the
+    // breaks are of more than one kind (U+2029 aside).
+    std::optional<LineBreak> Breaks() const;
+    // The text with every break (CR LF, LF, CR, U+2029) as the typed kind.
+    QString WithTypedBreaks(const QString &text) const;
+    // Makes kind the typed kind and every break of the text that kind, in one change undone by
+    // one Undo; the caret stays on its line.
+    void ConvertBreaks(LineBreak kind);
+
     int ToModelPosition(int documentPosition) const;
     int ToDocumentPosition(int modelPosition, bool roundUp = false) const;
 
@@ -124,6 +140,8 @@ signals:
     void DoubleClicked();
     // Whether there is something to undo or redo may have changed.
     void UndoRedoChanged();
+    // A new text was set or the typed kind of break chosen (a change of the text emits Change).
+    void BreaksChanged();
 
 protected:
     bool event(QEvent *event) override;
@@ -186,7 +204,10 @@ private:
     bool m_settingText = false;
     bool m_replaying = false;
     // Kinds of the breaks being inserted by setSelText or an undo step; otherwise a break that
-    // appears is typed or pasted, so CR LF.
+    // appears is typed or dropped, so of the typed kind.
+    LineBreak m_typedBreak = LineBreak::CrLf;
+    int typedKind() const;
+    void followUndoneBreaks();
     std::optional<std::vector<int>> m_pendingKinds;
     // The change ReplacePieces is making, known in full: [start, end) of the text becomes text.
     struct KnownChange {

@@ -207,6 +207,30 @@ void frmNotePad::createEncodingMenu()
     });
     connect(this, &frmNotePad::EncodingChanged, this, &frmNotePad::showEncoding);
     showEncoding();
+    createLineBreakMenu();
+}
+
+void frmNotePad::createLineBreakMenu()
+{
+    mnuLineBreak = mnuOptions->addMenu(QStringLiteral("改行ｺｰﾄﾞ(&E)"));
+    mnuLineBreak->setObjectName(QStringLiteral("mnuLineBreak"));
+    const QString captions[] = {QStringLiteral("CR+LF (Windows)"), QStringLiteral("LF (Linux)"), QStringLiteral("CR")};
+    for (size_t i = 0; i < kLineBreaks.size(); ++i) {
+        QAction *choice = mnuLineBreak->addAction(captions[i]);
+        choice->setObjectName(QStringLiteral("mnuLineBreakChoice(%1)").arg(i));
+        choice->setCheckable(true);
+        mnuLineBreakChoice[i] = choice;
+    }
+    connect(mnuLineBreak, &QMenu::aboutToShow, this, &frmNotePad::showLineBreaks);
+    // A choice toggles its own check; the text decides what is checked.
+    connect(mnuLineBreak, &QMenu::triggered, this, &frmNotePad::showLineBreaks, Qt::QueuedConnection);
+}
+
+void frmNotePad::showLineBreaks()
+{
+    const std::optional<TextArea::LineBreak> breaks = Text1->Breaks();
+    for (size_t i = 0; i < kLineBreaks.size(); ++i)
+        mnuLineBreakChoice[i]->setChecked(breaks == kLineBreaks[i]);
 }
 
 void frmNotePad::showEncoding()

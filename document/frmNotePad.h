@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/FileAccess.h"
+#include "document/TextArea.h"
 #include "encoding/TextEncoding.h"
 
 #include <QList>
@@ -13,7 +14,6 @@
 class QAction;
 class QMenu;
 class QMenuBar;
-class TextArea;
 
 // A document window: one text area and a full menu bar, which the frame shows in place of its
 // own while this window is active. It knows neither the frame nor the commands: its menu entries
@@ -110,6 +110,12 @@ public:
     static constexpr std::array<TextEncoding, 6> kReopenEncodings = {TextEncoding::Cp932,   TextEncoding::Utf8,
                                                                      TextEncoding::Utf16Le, TextEncoding::Utf16Be,
                                                                      TextEncoding::EucJp,   TextEncoding::Jis};
+    // ｵﾌﾟｼｮﾝ → 改行ｺｰﾄﾞ: the document's kind of line break checked (none for a mixed text);
+    // choosing one makes every break that kind.
+    QMenu *mnuLineBreak = nullptr;
+    std::array<QAction *, 3> mnuLineBreakChoice{};
+    static constexpr std::array<TextArea::LineBreak, 3> kLineBreaks = {TextArea::LineBreak::CrLf, TextArea::LineBreak::Lf,
+                                                                       TextArea::LineBreak::Cr};
     QAction *mnuWindowCascade = nullptr;
     QAction *mnuWindowTile = nullptr;
     QAction *mnuWindowArrange = nullptr;
@@ -141,6 +147,8 @@ private:
     void createMenus();
     void createEncodingMenu();
     void showEncoding();
+    void createLineBreakMenu();
+    void showLineBreaks();
     void Form_Load(const QSize &frameOuterTwips, const QStringList &fontNames);
     void fillFontMenu(const QStringList &fontNames);
     void Form_Unload();

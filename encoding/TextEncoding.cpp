@@ -485,7 +485,7 @@ EncodeResult EncodeText(const QString &text, TextEncoding encoding, bool refuseU
     return result;
 }
 
-QString TrailingBreak(const QString &text, TextEncoding encoding)
+QString TrailingBreak(const QString &text, TextEncoding encoding, const QString &whenNone)
 {
     if (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
         return QString();
@@ -512,5 +512,5 @@ QString TrailingBreak(const QString &text, TextEncoding encoding)
         return QStringLiteral("\n");
     if (crCount > crlfCount && crCount > lfCount)
         return QStringLiteral("\r");
-    return crlf;
+    return crlfCount + lfCount + crCount == 0 ? whenNone : crlf;
 }

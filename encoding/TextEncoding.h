@@ -115,5 +115,5 @@ EncodeResult EncodeText(const QString &text, TextEncoding encoding, bool refuseU
 
 // The line break a save adds after a text that does not end in one; empty when it does. CR LF,
 // but for UTF-8, EUC-JP and ISO-2022-JP, the encodings of Linux, the kind of break the text uses
-// most (CR LF when none, or on a tie).
-QString TrailingBreak(const QString &text, TextEncoding encoding);
+// most (whenNone when it has none; CR LF on a tie).
+QString TrailingBreak(const QString &text, TextEncoding encoding, const QString &whenNone = QStringLiteral("\r\n"));

@@ -102,6 +102,10 @@ void CommandWiring::wireDocument(frmNotePad &document)
         const TextEncoding encoding = kTextEncodings[i];
         on(doc->mnuEncodingChoice[i], [&frame, doc, encoding] { ChooseEncodingCommand(frame, *doc, encoding); });
     }
+    for (size_t i = 0; i < frmNotePad::kLineBreaks.size(); ++i) {
+        const TextArea::LineBreak kind = frmNotePad::kLineBreaks[i];
+        on(doc->mnuLineBreakChoice[i], [doc, kind] { ChooseLineBreak(*doc, kind); });
+    }
     for (size_t i = 0; i < frmNotePad::kReopenEncodings.size(); ++i) {
         const TextEncoding encoding = frmNotePad::kReopenEncodings[i];
         on(doc->mnuEncodingReopen[i], [&frame, doc, encoding] { ReopenCommand(frame, *doc, encoding); });

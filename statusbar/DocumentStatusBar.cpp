@@ -23,11 +23,29 @@ DocumentStatusBar::DocumentStatusBar(QWidget *parent)
     auto *position = new StatusField(this);
     Position = label(position, "StatusPosition", QStringLiteral("カーソル位置"));
     Encoding = label(new QLabel(this), "StatusEncoding", QStringLiteral("文字コード"));
+    Breaks = label(new QLabel(this), "StatusBreaks", QStringLiteral("改行コード"));
     // The longest position a text of this editor can have, so the bar does not jump while typing.
     position->FitTo(PositionText(9999999, 9999999));
     addWidget(Note, 1);
     addPermanentWidget(Position);
     addPermanentWidget(Encoding);
+    addPermanentWidget(Breaks);
+}
+
+QString DocumentStatusBar::BreaksText(const frmNotePad &document)
+{
+    const std::optional<TextArea::LineBreak> breaks = document.Text1->Breaks();
+    if (!breaks)
+        return QStringLiteral("混在");
+    switch (*breaks) {
+    case TextArea::LineBreak::Lf:
+        return QStringLiteral("LF");
+    case TextArea::LineBreak::Cr:
+        return QStringLiteral("CR");
+    case TextArea::LineBreak::CrLf:
+        break;
+    }
+    return QStringLiteral("CR+LF");
 }
 
 QString DocumentStatusBar::PositionText(int line, int column)
@@ -48,6 +66,8 @@ void DocumentStatusBar::Follow(frmNotePad *document)
         m_connections << connect(document->Text1, &QPlainTextEdit::cursorPositionChanged, this,
                                  &DocumentStatusBar::showPosition);
         m_connections << connect(document, &frmNotePad::StatusNoteChanged, this, &DocumentStatusBar::showNote);
+        m_connections << connect(document->Text1, &TextArea::Change, this, &DocumentStatusBar::showBreaks);
+        m_connections << connect(document->Text1, &TextArea::BreaksChanged, this, &DocumentStatusBar::showBreaks);
         m_connections << connect(document, &frmNotePad::EncodingChanged, this,
                                  [this](TextEncoding encoding) { SetEncoding(EncodingCaption(encoding)); });
         SetEncoding(EncodingCaption(document->Encoding()));
@@ -56,6 +76,7 @@ void DocumentStatusBar::Follow(frmNotePad *document)
     }
     showPosition();
     showNote();
+    showBreaks();
 }
 
 void DocumentStatusBar::SetEncoding(const QString &caption)
@@ -68,6 +89,7 @@ void DocumentStatusBar::showEvent(QShowEvent *event)
     // Nothing was followed while hidden.
     showPosition();
     showNote();
+    showBreaks();
     QStatusBar::showEvent(event);
 }
 
@@ -93,4 +115,14 @@ void DocumentStatusBar::showNote()
     const QString note = document ? document->StatusNote() : QString();
     if (note != Note->text())
         Note->setText(note);
+}
+
+void DocumentStatusBar::showBreaks()
+{
+    if (isHidden())
+        return;
+    frmNotePad *document = followed();
+    const QString text = document ? BreaksText(*document) : QString();
+    if (text != Breaks->text())
+        Breaks->setText(text);
 }

@@ -6,8 +6,8 @@
 class frmNotePad;
 class QLabel;
 
-// The frame's status bar: for the active document, the caret's line and column, its encoding and
-// what the last Replace All did. While hidden it does no work at all.
+// The frame's status bar: for the active document, the caret's line and column, its encoding, its
+// kind of line break and what the last Replace All did. While hidden it does no work at all.
 class DocumentStatusBar : public QStatusBar {
     Q_OBJECT
 public:
@@ -21,9 +21,12 @@ public:
 
     // "行 12, 桁 5"
     static QString PositionText(int line, int column);
+    // "CR+LF", "LF", "CR", or "混在" for a text with breaks of more than one kind.
+    static QString BreaksText(const frmNotePad &document);
 
     QLabel *Position = nullptr;
     QLabel *Encoding = nullptr;
+    QLabel *Breaks = nullptr;
     QLabel *Note = nullptr;
 
 protected:
@@ -32,6 +35,7 @@ protected:
 private:
     void showPosition();
     void showNote();
+    void showBreaks();
 
     // The window as a plain QObject: a document window is still being torn down when the MDI
     // area announces the next active one, and reading it back as a frmNotePad then is a bad cast.

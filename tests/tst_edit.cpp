@@ -46,7 +46,8 @@ private slots:
     void menuUndoRedo();
     void clipboardBothWays_data();
     void clipboardBothWays();
-    void dropCarriesCrLfIn();
+    void dropCarriesTheDocumentsBreaksIn_data();
+    void dropCarriesTheDocumentsBreaksIn();
 
 private:
     frmNotePad &loaded(const QByteArray &bytes, int selStart, int selLength = 0);
@@ -322,12 +323,13 @@ void tst_edit::undoRedoGiveBackBreaksAndSelection_data()
         const int line2 = 1 + int(b.size());
         const auto row = [&](const char *what) -> QTestData & { return QTest::addRow("%s, %s", name, what); };
         row("typing") << text << line2 + 1 << 0 << "type" << QStringLiteral("a") + b + QStringLiteral("bxyc") + b + QStringLiteral("d");
-        row("Enter") << text << line2 + 1 << 0 << "enter" << QStringLiteral("a") + b + QStringLiteral("b\r\nc") + b + QStringLiteral("d");
+        // Enter and paste type the file's own kind of break.
+        row("Enter") << text << line2 + 1 << 0 << "enter" << QStringLiteral("a") + b + QStringLiteral("b") + b + QStringLiteral("c") + b + QStringLiteral("d");
         row("Delete of a break") << text << 1 << 0 << "delete" << QStringLiteral("abc") + b + QStringLiteral("d");
         row("Backspace over a break") << text << line2 << 0 << "backspace" << QStringLiteral("abc") + b + QStringLiteral("d");
         row("Delete of a selection across a break") << text << 0 << line2 + 1 << "delete" << QStringLiteral("c") + b + QStringLiteral("d");
         row("cut") << text << line2 << 3 + int(b.size()) << "cut" << QStringLiteral("a") + b;
-        row("paste") << text << line2 << 2 << "paste" << QStringLiteral("a") + b + QStringLiteral("p\r\nq") + b + QStringLiteral("d");
+        row("paste") << text << line2 << 2 << "paste" << QStringLiteral("a") + b + QStringLiteral("p") + b + QStringLiteral("q") + b + QStringLiteral("d");
     }
 }
 
@@ -459,8 +461,8 @@ void tst_edit::menuUndoRedo()
     QCOMPARE(FrameFixture::readFile(doc.FilePath()), QByteArray("a\nb\rc\r\n"));
 }
 
-// Going out, the clipboard gets LF; coming in, every break becomes CR LF; the file's own LF
-// and CR breaks around it stay.
+// Going out, the clipboard gets LF; coming in, every break becomes the document's kind (CR LF
+// for this text of one break of each kind); the file's own LF and CR breaks around it stay.
 void tst_edit::clipboardBothWays_data()
 {
     QTest::addColumn<QString>("way");
@@ -509,13 +511,25 @@ void tst_edit::clipboardBothWays()
     QCOMPARE(area->Text(), QStringLiteral("y\r\nz\r\n\r\nc\rd"));
 }
 
-// Text dropped into the box from another program comes in with CR LF breaks.
-void tst_edit::dropCarriesCrLfIn()
+// Text dropped into the box from another program comes in with the document's kind of break.
+void tst_edit::dropCarriesTheDocumentsBreaksIn_data()
 {
-    frmNotePad &doc = loaded("a\nb", 0);
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("LF") << QByteArray("a\nb") << QStringLiteral("a\nbx\ny\nz");
+    QTest::newRow("CR") << QByteArray("a\rb") << QStringLiteral("a\rbx\ry\rz");
+    QTest::newRow("CR LF") << QByteArray("a\r\nb") << QStringLiteral("a\r\nbx\r\ny\r\nz");
+    QTest::newRow("no break") << QByteArray("ab") << QStringLiteral("abx\r\ny\r\nz");
+}
+
+void tst_edit::dropCarriesTheDocumentsBreaksIn()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, after);
+    frmNotePad &doc = loaded(file, 0);
     TextArea *area = doc.Text1;
     QMimeData data;
-    data.setText(QStringLiteral("x\ny"));
+    data.setText(QStringLiteral("x\ny\r\nz"));
     QTextCursor end = area->textCursor();
     end.movePosition(QTextCursor::End);
     const QPoint at = area->cursorRect(end).center();
@@ -526,9 +540,9 @@ void tst_edit::dropCarriesCrLfIn()
     QApplication::sendEvent(area->viewport(), &move);
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(area->viewport(), &drop);
-    QCOMPARE(area->Text(), QStringLiteral("a\nbx\r\ny"));
+    QCOMPARE(area->Text(), after);
     QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(area->Text(), QStringLiteral("a\nb"));
+    QCOMPARE(area->Text(), QString::fromLatin1(file));
 }
 
 QTEST_MAIN(tst_edit)

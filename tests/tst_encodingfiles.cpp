@@ -10,11 +10,14 @@
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
 #include "frame/listform.h"
+#include "options/ViewOptions.h"
 #include "recent/RecentFiles.h"
+#include "statusbar/DocumentStatusBar.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QLabel>
 #include <QInputMethodEvent>
 #include <QListWidget>
 #include <QMdiArea>
@@ -127,6 +130,28 @@ void chooseFromEncodingMenu(frmNotePad *document, QAction *entry)
     QVERIFY(entry->isEnabled());
     QTest::mouseClick(document->mnuEncoding, Qt::LeftButton, {}, document->mnuEncoding->actionGeometry(entry).center());
     QTRY_VERIFY(!document->mnuOptions->isVisible());
+}
+
+// ｵﾌﾟｼｮﾝ → 改行ｺｰﾄﾞ → entry, with the mouse, the submenu opened by its access key.
+void chooseFromLineBreakMenu(frmNotePad *document, QAction *entry)
+{
+    QMenuBar *bar = document->MenuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(document->mnuOptions->menuAction()).center());
+    QTRY_VERIFY(document->mnuOptions->isVisible());
+    QTest::keyClick(document->mnuOptions, Qt::Key_E);
+    QTRY_VERIFY(document->mnuLineBreak->isVisible());
+    QTest::mouseClick(document->mnuLineBreak, Qt::LeftButton, {}, document->mnuLineBreak->actionGeometry(entry).center());
+    QTRY_VERIFY(!document->mnuOptions->isVisible());
+}
+
+QList<bool> lineBreakChecks(frmNotePad *document)
+{
+    // What the menu shows when it opens.
+    emit document->mnuLineBreak->aboutToShow();
+    QList<bool> checks;
+    for (QAction *choice : document->mnuLineBreakChoice)
+        checks << choice->isChecked();
+    return checks;
 }
 
 } // namespace
@@ -268,6 +293,87 @@ private slots:
         const QString edited = QStringLiteral("<") + text.left(2) + QStringLiteral("漢") + text.mid(2) + QStringLiteral(">\n");
         QCOMPARE(FrameFixture::readFile(path), ToolOutput(tool, edited.toUtf8()));
         QVERIFY(!changed(f, document));
+    }
+
+    // ｵﾌﾟｼｮﾝ → 改行ｺｰﾄﾞ shows the file's kind of break (none for a mixed file, "混在" in the status
+    // bar); choosing one converts every break as one change, undone by one Ctrl+Z, and Enter
+    // and the save follow it.
+    void lineBreakMenu_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QList<bool>>("checks");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<QByteArray>("saved"); // after Enter at the end of the first line
+        QTest::newRow("LF file to CR LF") << u8("一\n二\n") << QList<bool>{false, true, false} << QStringLiteral("LF") << 0
+                                          << u8("一\r\n\r\n二\r\n");
+        QTest::newRow("mixed file to LF") << u8("一\r\n二\n三\r") << QList<bool>{false, false, false} << QStringLiteral("混在") << 1
+                                          << u8("一\n\n二\n三\n");
+        QTest::newRow("CR LF file to CR") << QByteArray("a\r\nb\r\n") << QList<bool>{true, false, false} << QStringLiteral("CR+LF")
+                                          << 2 << QByteArray("a\r\rb\r");
+        QTest::newRow("no break, to LF") << u8("一") << QList<bool>{true, false, false} << QStringLiteral("CR+LF") << 1
+                                         << u8("一\n");
+    }
+    void lineBreakMenu()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QList<bool>, checks);
+        QFETCH(QString, shown);
+        QFETCH(int, chosen);
+        QFETCH(QByteArray, saved);
+        FrameFixture f;
+        f.start();
+        f.frame->Options().SetStatusBar(true);
+        const QString path = f.writeFile(QStringLiteral("Breaks.txt"), file);
+        frmNotePad *document = openThroughDialog(f, path);
+        QCOMPARE(document->mnuLineBreak->title(), QStringLiteral("改行ｺｰﾄﾞ(&E)"));
+        const QList<QAction *> options = document->mnuOptions->actions();
+        QCOMPARE(options.indexOf(document->mnuLineBreak->menuAction()), options.indexOf(document->mnuEncoding->menuAction()) + 1);
+        QCOMPARE(document->mnuLineBreakChoice[0]->text(), QStringLiteral("CR+LF (Windows)"));
+        QCOMPARE(document->mnuLineBreakChoice[1]->text(), QStringLiteral("LF (Linux)"));
+        QCOMPARE(document->mnuLineBreakChoice[2]->text(), QStringLiteral("CR"));
+        QCOMPARE(lineBreakChecks(document), checks);
+        QCOMPARE(f.frame->StatusBar()->Breaks->text(), shown);
+        activate(f);
+
+        chooseFromLineBreakMenu(document, document->mnuLineBreakChoice[static_cast<size_t>(chosen)]);
+        QList<bool> chosenChecks{false, false, false};
+        chosenChecks[chosen] = true;
+        QCOMPARE(lineBreakChecks(document), chosenChecks);
+        const QStringList names{QStringLiteral("CR+LF"), QStringLiteral("LF"), QStringLiteral("CR")};
+        QCOMPARE(f.frame->StatusBar()->Breaks->text(), names[chosen]);
+        const QString converted = document->Text1->Text();
+        const QString before = DecodeText(file).text;
+        if (converted != before)
+            QVERIFY(changed(f, document));
+
+        // One Ctrl+Z takes the whole conversion back, and the status bar follows.
+        QTest::keyClick(document->Text1, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(document->Text1->Text(), before);
+        QCOMPARE(f.frame->StatusBar()->Breaks->text(), converted != before ? shown : names[chosen]);
+        QTest::keyClick(document->Text1, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(document->Text1->Text(), converted);
+
+        QTest::keyClick(document->Text1, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(document->Text1, Qt::Key_End);
+        QTest::keyClick(document->Text1, Qt::Key_Return);
+        saveWithKeys(document->Text1);
+        QVERIFY2(f.desktop->messages.isEmpty(), qPrintable(f.desktop->messages.value(0).text));
+        QCOMPARE(FrameFixture::readFile(path), saved);
+    }
+
+    // A new document types CR LF.
+    void enterInANewDocument()
+    {
+        FrameFixture f;
+        f.start();
+        activate(f);
+        frmNotePad *document = f.frame->ActiveDocument();
+        QTest::keyClicks(document->Text1, QStringLiteral("a"));
+        QTest::keyClick(document->Text1, Qt::Key_Return);
+        QTest::keyClicks(document->Text1, QStringLiteral("b"));
+        QCOMPARE(document->Text1->Text(), QStringLiteral("a\r\nb"));
+        QCOMPARE(lineBreakChecks(document), (QList<bool>{true, false, false}));
     }
 
     // The Open limit counts the file's bytes, whatever they make as text.

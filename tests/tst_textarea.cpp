@@ -17,7 +17,10 @@ private slots:
     void selectionAcrossBreaks();
     void editsKeepOtherBreaks_data();
     void editsKeepOtherBreaks();
-    void typedEnterInsertsCrLf();
+    void typedEnterInsertsTheDocumentsKind_data();
+    void typedEnterInsertsTheDocumentsKind();
+    void convertBreaks_data();
+    void convertBreaks();
     void changeRunsOncePerChange();
     void selTextPastEndIsClamped();
     void longEditRunFollowsTheText();
@@ -167,22 +170,90 @@ void TestTextArea::editsKeepOtherBreaks()
         QCOMPARE(area.ToModelPosition(doc), fresh.ToModelPosition(doc));
 }
 
-void TestTextArea::typedEnterInsertsCrLf()
+// Enter types the kind of break the text set last uses most: LF in a Linux file, CR LF in a
+// Windows one, and CR LF where there is none to go by.
+void TestTextArea::typedEnterInsertsTheDocumentsKind_data()
 {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("LF") << QStringLiteral("abc\ndef") << QStringLiteral("\n");
+    QTest::newRow("CR") << QStringLiteral("abc\rdef") << QStringLiteral("\r");
+    QTest::newRow("CR LF") << QStringLiteral("abc\r\ndef") << QStringLiteral("\r\n");
+    QTest::newRow("no break") << QStringLiteral("abcdef") << QStringLiteral("\r\n");
+    QTest::newRow("mostly LF") << QStringLiteral("a\r\nb\nc\nd\r") << QStringLiteral("\n");
+    QTest::newRow("a tie with CR LF") << QStringLiteral("a\r\nb\nc") << QStringLiteral("\r\n");
+}
+
+void TestTextArea::typedEnterInsertsTheDocumentsKind()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, typed);
     TextArea area;
-    area.setText(QStringLiteral("abc\ndef"));
-    area.setSelStart(5); // between d and e
+    area.setText(text);
+    const int b = text.indexOf(QLatin1Char('b')) >= 0 ? text.indexOf(QLatin1Char('b')) : 1;
+    area.setSelStart(b + 1);
     QTest::keyClick(&area, Qt::Key_Return);
-    QCOMPARE(area.Text(), QStringLiteral("abc\nd\r\nef"));
+    QString after = text;
+    after.insert(b + 1, typed);
+    QCOMPARE(area.Text(), after);
     QTest::keyClick(&area, Qt::Key_Return, Qt::ShiftModifier);
-    QCOMPARE(area.Text(), QStringLiteral("abc\nd\r\n\r\nef"));
-    area.setSelStart(3); // before the LF
-    QTest::keyClicks(&area, QStringLiteral("x"));
-    QCOMPARE(area.Text(), QStringLiteral("abcx\nd\r\n\r\nef"));
-    // Backspace over a CR LF removes both characters.
-    area.setSelStart(8);
+    after.insert(b + 1 + typed.size(), typed);
+    QCOMPARE(area.Text(), after);
+    // Backspace over the typed break removes all of it.
     QTest::keyClick(&area, Qt::Key_Backspace);
-    QCOMPARE(area.Text(), QStringLiteral("abcx\nd\r\nef"));
+    after.remove(b + 1 + typed.size(), typed.size());
+    QCOMPARE(area.Text(), after);
+    // A text set anew goes by its own breaks.
+    area.setText(QStringLiteral("x\ry"));
+    area.setSelStart(1);
+    QTest::keyClick(&area, Qt::Key_Return);
+    QCOMPARE(area.Text(), QStringLiteral("x\r\ry"));
+}
+
+// Choosing a kind of line break makes every break that kind, as one change: one Undo gives the
+// text back with each break as it was, and Enter types the chosen kind from then on.
+void TestTextArea::convertBreaks_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("converted");
+    QTest::newRow("mixed to LF") << QStringLiteral("a\r\nbc\nd\re\u2029f") << int(TextArea::LineBreak::Lf)
+                                 << QStringLiteral("a\nbc\nd\ne\nf");
+    QTest::newRow("LF to CR LF") << QStringLiteral("a\nbc\n\nd\n") << int(TextArea::LineBreak::CrLf)
+                                 << QStringLiteral("a\r\nbc\r\n\r\nd\r\n");
+    QTest::newRow("CR LF to CR") << QStringLiteral("a\r\nbc\r\nd") << int(TextArea::LineBreak::Cr) << QStringLiteral("a\rbc\rd");
+}
+
+void TestTextArea::convertBreaks()
+{
+    QFETCH(QString, text);
+    QFETCH(int, kind);
+    QFETCH(QString, converted);
+    TextArea area;
+    area.setText(text);
+    QVERIFY(!area.CanUndo());
+    const int bcStart = static_cast<int>(text.indexOf(QLatin1Char('b')));
+    area.setSelStart(bcStart + 1); // between b and c, on the second line
+    area.ConvertBreaks(static_cast<TextArea::LineBreak>(kind));
+    QCOMPARE(area.Text(), converted);
+    QCOMPARE(area.Breaks(), std::optional<TextArea::LineBreak>(static_cast<TextArea::LineBreak>(kind)));
+    QCOMPARE(area.CaretLineColumn().line, 2);
+    QCOMPARE(area.CaretLineColumn().column, 2);
+    QTest::keyClick(&area, Qt::Key_Return);
+    QString typed = converted;
+    typed.insert(converted.indexOf(QLatin1Char('b')) + 1, TextArea::BreakText(static_cast<TextArea::LineBreak>(kind)));
+    QCOMPARE(area.Text(), typed);
+    QTest::keyClick(&area, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(area.Text(), converted);
+    QTest::keyClick(&area, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(area.Text(), text);
+    QVERIFY(!area.CanUndo());
+    // Enter types the kind the text has again (the one chosen, when it has several).
+    const std::optional<TextArea::LineBreak> old = area.Breaks();
+    QCOMPARE(area.TypedBreak(), old.value_or(static_cast<TextArea::LineBreak>(kind)));
+    QTest::keyClick(&area, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(area.Text(), converted);
+    QCOMPARE(area.TypedBreak(), static_cast<TextArea::LineBreak>(kind));
 }
 
 void TestTextArea::changeRunsOncePerChange()
