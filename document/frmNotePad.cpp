@@ -224,6 +224,19 @@ void frmNotePad::createLineBreakMenu()
     connect(mnuLineBreak, &QMenu::aboutToShow, this, &frmNotePad::showLineBreaks);
     // A choice toggles its own check; the text decides what is checked.
     connect(mnuLineBreak, &QMenu::triggered, this, &frmNotePad::showLineBreaks, Qt::QueuedConnection);
+
+    mnuNewEncoding = mnuOptions->addMenu(QStringLiteral("新しい文書の文字ｺｰﾄﾞ(&N)"));
+    mnuNewEncoding->setObjectName(QStringLiteral("mnuNewEncoding"));
+    auto *group = new QActionGroup(mnuNewEncoding);
+    const QString captions2[] = {QStringLiteral("ｼﾌﾄJIS (932), CR+LF"), QStringLiteral("UTF-8, LF")};
+    for (size_t i = 0; i < mnuNewEncodingChoice.size(); ++i) {
+        QAction *choice = mnuNewEncoding->addAction(captions2[i]);
+        choice->setObjectName(QStringLiteral("mnuNewEncodingChoice(%1)").arg(i));
+        choice->setCheckable(true);
+        group->addAction(choice);
+        mnuNewEncodingChoice[i] = choice;
+    }
+    mnuNewEncodingChoice[0]->setChecked(true);
 }
 
 void frmNotePad::showLineBreaks()

@@ -116,6 +116,10 @@ public:
     std::array<QAction *, 3> mnuLineBreakChoice{};
     static constexpr std::array<TextArea::LineBreak, 3> kLineBreaks = {TextArea::LineBreak::CrLf, TextArea::LineBreak::Lf,
                                                                        TextArea::LineBreak::Cr};
+    // ｵﾌﾟｼｮﾝ → 新しい文書の文字ｺｰﾄﾞ: the encoding of new documents, a choice of the user's that
+    // the frame keeps; one entry per ViewOptions::kNewDocumentEncodings.
+    QMenu *mnuNewEncoding = nullptr;
+    std::array<QAction *, 2> mnuNewEncodingChoice{};
     QAction *mnuWindowCascade = nullptr;
     QAction *mnuWindowTile = nullptr;
     QAction *mnuWindowArrange = nullptr;

@@ -463,10 +463,10 @@ JapaneseGuess GuessJapanese(QByteArrayView bytes)
         const char16_t single = t.single[b];
         if (b < 0x80)
             continue;
-        if (single == kNone) {
+        if (single != kLead) {
+            // No byte at all, or a C1 control, which iconv reads but no EUC-JP text holds: the
+            // 80-9F of a code page 932 file are lead bytes, not controls.
             guess.eucJpValid = false;
-        } else if (single != kLead) {
-            ++eucOther;
         } else if (b == 0x8E) {
             const unsigned char t1 = i + 1 < n ? in[i + 1] : 0;
             guess.eucJpValid = t1 >= 0xA1 && t1 <= 0xDF && t.kana[t1 - 0xA1] != 0;
@@ -495,6 +495,8 @@ JapaneseGuess GuessJapanese(QByteArrayView bytes)
     // As code page 932: valid to the end, and whether its half-width katakana read as such text
     // does (a sound mark after a kana that takes it, a small kana or the long vowel mark after a
     // kana), or as the broken run that EUC-JP bytes make of them.
+    if (!guess.eucJpValid)
+        return guess; // code page 932 whatever it makes of them: no need to read them again
     qsizetype halfWidth = 0;
     qsizetype halfWidthOdd = 0;
     qsizetype rareKanji = 0; // a lead byte E0-FC, where EUC-JP kanji fall

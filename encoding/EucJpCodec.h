@@ -37,7 +37,7 @@ bool HasJisEscape(QByteArrayView bytes);
 
 // How bytes that are not UTF-8 read as code page 932 and as EUC-JP, for telling them apart.
 struct JapaneseGuess {
-    bool cp932Valid = false;
+    bool cp932Valid = false; // read only where EUC-JP is valid
     bool eucJpValid = false;
     // Both are valid: the bytes look like EUC-JP text (its kana and common kanji), and not like
     // the half-width katakana that code page 932 would make of them.

@@ -47,7 +47,8 @@ bool IsStrictUtf8(QByteArrayView bytes, bool *nonAscii = nullptr);
 //  1. a byte order mark decides: EF BB BF UTF-8, FF FE UTF-16 LE, FE FF UTF-16 BE;
 //  2. otherwise bytes that are strict UTF-8 holding at least one non-ASCII character are UTF-8;
 //  3. 7-bit bytes with an ISO-2022-JP escape are ISO-2022-JP;
-//  4. bytes that are valid EUC-JP but not valid code page 932 are EUC-JP, and so are bytes valid
+//  4. bytes that are valid EUC-JP (and hold no C1 control) but not valid code page 932 are
+//     EUC-JP, and so are bytes valid
 //     in both that read as Japanese text in EUC-JP and as broken half-width katakana in code page
 //     932 (see GuessJapanese);
 //  5. everything else is code page 932 (pure ASCII included, which writes the same bytes).

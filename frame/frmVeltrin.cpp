@@ -73,6 +73,12 @@ frmVeltrin::frmVeltrin(Desktop &desktop)
                 applyViewOptions(*document);
         }
     });
+    connect(m_viewOptions, &ViewOptions::NewDocumentEncodingChanged, this, [this](TextEncoding) {
+        for (const QPointer<frmNotePad> &document : m_documentWindows) {
+            if (document)
+                applyViewOptions(*document);
+        }
+    });
     connect(m_viewOptions, &ViewOptions::WordWrapChanged, this, [this](bool) {
         for (const QPointer<frmNotePad> &document : m_documentWindows) {
             if (document)
@@ -180,6 +186,7 @@ void frmVeltrin::Form_Load(const QStringList &files)
         // Slot 1 is open from the start; its window is made and shown now.
         frmNotePad *first = DocumentWindows(1);
         first->SetTag(QStringLiteral("1"));
+        startNewDocument(*first);
         ShowDocument(first);
         m_state.Registry.DocumentStates(1).Changed = kFalse;
     }
@@ -239,6 +246,11 @@ frmNotePad *frmVeltrin::DocumentWindows(int slot)
         applyViewOptions(*made);
         connect(made->mnuOptionsWordWrap, &QAction::triggered, m_viewOptions, &ViewOptions::SetWordWrap);
         connect(made->mnuOptionsStatusBar, &QAction::triggered, m_viewOptions, &ViewOptions::SetStatusBar);
+        for (size_t i = 0; i < made->mnuNewEncodingChoice.size(); ++i) {
+            const TextEncoding encoding = ViewOptions::kNewDocumentEncodings[i];
+            connect(made->mnuNewEncodingChoice[i], &QAction::triggered, m_viewOptions,
+                    [this, encoding] { m_viewOptions->SetNewDocumentEncoding(encoding); });
+        }
         if (m_recovery)
             m_recovery->Watch(made);
         emit documentMade(made);
@@ -275,12 +287,21 @@ void frmVeltrin::ShowDocument(frmNotePad *document)
     updateMenuBar();
 }
 
+void frmVeltrin::startNewDocument(frmNotePad &document)
+{
+    // A Linux user's memo may be UTF-8 with LF breaks, once chosen.
+    const TextEncoding encoding = m_viewOptions->NewDocumentEncoding();
+    document.SetEncoding(encoding);
+    document.Text1->SetTypedBreak(encoding == TextEncoding::Utf8 ? TextArea::LineBreak::Lf : TextArea::LineBreak::CrLf);
+}
+
 void frmVeltrin::NewDocument()
 {
     const int slot = m_state.Registry.AllocateDocumentSlot();
     frmNotePad *window = DocumentWindows(slot);
     window->SetTag(QString::number(slot));
     window->SetTitle(QStringLiteral("無題:") + QString::number(slot));
+    startNewDocument(*window);
     m_state.Registry.DocumentStates(slot).Changed = kFalse;
     ShowDocument(window);
     ShowDocumentButtons();
@@ -406,6 +427,8 @@ void frmVeltrin::applyViewOptions(frmNotePad &document)
     document.Text1->SetWordWrap(m_viewOptions->WordWrap());
     document.mnuOptionsWordWrap->setChecked(m_viewOptions->WordWrap());
     document.mnuOptionsStatusBar->setChecked(m_viewOptions->StatusBar());
+    for (size_t i = 0; i < document.mnuNewEncodingChoice.size(); ++i)
+        document.mnuNewEncodingChoice[i]->setChecked(ViewOptions::kNewDocumentEncodings[i] == m_viewOptions->NewDocumentEncoding());
 }
 
 void frmVeltrin::closeEvent(QCloseEvent *event)

@@ -133,6 +133,8 @@ private:
     void EndProgram();
     void mnuFileExit_Click();
     void updateMenuBar();
+    // A new document in the encoding the user chose for new documents.
+    void startNewDocument(frmNotePad &document);
     void applyViewOptions(frmNotePad &document);
     void returnFromPalette();
 

@@ -1,17 +1,19 @@
 #include "options/ViewOptions.h"
 
 #include <QSettings>
+#include <algorithm>
 
 namespace {
 
 const char *const kWordWrapKey = "Options/WordWrap";
 const char *const kStatusBarKey = "Options/StatusBar";
+const char *const kNewDocumentEncodingKey = "Options/NewDocumentEncoding";
 
 // The same store as the recent files.
-void write(const char *key, bool on)
+void write(const char *key, const QVariant &value)
 {
     QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Veltrin"), QStringLiteral("Veltrin"))
-        .setValue(QLatin1String(key), on);
+        .setValue(QLatin1String(key), value);
 }
 
 } // namespace
@@ -23,6 +25,21 @@ ViewOptions::ViewOptions(QObject *parent)
                              QStringLiteral("Veltrin"));
     m_wordWrap = settings.value(QLatin1String(kWordWrapKey), false).toBool();
     m_statusBar = settings.value(QLatin1String(kStatusBarKey), false).toBool();
+    // Only the offered choices; anything else in the store is the default.
+    const std::optional<TextEncoding> stored =
+        EncodingFromName(settings.value(QLatin1String(kNewDocumentEncodingKey)).toString().toLatin1());
+    if (stored && std::find(kNewDocumentEncodings.begin(), kNewDocumentEncodings.end(), *stored) != kNewDocumentEncodings.end())
+        m_newDocumentEncoding = *stored;
+}
+
+void ViewOptions::SetNewDocumentEncoding(TextEncoding encoding)
+{
+    if (encoding == m_newDocumentEncoding
+        || std::find(kNewDocumentEncodings.begin(), kNewDocumentEncodings.end(), encoding) == kNewDocumentEncodings.end())
+        return;
+    m_newDocumentEncoding = encoding;
+    write(kNewDocumentEncodingKey, QString::fromLatin1(EncodingName(encoding)));
+    emit NewDocumentEncodingChanged(encoding);
 }
 
 void ViewOptions::SetWordWrap(bool on)

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "encoding/TextEncoding.h"
+
 #include <QObject>
 
-// How documents are shown, as each user chose it: word wrap and the status bar. Both are off
-// until chosen, and kept in the per-user settings store (application "Veltrin", section
-// "Options") from one run to the next.
+// How documents are shown, as each user chose it: word wrap and the status bar, and the encoding
+// of new documents. Wrap and the bar are off and new documents code page 932 until chosen; all
+// are kept in the per-user settings store (application "Veltrin", section "Options") from one
+// run to the next.
 class ViewOptions : public QObject {
     Q_OBJECT
 public:
@@ -17,11 +20,19 @@ public:
     void SetWordWrap(bool on);
     void SetStatusBar(bool on);
 
+    // The encoding a new document is saved in: code page 932 (with CR LF breaks) or UTF-8 (with
+    // LF breaks), the choices kNewDocumentEncodings offers.
+    static constexpr std::array<TextEncoding, 2> kNewDocumentEncodings = {TextEncoding::Cp932, TextEncoding::Utf8};
+    TextEncoding NewDocumentEncoding() const { return m_newDocumentEncoding; }
+    void SetNewDocumentEncoding(TextEncoding encoding);
+
 signals:
     void WordWrapChanged(bool on);
     void StatusBarChanged(bool on);
+    void NewDocumentEncodingChanged(TextEncoding encoding);
 
 private:
     bool m_wordWrap = false;
     bool m_statusBar = false;
+    TextEncoding m_newDocumentEncoding = TextEncoding::Cp932;
 };

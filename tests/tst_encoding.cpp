@@ -58,6 +58,9 @@ private slots:
         QTest::newRow("above U+10FFFF") << hex("f4908080") << TextEncoding::Cp932 << DecodeAnsi(hex("f4908080"));
         QTest::newRow("truncated at the end") << hex("61e381") << TextEncoding::Cp932 << DecodeAnsi(hex("61e381"));
         QTest::newRow("lone trail byte") << hex("6180") << TextEncoding::Cp932 << DecodeAnsi(hex("6180"));
+        // 85 40 is no code page 932 code, and no EUC-JP text either (85 would be a C1 control).
+        QTest::newRow("932 unassigned code") << hex("6f6b0d0a62616485406865") << TextEncoding::Cp932
+                                             << QStringLiteral("ok\r\nbad\uFFFDhe");
 
         // ISO-2022-JP: 7-bit with its escapes; other escapes (a terminal's colours) are not it.
         QTest::newRow("JIS X 0208") << QByteArray("\x1b$B$\"$$\x1b(Ba\n") << TextEncoding::Jis << QStringLiteral("あいa\n");

@@ -178,6 +178,7 @@ private slots:
     {
         QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Veltrin"), QStringLiteral("Veltrin"));
         settings.remove(QStringLiteral("Recent Files"));
+        settings.remove(QStringLiteral("Options"));
     }
 
     // Opened, edited at the start, the middle and the end with real keys, saved with Ctrl+S.
@@ -374,6 +375,53 @@ private slots:
         QTest::keyClicks(document->Text1, QStringLiteral("b"));
         QCOMPARE(document->Text1->Text(), QStringLiteral("a\r\nb"));
         QCOMPARE(lineBreakChecks(document), (QList<bool>{true, false, false}));
+    }
+
+    // ｵﾌﾟｼｮﾝ → 新しい文書の文字ｺｰﾄﾞ: code page 932 until the user chooses UTF-8; from then on a new
+    // document is UTF-8, Enter types LF, and Save writes that; the choice lasts to the next run.
+    void newDocumentEncoding()
+    {
+        FrameFixture f;
+        f.start();
+        activate(f);
+        frmNotePad *first = f.frame->ActiveDocument();
+        QCOMPARE(first->Encoding(), TextEncoding::Cp932);
+        QCOMPARE(first->mnuNewEncoding->title(), QStringLiteral("新しい文書の文字ｺｰﾄﾞ(&N)"));
+        const QList<QAction *> options = first->mnuOptions->actions();
+        QCOMPARE(options.indexOf(first->mnuNewEncoding->menuAction()), options.indexOf(first->mnuLineBreak->menuAction()) + 1);
+        QVERIFY(first->mnuNewEncodingChoice[0]->isChecked());
+
+        QMenuBar *bar = first->MenuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(first->mnuOptions->menuAction()).center());
+        QTRY_VERIFY(first->mnuOptions->isVisible());
+        QTest::keyClick(first->mnuOptions, Qt::Key_N);
+        QTRY_VERIFY(first->mnuNewEncoding->isVisible());
+        QTest::mouseClick(first->mnuNewEncoding, Qt::LeftButton, {},
+                          first->mnuNewEncoding->actionGeometry(first->mnuNewEncodingChoice[1]).center());
+        QTRY_VERIFY(!first->mnuOptions->isVisible());
+        // The document open stays as it was.
+        QCOMPARE(first->Encoding(), TextEncoding::Cp932);
+        QVERIFY(first->mnuNewEncodingChoice[1]->isChecked());
+
+        QTest::keyClick(first->Text1, Qt::Key_N, Qt::ControlModifier);
+        frmNotePad *memo = f.frame->ActiveDocument();
+        QVERIFY(memo != first);
+        QCOMPARE(memo->Encoding(), TextEncoding::Utf8);
+        QVERIFY(memo->mnuNewEncodingChoice[1]->isChecked());
+        QTest::keyClicks(memo->Text1, QStringLiteral("memo"));
+        QTest::keyClick(memo->Text1, Qt::Key_Return);
+        commit(memo->Text1, QStringLiteral("日本"));
+        QCOMPARE(memo->Text1->Text(), QStringLiteral("memo\n日本"));
+        const QString path = f.filePath(QStringLiteral("Memo.txt"));
+        f.desktop->fileAnswers.enqueue(path);
+        saveWithKeys(memo->Text1);
+        QVERIFY2(f.desktop->messages.isEmpty(), qPrintable(f.desktop->messages.value(0).text));
+        QCOMPARE(FrameFixture::readFile(path), u8("memo\n日本\n"));
+
+        f.restart();
+        frmNotePad *next = f.frame->ActiveDocument();
+        QCOMPARE(next->Encoding(), TextEncoding::Utf8);
+        QCOMPARE(next->Text1->TypedBreak(), TextArea::LineBreak::Lf);
     }
 
     // The Open limit counts the file's bytes, whatever they make as text.
