@@ -228,15 +228,19 @@ void frmNotePad::createLineBreakMenu()
     mnuNewEncoding = mnuOptions->addMenu(QStringLiteral("新しい文書の文字ｺｰﾄﾞ(&N)"));
     mnuNewEncoding->setObjectName(QStringLiteral("mnuNewEncoding"));
     auto *group = new QActionGroup(mnuNewEncoding);
-    const QString captions2[] = {QStringLiteral("ｼﾌﾄJIS (932), CR+LF"), QStringLiteral("UTF-8, LF")};
     for (size_t i = 0; i < mnuNewEncodingChoice.size(); ++i) {
-        QAction *choice = mnuNewEncoding->addAction(captions2[i]);
+        QAction *choice = mnuNewEncoding->addAction(NewEncodingCaption(i));
         choice->setObjectName(QStringLiteral("mnuNewEncodingChoice(%1)").arg(i));
         choice->setCheckable(true);
         group->addAction(choice);
         mnuNewEncodingChoice[i] = choice;
     }
     mnuNewEncodingChoice[0]->setChecked(true);
+}
+
+QString frmNotePad::NewEncodingCaption(size_t index)
+{
+    return index == 0 ? QStringLiteral("ｼﾌﾄJIS (932), CR+LF") : QStringLiteral("UTF-8, LF");
 }
 
 void frmNotePad::showLineBreaks()

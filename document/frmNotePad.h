@@ -120,6 +120,8 @@ public:
     // the frame keeps; one entry per ViewOptions::kNewDocumentEncodings.
     QMenu *mnuNewEncoding = nullptr;
     std::array<QAction *, 2> mnuNewEncodingChoice{};
+    // Their captions, the frame's own menu shows them too.
+    static QString NewEncodingCaption(size_t index);
     QAction *mnuWindowCascade = nullptr;
     QAction *mnuWindowTile = nullptr;
     QAction *mnuWindowArrange = nullptr;

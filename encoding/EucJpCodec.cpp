@@ -296,7 +296,9 @@ QString DecodeJis(QByteArrayView bytes, JisSet start, bool *unreadable)
                 continue;
             }
         }
-        if (b >= 0x80) {
+        // An escape of another set is no text of ours, and a lone ESC could not be written back
+        // without turning what follows it into an escape.
+        if (b >= 0x80 || b == 0x1B) {
             *out++ = QChar::ReplacementCharacter;
             bad = true;
             continue;
@@ -391,6 +393,10 @@ EncodeResult EncodeJis(const QString &text)
     };
     for (qsizetype i = 0; i < n;) {
         const char16_t c = s[i];
+        if (c == 0x1B) {
+            i += refusals.refuse(i, result);
+            continue;
+        }
         if (c < 0x80) {
             enter(JisSet::Ascii);
             out += static_cast<char>(c);

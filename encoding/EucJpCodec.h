@@ -18,7 +18,8 @@
 // escape only where the set changes, back to ASCII at the end. A text of JIS X 0208 and ASCII
 // comes out exactly as RFC 1468 and iconv write it. Read as well: ESC $ @ (JIS C 6226-1978, read
 // as JIS X 0208). Controls, the line breaks among them, are read as themselves in any set, and do
-// not change it.
+// not change it; but an ESC that starts none of these escapes is unreadable, and ESC is no
+// character ISO-2022-JP can write.
 
 // Decodes; bytes that are no character become U+FFFD and set *unreadable.
 QString DecodeEucJp(QByteArrayView bytes, bool *unreadable);

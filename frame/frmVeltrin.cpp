@@ -16,6 +16,7 @@
 #include "options/ViewOptions.h"
 #include "statusbar/DocumentStatusBar.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -133,6 +134,8 @@ void frmVeltrin::createMenus()
         mnuOptionsToolbar->setChecked(ToolbarVisible());
         mnuOptionsWordWrap->setChecked(m_viewOptions->WordWrap());
         mnuOptionsStatusBar->setChecked(m_viewOptions->StatusBar());
+        for (size_t i = 0; i < mnuNewEncodingChoice.size(); ++i)
+            mnuNewEncodingChoice[i]->setChecked(ViewOptions::kNewDocumentEncodings[i] == m_viewOptions->NewDocumentEncoding());
     });
     mnuOptionsToolbar = mnuOptions->addAction(QStringLiteral("ﾂｰﾙﾊﾞｰ表示(&T)"), this, [this] { ToggleToolbar(nullptr); });
     mnuOptionsToolbar->setObjectName(QStringLiteral("mnuOptionsToolbar"));
@@ -146,6 +149,18 @@ void frmVeltrin::createMenus()
     mnuOptionsStatusBar->setObjectName(QStringLiteral("mnuOptionsStatusBar"));
     mnuOptionsStatusBar->setCheckable(true);
     connect(mnuOptionsStatusBar, &QAction::triggered, this, [this](bool on) { m_viewOptions->SetStatusBar(on); });
+    mnuNewEncoding = mnuOptions->addMenu(QStringLiteral("新しい文書の文字ｺｰﾄﾞ(&N)"));
+    mnuNewEncoding->setObjectName(QStringLiteral("mnuNewEncoding"));
+    auto *newEncodings = new QActionGroup(mnuNewEncoding);
+    for (size_t i = 0; i < mnuNewEncodingChoice.size(); ++i) {
+        QAction *choice = mnuNewEncoding->addAction(frmNotePad::NewEncodingCaption(i));
+        choice->setObjectName(QStringLiteral("mnuNewEncodingChoice(%1)").arg(i));
+        choice->setCheckable(true);
+        newEncodings->addAction(choice);
+        const TextEncoding encoding = ViewOptions::kNewDocumentEncodings[i];
+        connect(choice, &QAction::triggered, this, [this, encoding] { m_viewOptions->SetNewDocumentEncoding(encoding); });
+        mnuNewEncodingChoice[i] = choice;
+    }
 
     m_menuArea->addWidget(m_frameMenuBar);
 }

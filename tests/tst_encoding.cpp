@@ -71,6 +71,8 @@ private slots:
         QTest::newRow("JIS X 0212") << QByteArray("\x1b$(D0!\x1b(B") << TextEncoding::Jis << QStringLiteral("丂");
         QTest::newRow("JIS, odd byte before a break") << QByteArray("\x1b$B4\n\x1b(B") << TextEncoding::Jis
                                                       << QStringLiteral("\uFFFD\n");
+        QTest::newRow("JIS, an escape of another set") << QByteArray("\x1b(4a\x1b$B4A\x1b(B") << TextEncoding::Jis
+                                                      << QStringLiteral("\uFFFD(4a漢");
         QTest::newRow("terminal colours are not JIS") << QByteArray("\x1b[1mbold\x1b[0m") << TextEncoding::Cp932
                                                       << QStringLiteral("\x1b[1mbold\x1b[0m");
         // EUC-JP: what code page 932 cannot read at all, or what reads as Japanese text only as
@@ -377,15 +379,15 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("lost");
         QTest::addColumn<QList<int>>("lines");
-        const QString text = QStringLiteral("日本\r\n😀と\n\u00A5\r\u0085\u2029\uFFFDé");
+        const QString text = QStringLiteral("日本\r\n😀と\n\u00A5\r\u0085\u2029\uFFFDé\x1b(B");
         QTest::newRow("EUC-JP") << TextEncoding::EucJp << text
                                 << QStringList{QStringLiteral("😀"), QStringLiteral("\u00A5"), QStringLiteral("\u2029"),
                                                QStringLiteral("\uFFFD")}
                                 << QList<int>{2, 3, 4, 5};
         QTest::newRow("ISO-2022-JP") << TextEncoding::Jis << text
                                      << QStringList{QStringLiteral("😀"), QStringLiteral("\u0085"), QStringLiteral("\u2029"),
-                                                    QStringLiteral("\uFFFD")}
-                                     << QList<int>{2, 4, 4, 5};
+                                                    QStringLiteral("\uFFFD"), QStringLiteral("\x1b")}
+                                     << QList<int>{2, 4, 4, 5, 5};
     }
     void japaneseRefusals()
     {

@@ -422,6 +422,16 @@ private slots:
         frmNotePad *next = f.frame->ActiveDocument();
         QCOMPARE(next->Encoding(), TextEncoding::Utf8);
         QCOMPARE(next->Text1->TypedBreak(), TextArea::LineBreak::Lf);
+
+        // With no document open, the frame's own ｵﾌﾟｼｮﾝ menu offers the choice as well.
+        next->CloseWithoutAsking();
+        QTRY_VERIFY(!f.frame->ActiveDocument());
+        emit f.frame->mnuOptions->aboutToShow();
+        QVERIFY(f.frame->mnuNewEncodingChoice[1]->isChecked());
+        f.frame->mnuNewEncodingChoice[0]->trigger();
+        f.frame->NewDocument();
+        QCOMPARE(f.frame->ActiveDocument()->Encoding(), TextEncoding::Cp932);
+        QCOMPARE(f.frame->ActiveDocument()->Text1->TypedBreak(), TextArea::LineBreak::CrLf);
     }
 
     // The Open limit counts the file's bytes, whatever they make as text.
