@@ -77,6 +77,11 @@ if [ "${1:-}" = "--inside" ]; then
     fi
     focus_frame
   }
+  click_text() { # below the text's last line
+    eval "$(xdotool getwindowgeometry --shell "$frame")"
+    xdotool mousemove $((X + 100)) $((Y + 160)) click 1
+    sleep 0.5
+  }
   exit_without_question() { # what: Exit ends the program with no question
     key alt+f x
     if ! waitfor 10 ended; then
@@ -87,17 +92,20 @@ if [ "${1:-}" = "--inside" ]; then
     pid=
   }
 
-  # 1. Untouched: a menu, the palette and back, a click in the text, then Exit.
+  # 1. Untouched, the input method's input on as for a Japanese user: a menu, the palette and
+  # back, a click in the text, then Exit.
   start
+  if [ "$im" = ibus ]; then waitfor 30 pgrep -x mozc_server || fail "the Mozc converter did not start"; fi
+  input_on
   key alt+f
   key Escape
   key Escape
   key F6
   key Escape
   focus_frame
-  eval "$(xdotool getwindowgeometry --shell "$frame")"
-  xdotool mousemove $((X + 100)) $((Y + 120)) click 1
+  click_text
   sleep 2.5 # past the pause before a recovery copy
+  input_off
   [ "$(recovery_copies)" -eq 0 ] || fail "a recovery copy was written for the untouched letter"
   import -window root "$shots/$im-01-untouched.png"
   exit_without_question "that was opened and left alone"
@@ -119,6 +127,10 @@ if [ "${1:-}" = "--inside" ]; then
   focus_frame
   key ctrl+s
   expect_file letter.txt replaced "Replace All"
+  # Back to Japanese input, a click in the text, then one Ctrl+Z.
+  input_on
+  waitfor 30 pgrep -x mozc_server || fail "the Mozc converter did not start"
+  click_text
   key ctrl+z
   key ctrl+s
   expect_file letter.txt letter.orig "Replace All and one Ctrl+Z"
@@ -126,9 +138,6 @@ if [ "${1:-}" = "--inside" ]; then
   # Typed at the end through the input method: romaji to kana, Space converts, Return commits;
   # then ~ alone commits a wave dash.
   key ctrl+End
-  if [ "$im" = ibus ]; then waitfor 30 pgrep -x mozc_server || fail "the Mozc converter did not start"; fi
-  input_on
-  if [ "$im" = fcitx ]; then waitfor 30 pgrep -x mozc_server || fail "the Mozc converter did not start"; fi
   xdotool type --delay 80 nihongo
   sleep 0.5
   key space
