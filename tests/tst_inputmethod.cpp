@@ -85,6 +85,8 @@ private slots:
     void replaceAllThenOneUndo();
     void typingUndoesStepByStep_data();
     void typingUndoesStepByStep();
+    void sameTextIsNoChange_data();
+    void sameTextIsNoChange();
 
 private:
     frmNotePad &opened();
@@ -332,6 +334,45 @@ void tst_inputmethod::typingUndoesStepByStep()
     for (int step = 0; step < steps; ++step)
         QTest::keyClick(area, Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(area->Text(), typed);
+}
+
+void tst_inputmethod::sameTextIsNoChange_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("a commit of the selected text") << "commit";
+    QTest::newRow("a paste of the selected text") << "paste";
+    QTest::newRow("Replace All of a text by itself") << "pieces";
+}
+
+// A stretch put back as it was, whatever put it there, is no change of the text: nothing to
+// report, to follow or to undo, and the breaks keep their kinds.
+void tst_inputmethod::sameTextIsNoChange()
+{
+    QFETCH(QString, way);
+    TextArea area;
+    const QString text = QStringLiteral("Dear Ito,\nito\r\rIto\r\n");
+    area.setText(text);
+    area.setSelStart(3);
+    area.setSelLength(7); // r Ito,\n
+    const quint64 revision = area.Revision();
+    QSignalSpy change(&area, &TextArea::Change);
+    if (way == QLatin1String("commit")) {
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("r Ito,\n"));
+        QApplication::sendEvent(&area, &commit);
+    } else if (way == QLatin1String("paste")) {
+        area.setSelText(QStringLiteral("r Ito,\n"));
+    } else {
+        area.ReplacePieces(5, 18, text.mid(5, 13), {{5, 8, QStringLiteral("Ito")}, {10, 13, QStringLiteral("ito")}, {15, 18, QStringLiteral("Ito")}});
+    }
+    QCOMPARE(area.Text(), text);
+    QCOMPARE(change.count(), 0);
+    QCOMPARE(area.Revision(), revision);
+    QVERIFY(!area.CanUndo());
+    QTest::keyClicks(&area, QStringLiteral("x"));
+    QCOMPARE(change.count(), 1);
+    QTest::keyClick(&area, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(area.Text(), text);
 }
 
 QTEST_MAIN(tst_inputmethod)
