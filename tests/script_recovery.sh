@@ -43,6 +43,11 @@ if [ "${1:-}" = "--inside" ]; then
   sleep 0.5
   key ctrl+a
   xdotool type --delay 20 "$work/letter.txt"
+  # Written just before it is read, as a file another program has just saved: the file's time
+  # and the moment it is read fall in one tick of the file system's clock, where only the
+  # content can tell a later change. The restored document's Save compares that content in
+  # another process than the one that read it.
+  cp "$work/letter.orig" "$work/letter.txt"
   key Return
   sleep 1
   focus_frame
