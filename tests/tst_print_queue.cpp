@@ -4,6 +4,8 @@
 // without them the test is skipped and says why. With them it runs: a scheduler that cannot be
 // started is a failure, with cupsd's own words.
 //
+// The scheduler is started as a child and waited for until it answers, for as long as it keeps
+// running (under a whole suite's load that can take a while); its error log comes to our output.
 // The scheduler, its port 631 and its socket /run/cups/cups.sock are the machine's, not this
 // test's: two runs of the suite side by side (the plain and the sanitizer build, or two
 // checkouts) would each start a cupsd, the second of which loses the port, takes over the
@@ -179,12 +181,18 @@ void tst_print_queue::initTestCase()
         m_cupsd = std::make_unique<QProcess>();
         m_cupsd->setProcessChannelMode(QProcess::MergedChannels);
         m_cupsd->start(QStringLiteral("cupsd"), {QStringLiteral("-f"), QStringLiteral("-s"), filesConf});
+        // Until it has started, the process counts as Starting, not Running: a wait below that
+        // looked at the state at once gave up after one look, while a scheduler slowed down by a
+        // whole suite's load was still getting ready, and said "no answer".
+        QVERIFY2(m_cupsd->waitForStarted(30000), qPrintable(QStringLiteral("cupsd did not start: %1").arg(m_cupsd->errorString())));
         // Generous: a first start on a fresh machine, under a whole suite's load, takes a while.
         const QDeadlineTimer deadline(60000);
         while (!schedulerRunning() && !deadline.hasExpired() && m_cupsd->state() == QProcess::Running)
             QTest::qWait(200);
         if (!schedulerRunning()) {
             const bool ended = m_cupsd->state() != QProcess::Running;
+            if (ended)
+                m_cupsd->waitForFinished(5000);
             const QString why = QString::fromLocal8Bit(m_cupsd->readAll()).trimmed();
             QFAIL(qPrintable(QStringLiteral("cupsd could not be started (%1): %2")
                                  .arg(ended ? QStringLiteral("it ended, status %1").arg(m_cupsd->exitCode())
