@@ -425,7 +425,8 @@ void frmVeltrin::updateMenuBar()
         m_menuArea->setCurrentWidget(m_frameMenuBar);
     // A document's own F6 (ｳｨﾝﾄﾞｳ > 定型文へ移動) holds the key while its menu bar shows; two
     // owners of one key would make Qt run neither.
-    m_paletteKey->setEnabled(ShownMenuBar() == m_frameMenuBar);
+    if (m_paletteKey)
+        m_paletteKey->setEnabled(ShownMenuBar() == m_frameMenuBar);
     if (m_statusBar)
         m_statusBar->Follow(active);
 }
