@@ -64,7 +64,9 @@ if [ "${1:-}" = "--inside" ]; then
   }
 
   start() { # the editor with the letter, focused, the input method attached to it
-    (exec ./veltrin-korvi letter.txt >>"$work/log" 2>&1) &
+    # Data folders of its own, so that an installed editor's files are not found; the input
+    # methods and the bus keep the system's.
+    (XDG_DATA_DIRS="$work/home/data-dirs" exec ./veltrin-korvi letter.txt >>"$work/log" 2>&1) &
     pid=$!
     waitfor 30 at_least '^Veltrin Korvi$' 1 || fail "the frame did not appear"
     sleep 1
@@ -210,7 +212,8 @@ for im in ibus fcitx; do
   { cat "$work/letter.orig"; printf '\x93\xfa\x96\x7b\x8c\xea\r\n'; } >"$work/typed1"
   { cat "$work/letter.orig"; printf '\x93\xfa\x96\x7b\x8c\xea\x81\x60\r\n'; } >"$work/typed2"
   cp "$0" "$work/inside.sh"
-  mkdir -p "$work/support" "$work/home/config/fcitx5" "$work/home/cache" "$work/home/data" "$work/runtime" "$work/shots"
+  mkdir -p "$work/support" "$work/home/config/fcitx5" "$work/home/cache" "$work/home/data" "$work/home/data-dirs" \
+    "$work/runtime" "$work/shots"
   cp "$(dirname "$0")/support/xdo.sh" "$work/support/xdo.sh"
   # fcitx5: the keyboard first, then Mozc, which fcitx5-remote -o switches to.
   printf '[Groups/0]\nName=Default\nDefault Layout=us\nDefaultIM=mozc\n\n[Groups/0/Items/0]\nName=keyboard-us\nLayout=\n\n[Groups/0/Items/1]\nName=mozc\nLayout=\n\n[GroupOrder]\n0=Default\n' \
