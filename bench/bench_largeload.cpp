@@ -97,10 +97,8 @@ private slots:
 
     void commandLineAgainstRecentEntry()
     {
-        frmVeltrin &frame = *m_fixture->frame;
-        const int rounds = qEnvironmentVariableIntValue("KORVI_LARGELOAD_ROUNDS") > 0
-                               ? qEnvironmentVariableIntValue("KORVI_LARGELOAD_ROUNDS")
-                               : 7;
+        frmVeltrin &frame = m_bench.frame();
+        const int rounds = BenchRounds("KORVI_LARGELOAD_ROUNDS", 7);
         auto closeActive = [this, &frame] {
             frmNotePad *window = frame.ActiveDocument();
             QVERIFY(window && window->FilePath() == m_path);
