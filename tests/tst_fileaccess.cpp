@@ -13,6 +13,7 @@
 #include "frame/PhraseFile.h"
 #include "frame/listform.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -22,6 +23,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -88,15 +90,6 @@ struct stat statOf(const QString &path)
     struct stat st {};
     ::lstat(QFile::encodeName(path).constData(), &st);
     return st;
-}
-
-// Files left in a folder besides the expected ones (temporary files, copies of old content).
-QStringList leftovers(const QString &folder, const QStringList &expected)
-{
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : expected)
-        names.removeAll(name);
-    return names;
 }
 
 // Limits the size of files this process writes for as long as it lives; a write past it fails
@@ -230,7 +223,7 @@ private slots:
         WRITES(dangling, "new\r\n");
         QVERIFY(S_ISLNK(statOf(dangling).st_mode));
         QCOMPARE(readBytes(dir.filePath(QStringLiteral("real/new.txt"))), QByteArray("new\r\n"));
-        QCOMPARE(leftovers(dir.filePath(QStringLiteral("real")), {QStringLiteral("a.txt"), QStringLiteral("new.txt")}), QStringList());
+        QCOMPARE(FrameFixture::leftovers(dir.filePath(QStringLiteral("real")), {QStringLiteral("a.txt"), QStringLiteral("new.txt")}), QStringList());
     }
 
     // Saving onto a FIFO or a device, directly or through a link, is refused with a message and
@@ -286,7 +279,7 @@ private slots:
         QCOMPARE(statOf(b).st_nlink, nlink_t(2));
         QCOMPARE(statOf(a).st_mode & 07777, mode_t(0640));
         // The copy of the old content is gone once the new one is safely written.
-        QCOMPARE(leftovers(dir.path(), {QStringLiteral("a.txt"), QStringLiteral("b.txt")}), QStringList());
+        QCOMPARE(FrameFixture::leftovers(dir.path(), {QStringLiteral("a.txt"), QStringLiteral("b.txt")}), QStringList());
     }
 
     // A file of one's own with one name is replaced whole, and keeps its permissions.
@@ -308,7 +301,7 @@ private slots:
         QCOMPARE(readBytes(path), QByteArray("new\r\n"));
         QCOMPARE(int(statOf(path).st_mode & 07777), mode);
         QCOMPARE(statOf(path).st_uid, ::geteuid());
-        QCOMPARE(leftovers(dir.path(), {QStringLiteral("a.txt")}), QStringList());
+        QCOMPARE(FrameFixture::leftovers(dir.path(), {QStringLiteral("a.txt")}), QStringList());
     }
 
     // Extended attributes stay with a replaced file: a tag of the user's, and an access list
@@ -335,7 +328,7 @@ private slots:
             QVERIFY(getfacl.waitForFinished());
             QVERIFY2(getfacl.readAllStandardOutput().contains("user:nobody:r--"), "the access list was lost");
         }
-        QCOMPARE(leftovers(dir.path(), {QStringLiteral("a.txt")}), QStringList());
+        QCOMPARE(FrameFixture::leftovers(dir.path(), {QStringLiteral("a.txt")}), QStringList());
     }
 
     // A write stopped midway (here by a file-size limit) names the file and the reason, and the
@@ -373,7 +366,7 @@ private slots:
             expected << QStringLiteral("other.txt");
             QCOMPARE(readBytes(dir.filePath(QStringLiteral("other.txt"))), old);
             // The message says where the copy is, and the copy holds the old content.
-            const QStringList copies = leftovers(dir.path(), expected);
+            const QStringList copies = FrameFixture::leftovers(dir.path(), expected);
             QCOMPARE(copies.size(), 1);
             const QString copy = dir.filePath(copies.first());
             QVERIFY2(failure->contains(copy), qPrintable(*failure));
@@ -381,7 +374,7 @@ private slots:
             QCOMPARE(statOf(copy).st_mode & 0777, mode_t(0600));
             QVERIFY(failure->contains(QStringLiteral("元の内容に戻しました")));
         } else {
-            QCOMPARE(leftovers(dir.path(), expected), QStringList());
+            QCOMPARE(FrameFixture::leftovers(dir.path(), expected), QStringList());
         }
     }
 
@@ -449,7 +442,81 @@ private slots:
         QCOMPARE(frame.OpenDocuments().size(), 1);
         QVERIFY(f.desktop->messages.isEmpty());
     }
+
+    // A stamp kept as text (in a recovery copy) reads back whole; fields of other versions are
+    // passed over, and text that is no stamp, or a damaged number, gives none.
+    void stampAsText_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("reads");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QByteArray>("hash");
+        QTest::newRow("every field") << QByteArray("size=12 modified=1797000000123456789 device=2049 inode=7 taken=1797000001 hash=0a0b")
+                                     << true << qint64(12) << QByteArray::fromHex("0a0b");
+        QTest::newRow("a field of a later version") << QByteArray("size=12 changed=1797000000123456789 modified=5") << true
+                                                    << qint64(12) << QByteArray();
+        QTest::newRow("fields in another order") << QByteArray("hash=ff inode=3 size=0") << true << qint64(0) << QByteArray::fromHex("ff");
+        QTest::newRow("no size") << QByteArray("modified=5 inode=3") << false << qint64(0) << QByteArray();
+        QTest::newRow("a damaged number") << QByteArray("size=12 modified=5x") << false << qint64(0) << QByteArray();
+        QTest::newRow("a size below zero") << QByteArray("size=-1") << false << qint64(0) << QByteArray();
+        QTest::newRow("empty") << QByteArray() << false << qint64(0) << QByteArray();
+    }
+    void stampAsText()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, reads);
+        QFETCH(qint64, size);
+        QFETCH(QByteArray, hash);
+        const std::optional<FileStamp> stamp = FileStampFromText(text);
+        QCOMPARE(stamp.has_value(), reads);
+        if (!reads)
+            return;
+        QCOMPARE(stamp->size, size);
+        QCOMPARE(stamp->hash, hash);
+        QCOMPARE(FileStampFromText(FileStampText(*stamp)).has_value(), true);
+        QCOMPARE(FileStampText(*FileStampFromText(FileStampText(*stamp))), FileStampText(*stamp));
+    }
+
+    // The stamp another run of the program took (the editor before a crash) still matches the
+    // file it stamped, by its content too; Qt's seeded hashes differ from one process to the next.
+    void stampFromAnotherRunMatches()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("memo.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(70000, 'x') + "末");
+        file.close();
+        const ReadResult here = ReadWholeFile(path, 1 << 20);
+        QVERIFY(here.ok());
+        QVERIFY(!here.stamp.hash.isEmpty());
+        QProcess other;
+        other.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--stamp"), path});
+        QVERIFY(other.waitForFinished(30000));
+        QCOMPARE(other.exitCode(), 0);
+        const std::optional<FileStamp> there = FileStampFromText(other.readAllStandardOutput().trimmed());
+        QVERIFY(there);
+        QCOMPARE(there->hash.toHex(), here.stamp.hash.toHex());
+        // Taken just after the file was written: only the content can tell it from a later write.
+        QCOMPARE(CompareWithDisk(path, *there), DiskState::Same);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.write("y");
+        file.close();
+        QCOMPARE(CompareWithDisk(path, *there), DiskState::Changed);
+    }
 };
 
-QTEST_MAIN(tst_fileaccess)
+int main(int argc, char **argv)
+{
+    // The other run of stampFromAnotherRunMatches: prints the stamp of the file it reads.
+    if (argc >= 3 && qstrcmp(argv[1], "--stamp") == 0) {
+        const ReadResult read = ReadWholeFile(QString::fromLocal8Bit(argv[2]), 1 << 20);
+        std::fputs(FileStampText(read.stamp).constData(), stdout);
+        return read.ok() ? 0 : 1;
+    }
+    QApplication app(argc, argv);
+    tst_fileaccess test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_fileaccess.moc"
