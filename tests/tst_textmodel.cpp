@@ -142,7 +142,10 @@ void TestTextModel::toolkitChanges_data()
     QTest::addColumn<bool>("enter"); // a new block, as Enter makes
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("enter in an lf text is crlf") << QStringLiteral("ab\ncd") << 1 << 1 << true << QString() << QStringLiteral("a\r\nb\ncd");
+    // Enter types the kind of break the text uses.
+    QTest::newRow("enter in an lf text is lf") << QStringLiteral("ab\ncd") << 1 << 1 << true << QString() << QStringLiteral("a\nb\ncd");
+    QTest::newRow("enter in a crlf text is crlf") << QStringLiteral("ab\r\ncd") << 1 << 1 << true << QString()
+                                                  << QStringLiteral("a\r\nb\r\ncd");
     QTest::newRow("backspace over a cr") << QStringLiteral("a\rb\nc") << 1 << 2 << false << QString() << QStringLiteral("ab\nc");
     QTest::newRow("delete over a crlf") << QStringLiteral("a\r\nb\rc") << 1 << 2 << false << QString() << QStringLiteral("ab\rc");
     QTest::newRow("typed over lines keeps the break after") << QStringLiteral("a\rb\nc\r\nd") << 1 << 5 << false << QStringLiteral("x")
