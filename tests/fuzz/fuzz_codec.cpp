@@ -103,11 +103,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             checkRefusal(typed, typedInEncoding);
             // UTF-8 and UTF-16 refuse unpaired surrogates only; the JIS encodings anything they
             // lack, and that must be something the EUC-JP decoder never gives (but the C1
-            // controls, which the 7-bit ISO-2022-JP cannot write).
+            // controls, which the 7-bit ISO-2022-JP cannot write, and ESC, which it cannot hold).
             for (const Unencodable &lost : typedInEncoding.lost) {
                 if (encoding == TextEncoding::EucJp || encoding == TextEncoding::Jis) {
-                    const bool c1 = lost.character.size() == 1 && lost.character[0].unicode() >= 0x80
-                        && lost.character[0].unicode() < 0xA0;
+                    const bool c1 = lost.character.size() == 1
+                        && ((lost.character[0].unicode() >= 0x80 && lost.character[0].unicode() < 0xA0)
+                            || lost.character[0].unicode() == 0x1B);
                     if (EncodeText(lost.character, TextEncoding::EucJp).ok() && !(encoding == TextEncoding::Jis && c1))
                         std::abort();
                 } else if (lost.character.size() != 1 || !lost.character[0].isSurrogate()) {
