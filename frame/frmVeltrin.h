@@ -109,6 +109,7 @@ public:
     // The same choices as in a document's ｵﾌﾟｼｮﾝ menu, so they can be made with no document open.
     QAction *mnuOptionsWordWrap = nullptr;
     QAction *mnuOptionsStatusBar = nullptr;
+    QAction *mnuOptionsLinuxWays = nullptr;
     std::array<QAction *, 11> mnuRecentFile{};
 
 signals:
@@ -134,6 +135,12 @@ private:
     void mnuFileExit_Click();
     void updateMenuBar();
     void applyViewOptions(frmNotePad &document);
+    void createLinuxWaysEntry();
+    void applyLinuxWays();
+    // With the Linux ways: each document's "*" from its Changed flag, and the frame's title.
+    void showChangedMarks();
+    void showChangedMarksSoon();
+    void showFrameTitle();
     void returnFromPalette();
 
     Desktop &m_desktop;
@@ -156,5 +163,6 @@ private:
     ViewOptions *m_viewOptions = nullptr;
     DocumentStatusBar *m_statusBar = nullptr;
     bool m_endAtOnce = false;
+    bool m_marksDue = false;
     bool m_ended = false;
 };
