@@ -1,10 +1,11 @@
 #pragma once
 
+#include "statusbar/StatusLabel.h"
+
 #include <QPointer>
 #include <QStatusBar>
 
 class frmNotePad;
-class StatusLabel;
 
 // The frame's status bar: for the active document, the caret's line and column, its encoding and
 // what the last Replace All did. While hidden it does no work at all.
