@@ -13,6 +13,8 @@
 #   menu NAME            - runs the press action of the first menu item NAME
 #   status               - each field of the status bar: name|description|text (its text interface)
 #   texts                - every text box: name|text, the text's line breaks shown as \n
+#   documents            - the title of every document window inside the frame
+#   sizes                - every text box: name|size of its text's font, in points
 #   menubars             - every menu bar: shown or hidden
 #   menuitems            - the names of every menu item under the menu bars, each once
 #   events SECONDS TYPE... - prints "ready" once listening, then for SECONDS each event of the given
@@ -132,6 +134,19 @@ def main():
         for obj in walk(app):
             if obj.getRole() == pyatspi.ROLE_TEXT:
                 print(obj.name + "|" + (text_of(obj) or "").replace("\n", "\\n"))
+        return 0
+    if command == "documents":
+        for obj in walk(app):
+            parent = obj.parent
+            if obj.getRole() == pyatspi.ROLE_FRAME and parent is not None and parent.getRole() != pyatspi.ROLE_APPLICATION:
+                print(obj.name)
+        return 0
+    if command == "sizes":
+        for obj in walk(app):
+            if obj.getRole() == pyatspi.ROLE_TEXT:
+                attributes = obj.queryText().getAttributeRun(0, True)[0]
+                size = [a.split(":", 1)[1] for a in attributes if a.startswith("size:")]
+                print(obj.name + "|" + (size[0] if size else ""))
         return 0
     if command == "menubars":
         for obj in walk(app):
