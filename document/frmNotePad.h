@@ -113,6 +113,8 @@ public:
     // Check entries for choices that hold for every document; the frame acts on them.
     QAction *mnuOptionsWordWrap = nullptr;
     QAction *mnuOptionsStatusBar = nullptr;
+    // Whether the Open command loads large files too; the frame acts on it.
+    QAction *mnuOptionsLargeFiles = nullptr;
     // "Linux の操作と表示(&L)", the last entry of ｵﾌﾟｼｮﾝ; the frame acts on it.
     QAction *mnuOptionsLinuxWays = nullptr;
     // ｵﾌﾟｼｮﾝ → 文字ｺｰﾄﾞ: the encoding of the next save, one entry per kTextEncodings, the
