@@ -113,6 +113,7 @@ public:
     QAction *mnuOptionsWordWrap = nullptr;
     QAction *mnuOptionsStatusBar = nullptr;
     QAction *mnuOptionsLargeFiles = nullptr;
+    QAction *mnuOptionsLinuxWays = nullptr;
     QMenu *mnuNewEncoding = nullptr;
     std::array<QAction *, 2> mnuNewEncodingChoice{};
     std::array<QAction *, 11> mnuRecentFile{};
@@ -145,6 +146,12 @@ private:
     void createOpenOptionEntry();
     void showOpenOptions(frmNotePad &document);
     void createPaletteKey();
+    void createLinuxWaysEntry();
+    void applyLinuxWays();
+    // With the Linux ways: each document's "*" from its Changed flag, and the frame's title.
+    void showChangedMarks();
+    void showChangedMarksSoon();
+    void showFrameTitle();
     void returnFromPalette();
 
     Desktop &m_desktop;
@@ -170,5 +177,6 @@ private:
     QAction *m_paletteKey = nullptr;
     DocumentStatusBar *m_statusBar = nullptr;
     bool m_endAtOnce = false;
+    bool m_marksDue = false;
     bool m_ended = false;
 };

@@ -8,6 +8,7 @@ namespace {
 const char *const kWordWrapKey = "Options/WordWrap";
 const char *const kStatusBarKey = "Options/StatusBar";
 const char *const kNewDocumentEncodingKey = "Options/NewDocumentEncoding";
+const char *const kLinuxWaysKey = "Options/LinuxWays";
 
 // The same store as the recent files.
 void write(const char *key, const QVariant &value)
@@ -25,6 +26,7 @@ ViewOptions::ViewOptions(QObject *parent)
                              QStringLiteral("Veltrin"));
     m_wordWrap = settings.value(QLatin1String(kWordWrapKey), false).toBool();
     m_statusBar = settings.value(QLatin1String(kStatusBarKey), false).toBool();
+    m_linuxWays = settings.value(QLatin1String(kLinuxWaysKey), false).toBool();
     // Only the offered choices; anything else in the store is the default.
     const std::optional<TextEncoding> stored =
         EncodingFromName(settings.value(QLatin1String(kNewDocumentEncodingKey)).toString().toLatin1());
@@ -58,4 +60,13 @@ void ViewOptions::SetStatusBar(bool on)
     m_statusBar = on;
     write(kStatusBarKey, on);
     emit StatusBarChanged(on);
+}
+
+void ViewOptions::SetLinuxWays(bool on)
+{
+    if (on == m_linuxWays)
+        return;
+    m_linuxWays = on;
+    write(kLinuxWaysKey, on);
+    emit LinuxWaysChanged(on);
 }

@@ -4,10 +4,10 @@
 
 #include <QObject>
 
-// How documents are shown, as each user chose it: word wrap and the status bar, and the encoding
-// of new documents. Wrap and the bar are off and new documents code page 932 until chosen; all
-// are kept in the per-user settings store (application "Veltrin", section "Options") from one
-// run to the next.
+// How documents are shown, as each user chose it: word wrap, the status bar, the keys and titles
+// a Linux desktop uses, and the encoding of new documents. All are off (new documents code page
+// 932) until chosen, and kept in the per-user settings store (application "Veltrin", section
+// "Options") from one run to the next.
 class ViewOptions : public QObject {
     Q_OBJECT
 public:
@@ -19,6 +19,9 @@ public:
     // Each writes the store at once and tells when the choice changed.
     void SetWordWrap(bool on);
     void SetStatusBar(bool on);
+    // Ctrl+A selects all, Ctrl+W closes, titles show the path as it is: "Linux の操作と表示".
+    bool LinuxWays() const { return m_linuxWays; }
+    void SetLinuxWays(bool on);
 
     // The encoding a new document is saved in: code page 932 (with CR LF breaks) or UTF-8 (with
     // LF breaks), the choices kNewDocumentEncodings offers.
@@ -29,10 +32,12 @@ public:
 signals:
     void WordWrapChanged(bool on);
     void StatusBarChanged(bool on);
+    void LinuxWaysChanged(bool on);
     void NewDocumentEncodingChanged(TextEncoding encoding);
 
 private:
     bool m_wordWrap = false;
     bool m_statusBar = false;
+    bool m_linuxWays = false;
     TextEncoding m_newDocumentEncoding = TextEncoding::Cp932;
 };

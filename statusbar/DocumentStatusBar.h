@@ -1,10 +1,11 @@
 #pragma once
 
+#include "statusbar/StatusLabel.h"
+
 #include <QPointer>
 #include <QStatusBar>
 
 class frmNotePad;
-class QLabel;
 
 // The frame's status bar: for the active document, the caret's line and column, its encoding, its
 // kind of line break and what the last Replace All did. While hidden it does no work at all.
@@ -24,10 +25,10 @@ public:
     // "CR+LF", "LF", "CR", or "混在" for a text with breaks of more than one kind.
     static QString BreaksText(const frmNotePad &document);
 
-    QLabel *Position = nullptr;
-    QLabel *Encoding = nullptr;
-    QLabel *Breaks = nullptr;
-    QLabel *Note = nullptr;
+    StatusLabel *Position = nullptr;
+    StatusLabel *Encoding = nullptr;
+    StatusLabel *Breaks = nullptr;
+    StatusLabel *Note = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
