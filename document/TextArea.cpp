@@ -24,30 +24,58 @@
 namespace {
 
 // Kind of line break ending a block, kept in QTextBlock::userState(). A fresh block (-1) was
-// made by typing or pasting and ends in CR LF.
-enum BreakKind { NoBreak = 0, LineFeed = 1, CarriageReturnLineFeed = 2, CarriageReturn = 3, ParagraphSep = 4 };
+// made by typing or pasting and ends in CR LF. The text document also starts a block at U+FDD0
+// and U+FDD1 (its own frame markers, noncharacters a file may still hold): they end a line on
+// screen as U+2029 does, and are kept as the characters they were.
+enum BreakKind {
+    NoBreak = 0,
+    LineFeed = 1,
+    CarriageReturnLineFeed = 2,
+    CarriageReturn = 3,
+    ParagraphSep = 4,
+    FrameStartMark = 5,
+    FrameEndMark = 6,
+};
+
+constexpr char16_t kFrameStart = 0xFDD0;
+constexpr char16_t kFrameEnd = 0xFDD1;
+
+// Whether the text document starts a new block at c (a CR LF making one block).
+bool startsBlock(char16_t c)
+{
+    return c == u'\r' || c == u'\n' || c == char16_t(QChar::ParagraphSeparator) || c == kFrameStart || c == kFrameEnd;
+}
 
 int kindOf(const QTextBlock &block)
 {
     if (!block.next().isValid())
         return NoBreak;
     const int state = block.userState();
-    return state > 0 && state <= ParagraphSep ? state : CarriageReturnLineFeed;
+    return state > 0 && state <= FrameEndMark ? state : CarriageReturnLineFeed;
+}
+
+// The single character a break of one character is.
+QChar breakCharacter(int kind)
+{
+    switch (kind) {
+    case LineFeed: return QLatin1Char('\n');
+    case CarriageReturn: return QLatin1Char('\r');
+    case FrameStartMark: return QChar(kFrameStart);
+    case FrameEndMark: return QChar(kFrameEnd);
+    default: return QChar(QChar::ParagraphSeparator);
+    }
 }
 
 void appendBreak(QString &out, int kind)
 {
-    switch (kind) {
-    case LineFeed: out += QLatin1Char('\n'); break;
-    case CarriageReturnLineFeed: out += QLatin1String("\r\n"); break;
-    case CarriageReturn: out += QLatin1Char('\r'); break;
-    case ParagraphSep: out += QChar(QChar::ParagraphSeparator); break;
-    default: break;
-    }
+    if (kind == CarriageReturnLineFeed)
+        out += QLatin1String("\r\n");
+    else if (kind != NoBreak)
+        out += breakCharacter(kind);
 }
 
-// Index of the first CR, LF or U+2029 at or after from, or n. A loaded file is scanned whole,
-// so eight characters are tested at a time where the processor allows.
+// Index of the first character at or after from that starts a block, or n. A loaded file is
+// scanned whole, so eight characters are tested at a time where the processor allows.
 qsizetype nextBreakCharacter(const char16_t *s, qsizetype from, qsizetype n)
 {
     qsizetype i = from;
@@ -55,17 +83,20 @@ qsizetype nextBreakCharacter(const char16_t *s, qsizetype from, qsizetype n)
     const __m128i cr = _mm_set1_epi16(u'\r');
     const __m128i lf = _mm_set1_epi16(u'\n');
     const __m128i ps = _mm_set1_epi16(static_cast<short>(QChar::ParagraphSeparator));
+    // U+FDD0 and U+FDD1 differ in the lowest bit only.
+    const __m128i frame = _mm_set1_epi16(static_cast<short>(kFrameStart));
+    const __m128i lowestBitOff = _mm_set1_epi16(static_cast<short>(0xFFFE));
     for (; i + 8 <= n; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
-        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)), _mm_cmpeq_epi16(v, ps));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)),
+                                         _mm_or_si128(_mm_cmpeq_epi16(v, ps), _mm_cmpeq_epi16(_mm_and_si128(v, lowestBitOff), frame)));
         const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
         if (mask != 0)
             return i + __builtin_ctz(mask) / 2;
     }
 #endif
     for (; i < n; ++i) {
-        const char16_t c = s[i];
-        if (c == u'\r' || c == u'\n' || c == char16_t(QChar::ParagraphSeparator))
+        if (startsBlock(s[i]))
             return i;
     }
     return n;
@@ -87,6 +118,10 @@ template <typename F> void forEachBreak(QStringView text, F f)
             }
         } else if (c == u'\n') {
             f(LineFeed);
+        } else if (c == kFrameStart) {
+            f(FrameStartMark);
+        } else if (c == kFrameEnd) {
+            f(FrameEndMark);
         } else {
             f(ParagraphSep);
         }
@@ -219,8 +254,7 @@ void TextArea::onContentsChange(int position, int removed, int added)
     const int addedBreaks = static_cast<int>(newDoc.count(QChar(QChar::ParagraphSeparator)));
     const int removedBreaks = addedBreaks + m_kinds.Size() - doc->blockCount();
     if (removedBreaks < 0 || firstNumber + removedBreaks >= m_kinds.Size()) {
-        // Blocks the text does not account for (frame markers): read it all again; the change
-        // cannot be undone.
+        // Blocks the text does not account for: read it all again; the change cannot be undone.
         rebuildKinds();
         forgetEdits();
         m_undo.clear();
@@ -261,6 +295,7 @@ void TextArea::onContentsChange(int position, int removed, int added)
     newKinds.reserve(static_cast<size_t>(addedBreaks) + 1);
     QTextBlock block = first;
     size_t given = 0;
+    size_t typed = 0;
     for (int j = 0; j < n; ++j) {
         const QChar c = newDoc[j];
         if (c != QChar(QChar::ParagraphSeparator)) {
@@ -275,6 +310,8 @@ void TextArea::onContentsChange(int position, int removed, int added)
             kind = oldKinds[newKinds.size()];
         } else if (j >= n - suffix) {
             kind = oldKinds[static_cast<size_t>(removedBreaks - (addedBreaks - static_cast<int>(newKinds.size())))];
+        } else if (m_typedKinds && typed < m_typedKinds->size()) {
+            kind = (*m_typedKinds)[typed++];
         }
         appendBreak(inserted, kind);
         newKinds.push_back(static_cast<uint8_t>(kind));
@@ -389,7 +426,7 @@ void TextArea::record(UndoStep step)
         UndoStep &last = m_undo.back();
         const int end = last.start + static_cast<int>(last.inserted.size());
         const auto hasBreak = [](const QString &t) {
-            return t.contains(QLatin1Char('\r')) || t.contains(QLatin1Char('\n')) || t.contains(QChar(QChar::ParagraphSeparator));
+            return std::any_of(t.begin(), t.end(), [](QChar c) { return startsBlock(c.unicode()); });
         };
         if (last.typed && last.removed.isEmpty() && step.start == end && step.anchorBefore == end
             && step.positionBefore == end && !hasBreak(step.inserted) && !hasBreak(last.inserted)) {
@@ -622,9 +659,7 @@ QString TextArea::buildText() const
             *to++ = QLatin1Char('\r');
             *to++ = QLatin1Char('\n');
         } else if (to < outEnd) {
-            *to++ = kind == LineFeed ? QChar(QLatin1Char('\n'))
-                    : kind == CarriageReturn ? QChar(QLatin1Char('\r'))
-                                             : QChar(QChar::ParagraphSeparator);
+            *to++ = breakCharacter(kind);
         }
     });
     const qsizetype run = std::min<qsizetype>(end - from, outEnd - to);
@@ -872,20 +907,17 @@ void TextArea::setSelLength(int length)
 
 void TextArea::setSelText(const QString &text)
 {
-    // Frame markers would make blocks that the text's own breaks do not account for.
-    QString clean = text;
-    clean.replace(QChar(0xFDD0), QChar(QChar::ReplacementCharacter)).replace(QChar(0xFDD1), QChar(QChar::ReplacementCharacter));
     const int start = SelStart();
     const int end = start + SelLength();
     QTextCursor c = textCursor();
     c.setPosition(ToDocumentPosition(start));
     c.setPosition(ToDocumentPosition(end, true), QTextCursor::KeepAnchor);
     keepRange(c.selectionStart(), c.selectionEnd());
-    m_pendingKinds = breaksOf(clean);
-    if (clean.isEmpty())
+    m_pendingKinds = breaksOf(text);
+    if (text.isEmpty())
         c.removeSelectedText();
     else
-        c.insertText(clean);
+        c.insertText(text);
     m_pendingKinds.reset();
     setTextCursor(c);
 }
@@ -1120,7 +1152,17 @@ void TextArea::inputMethodEvent(QInputMethodEvent *e)
 {
     if (!e->commitString().isEmpty() || e->replacementLength() > 0)
         keepAroundSelection();
+    // The new breaks are those of the committed text: typed, so CR LF, but for U+FDD0 and
+    // U+FDD1, which stay themselves. (The toolkit reports the change as reaching further, over
+    // breaks it left as they were.)
+    const QString &commit = e->commitString();
+    if (std::any_of(commit.begin(), commit.end(), [](QChar c) { return c == kFrameStart || c == kFrameEnd; })) {
+        m_typedKinds = breaksOf(commit);
+        for (int &kind : *m_typedKinds)
+            kind = kind == FrameStartMark || kind == FrameEndMark ? kind : int(CarriageReturnLineFeed);
+    }
     QPlainTextEdit::inputMethodEvent(e);
+    m_typedKinds.reset();
 }
 
 void TextArea::mousePressEvent(QMouseEvent *e)

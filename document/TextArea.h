@@ -16,7 +16,8 @@ class QTextBlock;
 
 // A multi-line text box with the text-area model every command uses:
 //  - Text() is the whole text; a line break is whatever the text was given with (CR LF, LF
-//    or CR), and Enter types CR LF, so a loaded file reads back exactly as it was set;
+//    or CR), and Enter types CR LF, so a loaded file reads back exactly as it was set; U+2029,
+//    U+FDD0 and U+FDD1 start a new line on screen and are kept as themselves too;
 //  - SelStart/SelLength/SelText count UTF-16 code units of Text(), a CR LF being two;
 //  - every change, typed or made by the program, emits Change() once.
 // QPlainTextEdit keeps a line break as one position; the kind of each break is kept in the
@@ -188,6 +189,8 @@ private:
     // Kinds of the breaks being inserted by setSelText or an undo step; otherwise a break that
     // appears is typed or pasted, so CR LF.
     std::optional<std::vector<int>> m_pendingKinds;
+    // Kinds of the new breaks of a change the toolkit makes, in order, where not all are CR LF.
+    std::optional<std::vector<int>> m_typedKinds;
     // The change ReplacePieces is making, known in full: [start, end) of the text becomes text.
     struct KnownChange {
         int start = 0;

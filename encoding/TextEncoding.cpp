@@ -192,7 +192,9 @@ void findUnsavable(const QString &text, bool refuseUnreadable, EncodeResult &res
     int line = 1;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = s[i];
-        if (c == u'\n' || (c == u'\r' && (i + 1 >= n || s[i + 1] != u'\n'))) {
+        // Where the text box starts a new line (see EncodeAnsi).
+        if (c == u'\n' || (c == u'\r' && (i + 1 >= n || s[i + 1] != u'\n')) || c == u'\u2029' || c == u'\uFDD0'
+            || c == u'\uFDD1') {
             ++line;
             continue;
         }
