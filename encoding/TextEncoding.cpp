@@ -442,7 +442,8 @@ EncodeResult EncodeText(const QString &text, TextEncoding encoding, bool refuseU
 
 QString TrailingBreak(const QString &text, TextEncoding encoding)
 {
-    if (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+    // An empty text has no last line to end.
+    if (text.isEmpty() || text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
         return QString();
     const QString crlf = QStringLiteral("\r\n");
     if (encoding != TextEncoding::Utf8 && encoding != TextEncoding::Utf8Bom)

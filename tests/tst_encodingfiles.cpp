@@ -412,6 +412,11 @@ private slots:
             << QByteArray::fromHex("fffe6100d0fd62000a006300d1fd0d000a00d0fd0a00") << TextEncoding::Utf16Le << false;
         QTest::newRow("UTF-16 BE, U+FDD1 at the start, U+2029, U+FDD0 before the last break")
             << QByteArray::fromHex("fefffdd100612029000d000afdd0000d000a") << TextEncoding::Utf16Be << false;
+        // An empty text gains no break: an empty file stays empty, a BOM alone stays alone.
+        QTest::newRow("empty file") << QByteArray() << TextEncoding::Cp932 << false;
+        QTest::newRow("UTF-16 LE, only a BOM") << QByteArray::fromHex("fffe") << TextEncoding::Utf16Le << false;
+        QTest::newRow("UTF-16 BE, only a BOM") << QByteArray::fromHex("feff") << TextEncoding::Utf16Be << false;
+        QTest::newRow("UTF-8, only a BOM") << kUtf8Bom << TextEncoding::Utf8Bom << false;
         QTest::newRow("UTF-8, long, U+FDD0 and U+FDD1 in every line")
             << longFile(QByteArray::fromHex("e697a5efb7906162efb7910a"), QByteArray::fromHex("efb7900a")) << TextEncoding::Utf8
             << false;
