@@ -497,11 +497,17 @@ qint64 modifiedNs(const struct stat &st)
     return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
+qint64 changedNs(const struct stat &st)
+{
+    return qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+}
+
 FileStamp stampOf(const struct stat &st, const QByteArray &bytes)
 {
     FileStamp stamp;
     stamp.size = st.st_size;
     stamp.modifiedNs = modifiedNs(st);
+    stamp.changedNs = changedNs(st);
     stamp.device = st.st_dev;
     stamp.inode = st.st_ino;
     if (bytes.size() == st.st_size && bytes.size() <= kHashedUpTo)
@@ -638,10 +644,13 @@ DiskState CompareWithDisk(const QString &path, const FileStamp &stamp)
     const bool sameFile = st.st_dev == stamp.device && st.st_ino == stamp.inode;
     // A change within the same tick of the file system's clock keeps the time.
     const bool sameTick = stamp.takenNs - stamp.modifiedNs < kClockTickNs;
-    if (sameFile && !sameTick)
+    // The modification time can be put back (touch -r, cp -p, rsync -t); the status change time
+    // cannot. It also moves with a new owner, mode or name, so a move alone is not a change yet.
+    const bool statusKept = stamp.changedNs == 0 || changedNs(st) == stamp.changedNs;
+    if (sameFile && !sameTick && statusKept)
         return DiskState::Same;
     if (stamp.hash.isEmpty())
-        return sameFile ? DiskState::Same : DiskState::Changed;
+        return sameFile && statusKept ? DiskState::Same : DiskState::Changed;
     const ReadResult now = ReadWholeFile(path, stamp.size);
     if (!now.ok())
         return DiskState::Changed;

@@ -20,6 +20,9 @@ enum class ReadFailure {
 struct FileStamp {
     qint64 size = -1;
     qint64 modifiedNs = 0; // modification time, nanoseconds since the epoch
+    // Status change time, likewise: moved by every write, and unlike the modification time no
+    // program can set it back. 0 when not known (a stamp kept from before it was taken).
+    qint64 changedNs = 0;
     quint64 device = 0;
     quint64 inode = 0;
     QByteArray hash;     // of the content, for files small enough to read again; else empty
@@ -60,7 +63,9 @@ enum class DiskState {
 };
 // Compares the file at path with what it was when stamped. Size and modification time decide,
 // but where they cannot tell (the same size within the same tick of the file system's clock,
-// or another file put in its place with the same time) the content is compared.
+// another file put in its place with the same time, or a status change time that moved, as it
+// does when a program writes the file and puts its old modification time back) the content is
+// compared.
 DiskState CompareWithDisk(const QString &path, const FileStamp &stamp);
 
 // Why the bytes of a file name given by the system (command line, a drop) cannot be used as a

@@ -22,6 +22,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -287,6 +289,56 @@ private slots:
         QCOMPARE(statOf(a).st_mode & 07777, mode_t(0640));
         // The copy of the old content is gone once the new one is safely written.
         QCOMPARE(leftovers(dir.path(), {QStringLiteral("a.txt"), QStringLiteral("b.txt")}), QStringList());
+    }
+
+    // A stamp tells a file another program wrote from one it left alone, also where that
+    // program put the old size and time back, and also from a stamp kept without the status
+    // change time (as older versions kept it).
+    void stampTellsAChangedFile_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("olderStamp");
+        QTest::addColumn<int>("expected");
+        for (const bool older : {false, true}) {
+            const char *kind = older ? "stamp without status time" : "stamp";
+            QTest::addRow("%s, left alone", kind) << "left alone" << older << int(DiskState::Same);
+            QTest::addRow("%s, rewritten longer", kind) << "longer" << older << int(DiskState::Changed);
+            QTest::addRow("%s, only its mode changed", kind) << "mode" << older << int(DiskState::Same);
+        }
+        QTest::newRow("stamp, rewritten, size and time put back") << "time put back" << false << int(DiskState::Changed);
+    }
+    void stampTellsAChangedFile()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, olderStamp);
+        QFETCH(int, expected);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.txt"));
+        const QByteArray name = QFile::encodeName(path);
+        writeBytes(path, "ours\r\n");
+        // Written an hour ago: size and time alone would decide.
+        timespec old[2] = {};
+        ::clock_gettime(CLOCK_REALTIME, &old[0]);
+        old[0].tv_sec -= 3600;
+        old[1] = old[0];
+        QVERIFY(::utimensat(AT_FDCWD, name.constData(), old, 0) == 0);
+        const ReadResult read = ReadWholeFile(path, 1000);
+        QVERIFY(read.ok());
+        FileStamp stamp = read.stamp;
+        QVERIFY(stamp.changedNs != 0);
+        if (olderStamp)
+            stamp.changedNs = 0;
+        QTest::qSleep(20); // past a tick of the kernel's coarse clock
+        if (how == QLatin1String("longer")) {
+            writeBytes(path, "ours, longer\r\n");
+        } else if (how == QLatin1String("mode")) {
+            QVERIFY(::chmod(name.constData(), 0640) == 0);
+        } else if (how == QLatin1String("time put back")) {
+            writeBytes(path, "XXXX\r\n");
+            QVERIFY(::utimensat(AT_FDCWD, name.constData(), old, 0) == 0);
+            QCOMPARE(statOf(path).st_ino, ino_t(stamp.inode));
+        }
+        QCOMPARE(int(CompareWithDisk(path, stamp)), expected);
     }
 
     // A file of one's own with one name is replaced whole, and keeps its permissions.
