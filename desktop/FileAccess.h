@@ -54,7 +54,19 @@ ReadResult ReadWholeFile(const QString &path, qint64 limit);
 // the file as written.
 // Our own temporary files of earlier saves that did not finish (a killed program) are removed
 // from the folder after a successful save.
-std::optional<QString> WriteWholeFile(const QString &path, const QByteArray &bytes, FileStamp *written = nullptr);
+// Who may read what WriteWholeFile writes: as the file was (a new file as the umask says), or,
+// for private content, the owner alone (0600) whatever the file was and whatever the umask.
+enum class FileReaders { AsBefore, OwnerOnly };
+std::optional<QString> WriteWholeFile(const QString &path, const QByteArray &bytes, FileStamp *written = nullptr,
+                                      FileReaders readers = FileReaders::AsBefore);
+
+// Makes the folder, with any missing folder above it, open to its owner alone (0700) whatever
+// the umask; a folder of ours already there is tightened to that. False when it cannot be made
+// or is no folder of ours.
+bool MakePrivateFolder(const QString &path);
+// Takes the permissions of the group and of others away from the folder and everything in it,
+// as far as it is ours; links are not followed. For a private folder an older version made open.
+void TightenPrivateFolder(const QString &path);
 
 enum class DiskState {
     Same,    // the file is still what the stamp says
