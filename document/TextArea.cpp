@@ -200,7 +200,14 @@ TextArea::TextArea(QWidget *parent)
     setUndoRedoEnabled(false);
     rebuildKinds();
     connect(document(), &QTextDocument::contentsChange, this, &TextArea::onContentsChange);
-    connect(this, &QPlainTextEdit::textChanged, this, &TextArea::Change);
+    // The box says its text changed after every edit block, even one that changed nothing or
+    // only how a line is shown; Change follows changes of Text() alone.
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_changePending)
+            return;
+        m_changePending = false;
+        emit Change();
+    });
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &TextArea::onSelectionMoved);
     connect(this, &QPlainTextEdit::selectionChanged, this, &TextArea::onSelectionMoved);
 }
@@ -220,7 +227,13 @@ void TextArea::onSelectionMoved()
 
 void TextArea::onContentsChange(int position, int removed, int added)
 {
+    // A line shown anew (preedit text, its underlines) is reported as that line replaced by
+    // itself.
+    if (m_showingOnly && removed == added)
+        return;
     const quint64 before = m_revision++;
+    const bool changeWasPending = m_changePending;
+    m_changePending = true;
     if (m_settingText) {
         forgetEdits();
         return;
@@ -242,7 +255,7 @@ void TextArea::onContentsChange(int position, int removed, int added)
     const int modelStart = blockModelStart(first) + (position - first.position());
     if (m_knownChange && m_knownChange->start == modelStart && added == m_knownChange->addedInDocument
         && removed == m_knownChange->removedInDocument) {
-        applyKnownChange(before, first);
+        applyKnownChange(before, changeWasPending, first);
         return;
     }
 
@@ -336,6 +349,24 @@ void TextArea::onContentsChange(int position, int removed, int added)
             m_kept = Kept();
     }
 
+    QString removedText;
+    if (known) {
+        removedText.reserve(o + wideRemoved);
+        int breakIndex = 0;
+        for (const QChar c : oldDoc) {
+            if (c == QChar(QChar::ParagraphSeparator))
+                appendBreak(removedText, oldKinds[static_cast<size_t>(breakIndex++)]);
+            else
+                removedText += c;
+        }
+        if (removedText == inserted) {
+            // The stretch was put back as it was (its breaks' kinds restored above): Text() is
+            // the same, so there is nothing to report, follow or undo.
+            m_revision = before;
+            m_changePending = changeWasPending;
+            return;
+        }
+    }
     m_lastEdit = Edit{before, m_revision, modelStart, modelEnd - modelStart, inserted};
     journal(m_lastEdit);
     if (m_replaying)
@@ -349,23 +380,15 @@ void TextArea::onContentsChange(int position, int removed, int added)
     }
     UndoStep step;
     step.start = modelStart;
-    step.removed.reserve(o + wideRemoved);
-    int breakIndex = 0;
-    for (const QChar c : oldDoc) {
-        if (c == QChar(QChar::ParagraphSeparator))
-            appendBreak(step.removed, oldKinds[static_cast<size_t>(breakIndex++)]);
-        else
-            step.removed += c;
-    }
+    step.removed = std::move(removedText);
     step.inserted = inserted;
     step.anchorBefore = m_selAnchor;
     step.positionBefore = m_selPosition;
     step.typed = !m_pendingKinds;
-    if (step.removed != step.inserted)
-        record(std::move(step));
+    record(std::move(step));
 }
 
-void TextArea::applyKnownChange(quint64 before, const QTextBlock &first)
+void TextArea::applyKnownChange(quint64 before, bool changeWasPending, const QTextBlock &first)
 {
     // As the general case below, without reading the old and new stretches character by
     // character: a change spanning most of a long text stays cheap.
@@ -403,6 +426,12 @@ void TextArea::applyKnownChange(quint64 before, const QTextBlock &first)
     // The copy kept for a key is of no use after this; the next change keeps its own.
     m_kept = Kept();
 
+    if (known.old == text) {
+        // Every piece was replaced by itself: no change of Text().
+        m_revision = before;
+        m_changePending = changeWasPending;
+        return;
+    }
     m_lastEdit = Edit{before, m_revision, known.start, known.end - known.start, text};
     journal(m_lastEdit);
     if (m_replaying)
@@ -413,8 +442,7 @@ void TextArea::applyKnownChange(quint64 before, const QTextBlock &first)
     step.inserted = text;
     step.anchorBefore = m_selAnchor;
     step.positionBefore = m_selPosition;
-    if (step.removed != step.inserted)
-        record(std::move(step));
+    record(std::move(step));
 }
 
 void TextArea::record(UndoStep step)
@@ -569,6 +597,8 @@ void TextArea::setText(const QString &text)
 void TextArea::setTextInPieces(const std::function<std::optional<QString>()> &next)
 {
     m_settingText = true;
+    // A text set is a change, even to the same text or from empty to empty.
+    m_changePending = true;
     QTextDocument *doc = document();
     std::vector<uint8_t> kinds;
     {
@@ -1150,8 +1180,17 @@ void TextArea::keyPressEvent(QKeyEvent *e)
 
 void TextArea::inputMethodEvent(QInputMethodEvent *e)
 {
-    if (!e->commitString().isEmpty() || e->replacementLength() > 0)
-        keepAroundSelection();
+    // Preedit text is shown, never held: only a commit, a replacement or the selection that new
+    // preedit text takes the place of can change Text(). An input method also sends events that
+    // carry none of these (on focus in, after a menu, a cursor attribute alone), and the box
+    // still reports each as a change of the whole line: that is no change of the text.
+    if (e->commitString().isEmpty() && e->replacementLength() <= 0 && !textCursor().hasSelection()) {
+        m_showingOnly = true;
+        QPlainTextEdit::inputMethodEvent(e);
+        m_showingOnly = false;
+        return;
+    }
+    keepAroundSelection();
     // The new breaks are those of the committed text: typed, so CR LF, but for U+FDD0 and
     // U+FDD1, which stay themselves. (The toolkit reports the change as reaching further, over
     // breaks it left as they were.)

@@ -155,7 +155,7 @@ private:
     };
 
     void onContentsChange(int position, int removed, int added);
-    void applyKnownChange(quint64 before, const QTextBlock &first);
+    void applyKnownChange(quint64 before, bool changeWasPending, const QTextBlock &first);
     void onSelectionMoved();
     // Home and End on the line shown, when lines wrap; false when the key is not one of them.
     bool moveOnWrappedLine(QKeyEvent *event);
@@ -185,6 +185,11 @@ private:
     bool m_drawingCaret = false;
     quint64 m_revision = 0;
     bool m_settingText = false;
+    // An input method event is being handled that can change only how the text is shown.
+    bool m_showingOnly = false;
+    // Text() has changed since Change was last emitted; the box's own signal that follows a
+    // change says so also when nothing changed.
+    bool m_changePending = false;
     bool m_replaying = false;
     // Kinds of the breaks being inserted by setSelText or an undo step; otherwise a break that
     // appears is typed or pasted, so CR LF.
