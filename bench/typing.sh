@@ -11,28 +11,10 @@
 set -uo pipefail
 build=$(cd "${1:-build-bench}" && pwd)
 keys=${2:-30}
-for need in keytime bare-edit; do
-  [ -x "$build/bin/korvi-$need" ] || { echo "typing.sh: korvi-$need is missing; build with -DKORVI_BENCH=ON" >&2; exit 1; }
-done
-command -v Xvfb > /dev/null || { echo "typing.sh: Xvfb is not installed" >&2; exit 1; }
-source_dir=$(cd "$(dirname "$0")/.." && pwd)
-
-work=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null && wait "$xvfb_pid" 2> /dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "typing.sh: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-display=":$(head -n1 "$work/display")"
-
-mkdir -p "$work/app"
-cp "$build/bin/veltrin-korvi" "$source_dir/resources/pset.txt" "$source_dir/resources/settei.txt" "$work/app/"
+source "$(dirname "$0")/xvfb-bench.sh"
+bench_need "$build/bin/korvi-keytime" "$build/bin/korvi-bare-edit"
+bench_start_xvfb
+bench_app_folder
 marker=zqmiddleqz
 declare -A bytes=([65000 bytes]=65000 [20 MB]=$((20 * 1024 * 1024)))
 sizes=("65000 bytes" "20 MB")
@@ -40,25 +22,18 @@ for size in "${sizes[@]}"; do
   "$build/bin/korvi-bare-edit" --write "$work/${bytes[$size]}.txt" "${bytes[$size]}" "$marker" || exit 1
 done
 
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "nan" }'; }
-
 rc=0
 declare -A added
 echo "Key to screen (XTest key until XDamage), median of $keys keys each, in blocks of ten, programs in turn, Xvfb $display"
 printf '  %-22s %10s %10s %7s %16s\n' case "floor ms" "ours ms" "x floor" "ours min..max"
 for size in "${sizes[@]}"; do
   for place in end middle; do
-    home=$(mktemp -d "$work/home.XXXXXX")
-    mkdir -p "$home/.config/Veltrin" "$home/.local/share" "$home/.cache" "$home/run"
-    chmod 700 "$home/run"
+    home=$(bench_home)
+    mkdir -p "$home/.config/Veltrin"
     file="$work/${bytes[$size]}.txt"
     printf '[Recent%%20Files]\nRecentFile1=%s\n' "$file" > "$home/.config/Veltrin/Veltrin.conf"
     out="$work/out.$RANDOM"
-    env -i PATH="$PATH" DISPLAY="$display" LANG="${LANG:-C.UTF-8}" HOME="$home" \
-      XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
-      XDG_RUNTIME_DIR="$home/run" QT_QPA_PLATFORM=xcb GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 \
-      "$build/bin/korvi-keytime" --keys "$keys" --place "$place" --marker "$marker" \
+    bench_run "$home" "$build/bin/korvi-keytime" --keys "$keys" --place "$place" --marker "$marker" \
       -- "$build/bin/korvi-bare-edit" "$file" "$place" "$marker" -- "$work/app/veltrin-korvi" > "$out" 2> "$out.err"
     if [ "$(wc -l < "$out")" -ne 2 ]; then
       echo "typing.sh: $size, $place: no result" >&2
