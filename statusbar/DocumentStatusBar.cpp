@@ -4,8 +4,7 @@
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
 #include "statusbar/StatusField.h"
-
-#include <QLabel>
+#include "statusbar/StatusLabel.h"
 
 DocumentStatusBar::DocumentStatusBar(QWidget *parent)
     : QStatusBar(parent)
@@ -13,16 +12,14 @@ DocumentStatusBar::DocumentStatusBar(QWidget *parent)
     setObjectName(QStringLiteral("StatusBar"));
     setAccessibleName(QStringLiteral("ｽﾃｰﾀｽﾊﾞｰ"));
     setSizeGripEnabled(false);
-    auto label = [](QLabel *l, const char *name, const QString &accessible) {
+    auto named = [](StatusLabel *l, const char *name) {
         l->setObjectName(QString::fromLatin1(name));
-        l->setAccessibleName(accessible);
-        l->setTextFormat(Qt::PlainText);
         return l;
     };
-    Note = label(new QLabel(this), "StatusNote", QStringLiteral("置換の結果"));
-    auto *position = new StatusField(this);
-    Position = label(position, "StatusPosition", QStringLiteral("カーソル位置"));
-    Encoding = label(new QLabel(this), "StatusEncoding", QStringLiteral("文字コード"));
+    Note = named(new StatusLabel(QStringLiteral("置換の結果"), this), "StatusNote");
+    auto *position = new StatusField(QStringLiteral("カーソル位置"), this);
+    Position = named(position, "StatusPosition");
+    Encoding = named(new StatusLabel(QStringLiteral("文字コード"), this), "StatusEncoding");
     // The longest position a text of this editor can have, so the bar does not jump while typing.
     position->FitTo(PositionText(9999999, 9999999));
     addWidget(Note, 1);
@@ -60,7 +57,7 @@ void DocumentStatusBar::Follow(frmNotePad *document)
 
 void DocumentStatusBar::SetEncoding(const QString &caption)
 {
-    Encoding->setText(caption);
+    Encoding->Show(caption);
 }
 
 void DocumentStatusBar::showEvent(QShowEvent *event)
@@ -81,8 +78,7 @@ void DocumentStatusBar::showPosition()
         text = PositionText(at.line, at.column);
     }
     // Setting the same text again would still lay the bar out anew.
-    if (text != Position->text())
-        Position->setText(text);
+    Position->Show(text);
 }
 
 void DocumentStatusBar::showNote()
@@ -91,6 +87,5 @@ void DocumentStatusBar::showNote()
         return;
     frmNotePad *document = followed();
     const QString note = document ? document->StatusNote() : QString();
-    if (note != Note->text())
-        Note->setText(note);
+    Note->Show(note);
 }

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "statusbar/StatusLabel.h"
+
 #include <QPointer>
 #include <QStatusBar>
 
 class frmNotePad;
-class QLabel;
 
 // The frame's status bar: for the active document, the caret's line and column, its encoding and
 // what the last Replace All did. While hidden it does no work at all.
@@ -22,9 +23,9 @@ public:
     // "行 12, 桁 5"
     static QString PositionText(int line, int column);
 
-    QLabel *Position = nullptr;
-    QLabel *Encoding = nullptr;
-    QLabel *Note = nullptr;
+    StatusLabel *Position = nullptr;
+    StatusLabel *Encoding = nullptr;
+    StatusLabel *Note = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
