@@ -14,7 +14,8 @@ class QTextBlock;
 
 // A multi-line text box with the text-area model every command uses:
 //  - Text() is the whole text; a line break is whatever the text was given with (CR LF, LF
-//    or CR), and Enter types CR LF, so a loaded file reads back exactly as it was set;
+//    or CR), and Enter types CR LF, so a loaded file reads back exactly as it was set; U+2029,
+//    U+FDD0 and U+FDD1 start a new line on screen and are kept as themselves too;
 //  - SelStart/SelLength/SelText count UTF-16 code units of Text(), a CR LF being two;
 //  - every change, typed or made by the program, emits Change() once.
 // The text, its positions, break kinds, undo and edits are the TextModel's (document/TextModel.h);

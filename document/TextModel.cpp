@@ -16,7 +16,7 @@ int kindOf(const QTextBlock &block)
     if (!block.next().isValid())
         return NoBreak;
     const int state = block.userState();
-    return state > 0 && state <= ParagraphSep ? state : CarriageReturnLineFeed;
+    return state > 0 && state <= FrameEndMark ? state : CarriageReturnLineFeed;
 }
 
 } // namespace
@@ -105,6 +105,7 @@ void TextModel::onContentsChange(int position, int removed, int added)
     std::vector<uint8_t> newKinds;
     newKinds.reserve(static_cast<size_t>(addedBreaks) + 1);
     size_t given = 0;
+    size_t typed = 0;
     for (int j = 0; j < n; ++j) {
         const QChar c = newDoc[j];
         if (c != QChar(QChar::ParagraphSeparator)) {
@@ -119,6 +120,8 @@ void TextModel::onContentsChange(int position, int removed, int added)
             kind = oldKinds[newKinds.size()];
         } else if (j >= n - suffix) {
             kind = oldKinds[static_cast<size_t>(removedBreaks - (addedBreaks - static_cast<int>(newKinds.size())))];
+        } else if (m_typedKinds && typed < m_typedKinds->size()) {
+            kind = (*m_typedKinds)[typed++];
         }
         Append(inserted, kind);
         newKinds.push_back(static_cast<uint8_t>(kind));
@@ -220,8 +223,7 @@ bool TextModel::accountedFor(int firstNumber, int removedBreaks)
 {
     if (removedBreaks >= 0 && firstNumber + removedBreaks < m_kinds.Size())
         return true;
-    // Blocks the text does not account for (frame markers): read it all again; the change
-    // cannot be undone.
+    // Blocks the text does not account for: read it all again; the change cannot be undone.
     rebuildKinds();
     forgetEdits();
     forgetHistory();
@@ -429,9 +431,7 @@ QString TextModel::buildText() const
             *to++ = QLatin1Char('\r');
             *to++ = QLatin1Char('\n');
         } else if (to < outEnd) {
-            *to++ = kind == LineFeed ? QChar(QLatin1Char('\n'))
-                    : kind == CarriageReturn ? QChar(QLatin1Char('\r'))
-                                             : QChar(QChar::ParagraphSeparator);
+            *to++ = Character(kind);
         }
     });
     const qsizetype run = std::min<qsizetype>(end - from, outEnd - to);

@@ -97,6 +97,9 @@ public:
     // While on, a line reported as replaced by itself is only shown anew (an input method's
     // preedit text and its underlines), not changed.
     void SetShowingOnly(bool on) { m_showingOnly = on; }
+    // The kinds of the new breaks of the change the toolkit is about to make, in order, where
+    // not all are typed CR LF (an input method's text holding U+FDD0); none afterwards.
+    void SetTypedKinds(std::optional<std::vector<int>> kinds) { m_typedKinds = std::move(kinds); }
     // Whether Text() has changed since this was last asked; a text set counts, even to the same.
     bool TakeChange()
     {
@@ -144,6 +147,7 @@ private:
     // Kinds of the breaks being inserted by Replace or an undo step; otherwise a break that
     // appears is typed or pasted, so CR LF.
     std::optional<std::vector<int>> m_pendingKinds;
+    std::optional<std::vector<int>> m_typedKinds;
     // The change ReplacePieces is making, known in full: [start, end) of the text becomes text.
     struct KnownChange {
         int start = 0;

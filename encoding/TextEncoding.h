@@ -99,6 +99,7 @@ private:
 // surrogate, and, when refuseUnreadable, U+FFFD (it stands for bytes that could not be read).
 EncodeResult EncodeText(const QString &text, TextEncoding encoding, bool refuseUnreadable = false);
 
-// The line break a save adds after a text that does not end in one; empty when it does. CR LF,
-// but for UTF-8 the kind of break the text uses most (CR LF when none, or on a tie).
+// The line break a save adds after a text that does not end in one; empty when it does, and
+// for an empty text. CR LF, but for UTF-8 the kind of break the text uses most (CR LF when none,
+// or on a tie).
 QString TrailingBreak(const QString &text, TextEncoding encoding);
