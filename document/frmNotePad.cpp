@@ -116,6 +116,16 @@ void frmNotePad::createMenus()
     };
     greyUndoRedo();
     connect(Text1, &TextArea::UndoRedoChanged, this, greyUndoRedo);
+    // Width, kana and case conversions of the selection; greyed while nothing is selected.
+    mnuEdit->addSeparator()->setObjectName(QStringLiteral("mnuESep3"));
+    mnuEditConvert = mnuEdit->addMenu(QStringLiteral("変換(&K)"));
+    mnuEditConvert->setObjectName(QStringLiteral("mnuEditConvert"));
+    for (size_t i = 0; i < kConversions.size(); ++i) {
+        mnuEditConvertTo[i] = mnuEditConvert->addAction(QString::fromUtf16(kConversions[i].caption));
+        mnuEditConvertTo[i]->setObjectName(QStringLiteral("mnuEditConvertTo%1").arg(i));
+    }
+    mnuEditConvert->setEnabled(false);
+    connect(Text1, &QPlainTextEdit::copyAvailable, mnuEditConvert, &QMenu::setEnabled);
 
     mnuSearch = m_menuBar->addMenu(QStringLiteral("検索(&S)"));
     mnuSearch->setObjectName(QStringLiteral("mnuSearch"));

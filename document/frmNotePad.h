@@ -2,6 +2,7 @@
 
 #include "desktop/FileAccess.h"
 #include "encoding/TextEncoding.h"
+#include "writing/TextConversion.h"
 
 #include <QList>
 #include <QMdiSubWindow>
@@ -89,6 +90,23 @@ public:
     QAction *mnuEditTime = nullptr;
     QAction *mnuEditUndo = nullptr;
     QAction *mnuEditRedo = nullptr;
+    // 編集 → 変換: one entry per kConversions, in that order.
+    struct ConversionEntry {
+        const char16_t *caption;
+        TextConversion conversion;
+    };
+    static constexpr std::array<ConversionEntry, 8> kConversions = {{
+        {u"全角英数字を半角に", TextConversion::FullToHalfAlphanumeric},
+        {u"半角英数字を全角に", TextConversion::HalfToFullAlphanumeric},
+        {u"半角ｶﾅを全角に", TextConversion::HalfToFullKana},
+        {u"全角カナを半角に", TextConversion::FullToHalfKana},
+        {u"ひらがなをカタカナに", TextConversion::HiraganaToKatakana},
+        {u"カタカナをひらがなに", TextConversion::KatakanaToHiragana},
+        {u"大文字に", TextConversion::Upper},
+        {u"小文字に", TextConversion::Lower},
+    }};
+    QMenu *mnuEditConvert = nullptr;
+    std::array<QAction *, kConversions.size()> mnuEditConvertTo{};
     QAction *mnuSearchFind = nullptr;
     QAction *mnuSearchFindNext = nullptr;
     QAction *mnuSearchReplace = nullptr;

@@ -86,6 +86,10 @@ void CommandWiring::wireDocument(frmNotePad &document)
     on(doc->mnuEditDelete, [doc] { EditDelete(*doc); });
     on(doc->mnuEditSelectAll, [doc] { EditSelectAll(*doc); });
     on(doc->mnuEditTime, [doc] { EditInsertTime(*doc); });
+    for (size_t i = 0; i < doc->mnuEditConvertTo.size(); ++i) {
+        const TextConversion conversion = frmNotePad::kConversions[i].conversion;
+        on(doc->mnuEditConvertTo[i], [doc, conversion] { EditConvert(*doc, conversion); });
+    }
     connect(doc, &frmNotePad::doubleClicked, doc, [&frame, doc] { DoubleClickPaste(frame, *doc); });
 
     on(doc->mnuSearchFind, [&frame] { FindCommand(frame); });
