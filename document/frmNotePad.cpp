@@ -159,6 +159,8 @@ void frmNotePad::createMenus()
     mnuWindowArrange = add(mnuWindow, "mnuWindowArrange", QStringLiteral("ｱｲｺﾝの整列"));
     mnuWindow->addSeparator()->setObjectName(QStringLiteral("mnuWSep1"));
     mnuWindowPalette = add(mnuWindow, "mnuWindowPalette", QStringLiteral("定型文へ移動(&P)"), QKeySequence(Qt::Key_F6));
+    // The phrase file opens as a document; saving it fills the palette again.
+    mnuWindowEditPhrases = add(mnuWindow, "mnuWindowEditPhrases", QStringLiteral("定型文を編集(&E)"));
 
     // The menu's shortcuts win over the text box's own use of the same keys.
     QList<QKeySequence> keys;

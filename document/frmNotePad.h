@@ -132,6 +132,7 @@ public:
     QAction *mnuWindowArrange = nullptr;
     // Moves the focus to the phrase palette (F6).
     QAction *mnuWindowPalette = nullptr;
+    QAction *mnuWindowEditPhrases = nullptr;
 
     // Shows the recent-file entries, newest first, below the line in the File menu.
     void ShowRecentFiles(const QStringList &entries);

@@ -115,6 +115,7 @@ void CommandWiring::wireDocument(frmNotePad &document)
     on(doc->mnuWindowTile, [&frame] { ArrangeWindows(frame, 1); });
     on(doc->mnuWindowArrange, [&frame] { ArrangeWindows(frame, 3); });
     on(doc->mnuWindowPalette, [&frame] { frame.FocusPalette(); });
+    on(doc->mnuWindowEditPhrases, [&frame] { LoadDocument(frame, frame.PhrasePath()); });
     connect(doc->mnuWindow, &QMenu::aboutToShow, doc, [&frame, doc] { FillWindowList(frame, *doc); });
 
     doc->SetCloseQuestion([&frame](frmNotePad &closing) { return CloseQuestion(frame, closing); });

@@ -358,6 +358,10 @@ void frmVeltrin::DocumentSaved(frmNotePad &document)
 {
     if (m_recovery)
         m_recovery->DocumentClean(document.Slot());
+    // The phrase file edited in a document window: the palette shows what was saved at once.
+    const QString phrases = QFileInfo(PhrasePath()).canonicalFilePath();
+    if (!phrases.isEmpty() && QFileInfo(document.FilePath()).canonicalFilePath() == phrases)
+        m_palette->SetPhrases(ReadPhraseFile(PhrasePath()));
 }
 
 void frmVeltrin::showRecentFiles(const QStringList &entries)
