@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTextLayout>
 #include <QTextBlock>
@@ -993,6 +994,10 @@ void TextArea::updateCaretDrawing()
 void TextArea::paintEvent(QPaintEvent *e)
 {
     QPlainTextEdit::paintEvent(e);
+    if (m_showMarks) {
+        QPainter marks(viewport());
+        paintMarks(marks, e->rect());
+    }
     if (!m_drawingCaret || !hasFocus() || isReadOnly())
         return;
     QPainter painter(viewport());

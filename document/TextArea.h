@@ -12,6 +12,7 @@
 #include <vector>
 
 class QMimeData;
+class QPainter;
 class QTextBlock;
 
 // A multi-line text box with the text-area model every command uses:
@@ -93,6 +94,10 @@ public:
     // first, otherwise to the second.
     QRect CaretRect() const;
 
+    // Marks over what cannot be seen (full-width spaces, tabs, line ends); only the view changes.
+    void SetShowMarks(bool on);
+    bool ShowMarks() const { return m_showMarks; }
+
     // Keys that belong to the window's menu entries; the text box gives them up.
     void setReservedShortcuts(const QList<QKeySequence> &keys) { m_reserved = keys; }
 
@@ -162,6 +167,7 @@ private:
     // box draws it itself.
     bool caretAtWrap() const;
     void updateCaretDrawing();
+    void paintMarks(QPainter &painter, const QRect &exposed);
     void record(UndoStep step);
     // Replaces [start, end) of Text() with text, every break of text kept as its kind.
     void replaceRange(int start, int end, const QString &text);
@@ -182,6 +188,7 @@ private:
     bool m_caretAtLineEnd = false; // at a wrap, belonging to the line before
     bool m_movingToLineEnd = false;
     bool m_drawingCaret = false;
+    bool m_showMarks = false;
     quint64 m_revision = 0;
     bool m_settingText = false;
     bool m_replaying = false;

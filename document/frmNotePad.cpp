@@ -150,6 +150,8 @@ void frmNotePad::createMenus()
     mnuOptionsWordWrap->setCheckable(true);
     mnuOptionsStatusBar = add(mnuOptions, "mnuOptionsStatusBar", QStringLiteral("ｽﾃｰﾀｽﾊﾞｰ(&S)"));
     mnuOptionsStatusBar->setCheckable(true);
+    mnuOptionsMarks = add(mnuOptions, "mnuOptionsMarks", QStringLiteral("記号を表示(&M)"));
+    mnuOptionsMarks->setCheckable(true);
     createEncodingMenu();
 
     mnuWindow = m_menuBar->addMenu(QStringLiteral("ｳｨﾝﾄﾞｳ(&W)"));

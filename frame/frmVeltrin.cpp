@@ -73,6 +73,13 @@ frmVeltrin::frmVeltrin(Desktop &desktop)
                 applyViewOptions(*document);
         }
     });
+    connect(m_viewOptions, &ViewOptions::MarksChanged, this, [this](bool) {
+        for (const QPointer<frmNotePad> &document : m_documentWindows) {
+            if (document)
+                applyViewOptions(*document);
+        }
+        mnuOptionsMarks->setChecked(m_viewOptions->Marks());
+    });
     connect(m_viewOptions, &ViewOptions::WordWrapChanged, this, [this](bool) {
         for (const QPointer<frmNotePad> &document : m_documentWindows) {
             if (document)
@@ -127,6 +134,7 @@ void frmVeltrin::createMenus()
         mnuOptionsToolbar->setChecked(ToolbarVisible());
         mnuOptionsWordWrap->setChecked(m_viewOptions->WordWrap());
         mnuOptionsStatusBar->setChecked(m_viewOptions->StatusBar());
+        mnuOptionsMarks->setChecked(m_viewOptions->Marks());
     });
     mnuOptionsToolbar = mnuOptions->addAction(QStringLiteral("ﾂｰﾙﾊﾞｰ表示(&T)"), this, [this] { ToggleToolbar(nullptr); });
     mnuOptionsToolbar->setObjectName(QStringLiteral("mnuOptionsToolbar"));
@@ -140,6 +148,10 @@ void frmVeltrin::createMenus()
     mnuOptionsStatusBar->setObjectName(QStringLiteral("mnuOptionsStatusBar"));
     mnuOptionsStatusBar->setCheckable(true);
     connect(mnuOptionsStatusBar, &QAction::triggered, this, [this](bool on) { m_viewOptions->SetStatusBar(on); });
+    mnuOptionsMarks = mnuOptions->addAction(QStringLiteral("記号を表示(&M)"));
+    mnuOptionsMarks->setObjectName(QStringLiteral("mnuOptionsMarks"));
+    mnuOptionsMarks->setCheckable(true);
+    connect(mnuOptionsMarks, &QAction::triggered, this, [this](bool on) { m_viewOptions->SetMarks(on); });
 
     m_menuArea->addWidget(m_frameMenuBar);
 }
@@ -239,6 +251,7 @@ frmNotePad *frmVeltrin::DocumentWindows(int slot)
         applyViewOptions(*made);
         connect(made->mnuOptionsWordWrap, &QAction::triggered, m_viewOptions, &ViewOptions::SetWordWrap);
         connect(made->mnuOptionsStatusBar, &QAction::triggered, m_viewOptions, &ViewOptions::SetStatusBar);
+        connect(made->mnuOptionsMarks, &QAction::triggered, m_viewOptions, &ViewOptions::SetMarks);
         if (m_recovery)
             m_recovery->Watch(made);
         emit documentMade(made);
@@ -410,6 +423,8 @@ void frmVeltrin::applyViewOptions(frmNotePad &document)
     document.Text1->SetWordWrap(m_viewOptions->WordWrap());
     document.mnuOptionsWordWrap->setChecked(m_viewOptions->WordWrap());
     document.mnuOptionsStatusBar->setChecked(m_viewOptions->StatusBar());
+    document.Text1->SetShowMarks(m_viewOptions->Marks());
+    document.mnuOptionsMarks->setChecked(m_viewOptions->Marks());
 }
 
 void frmVeltrin::closeEvent(QCloseEvent *event)

@@ -109,6 +109,7 @@ public:
     // The same choices as in a document's ｵﾌﾟｼｮﾝ menu, so they can be made with no document open.
     QAction *mnuOptionsWordWrap = nullptr;
     QAction *mnuOptionsStatusBar = nullptr;
+    QAction *mnuOptionsMarks = nullptr;
     std::array<QAction *, 11> mnuRecentFile{};
 
 signals:

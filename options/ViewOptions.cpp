@@ -6,6 +6,7 @@ namespace {
 
 const char *const kWordWrapKey = "Options/WordWrap";
 const char *const kStatusBarKey = "Options/StatusBar";
+const char *const kMarksKey = "Options/Marks";
 
 // The same store as the recent files.
 void write(const char *key, bool on)
@@ -23,6 +24,7 @@ ViewOptions::ViewOptions(QObject *parent)
                              QStringLiteral("Veltrin"));
     m_wordWrap = settings.value(QLatin1String(kWordWrapKey), false).toBool();
     m_statusBar = settings.value(QLatin1String(kStatusBarKey), false).toBool();
+    m_marks = settings.value(QLatin1String(kMarksKey), false).toBool();
 }
 
 void ViewOptions::SetWordWrap(bool on)
@@ -41,4 +43,13 @@ void ViewOptions::SetStatusBar(bool on)
     m_statusBar = on;
     write(kStatusBarKey, on);
     emit StatusBarChanged(on);
+}
+
+void ViewOptions::SetMarks(bool on)
+{
+    if (on == m_marks)
+        return;
+    m_marks = on;
+    write(kMarksKey, on);
+    emit MarksChanged(on);
 }

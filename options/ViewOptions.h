@@ -13,15 +13,20 @@ public:
 
     bool WordWrap() const { return m_wordWrap; }
     bool StatusBar() const { return m_statusBar; }
+    // Marks over full-width spaces, tabs and line ends.
+    bool Marks() const { return m_marks; }
     // Each writes the store at once and tells when the choice changed.
     void SetWordWrap(bool on);
     void SetStatusBar(bool on);
+    void SetMarks(bool on);
 
 signals:
     void WordWrapChanged(bool on);
     void StatusBarChanged(bool on);
+    void MarksChanged(bool on);
 
 private:
     bool m_wordWrap = false;
     bool m_statusBar = false;
+    bool m_marks = false;
 };
