@@ -3,6 +3,8 @@
 // with its own setPlainText. Reading and decoding the file are not in the floor: they are ours.
 // Target: under 1 s; where the floor itself takes 1 s or longer (a slow machine), within 1.15x
 // of the floor.
+// And the same file named on the command line (or dropped, or handed over by a second start)
+// beside the recent entry's load: it costs no more (target: within 1.10x, the machine's drift).
 //
 // The two are timed in turns, several rounds, the order swapped every round, and each side's
 // median is taken: on a shared machine the speed drifts by a quarter within seconds, so two
@@ -97,6 +99,56 @@ private slots:
                     "\t%.2fx limit, %.2fx floor\t%s\n",
                     o, f, o / 1000, o / f, ok ? "ok" : "MISSED");
         std::printf("@result\tbench_largeload::loadFloor/20 MB\t%.1f\tms\t-\t-\t-\n", f);
+        std::fflush(stdout);
+    }
+
+    void commandLineAgainstRecentEntry()
+    {
+        frmVeltrin &frame = *m_fixture->frame;
+        const int rounds = qEnvironmentVariableIntValue("KORVI_LARGELOAD_ROUNDS") > 0
+                               ? qEnvironmentVariableIntValue("KORVI_LARGELOAD_ROUNDS")
+                               : 7;
+        auto closeActive = [this, &frame] {
+            frmNotePad *window = frame.ActiveDocument();
+            QVERIFY(window && window->FilePath() == m_path);
+            window->CloseWithoutAsking();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+        auto given = [&] {
+            OpenGivenFile(frame, m_path);
+            closeActive();
+        };
+        auto recent = [&] {
+            OpenRecentFile(frame, m_path, false);
+            closeActive();
+        };
+        auto timed = [](const auto &load) {
+            QElapsedTimer timer;
+            timer.start();
+            load();
+            return timer.nsecsElapsed() / 1e6;
+        };
+        given();
+        recent();
+        std::vector<double> givenMs, recentMs;
+        std::printf("Loading 20 MB, named on the command line and from a recent entry in turns (ms):\n");
+        for (int round = 0; round < rounds; ++round) {
+            double g = 0, r = 0;
+            if (round % 2 == 0) {
+                g = timed(given);
+                r = timed(recent);
+            } else {
+                r = timed(recent);
+                g = timed(given);
+            }
+            givenMs.push_back(g);
+            recentMs.push_back(r);
+            std::printf("  round %d: command line %7.1f  recent entry %7.1f  (%.2fx)\n", round + 1, g, r, g / r);
+        }
+        const double g = Median(givenMs);
+        const double r = Median(recentMs);
+        std::printf("@result\tbench_largeload::commandLine/20 MB\t%.1f\tms\t<= 1.10x recent entry (%.0f ms)\t%.2fx recent entry\t%s\n",
+                    g, r, g / r, g <= 1.10 * r ? "ok" : "MISSED");
         std::fflush(stdout);
     }
 };

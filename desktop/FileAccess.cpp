@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStringDecoder>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cerrno>
@@ -480,16 +481,18 @@ constexpr qint64 kClockTickNs = qint64(2) * 1000 * 1000 * 1000;
 // Content up to this size is hashed, to be compared where size and time cannot tell.
 constexpr qint64 kHashedUpTo = qint64(64) << 20;
 
-// 128 bits of two seeded hashes. They only tell one reading of a file from a later one within
-// this run, never guard against a file made to collide (whoever can write it can change it
-// anyway), so a fast hash serves: a 20 MB file is hashed in milliseconds, where a cryptographic
-// hash would add a tenth of a second to opening it.
+// The content's hash, the same in every run: a stamp kept in a recovery copy is compared after
+// the editor starts again. (Qt's seeded hashes take a seed of their own per process; seed 0 is
+// the fixed one.) It only tells one reading of a file from a later one, never guards against a
+// file made to collide (whoever can write it can change it anyway), so a fast hash serves: a
+// 20 MB file is hashed in milliseconds, where a cryptographic hash would add a tenth of a second
+// to opening it.
 QByteArray contentHash(const QByteArray &bytes)
 {
-    const QByteArrayView view(bytes);
-    const quint64 halves[2] = {quint64(qHash(view, size_t(0x9E3779B97F4A7C15ull))),
-                               quint64(qHash(view, size_t(0xC2B2AE3D27D4EB4Full)))};
-    return QByteArray(reinterpret_cast<const char *>(halves), sizeof halves);
+    const quint64 hash = quint64(qHashBits(bytes.constData(), size_t(bytes.size()), 0));
+    QByteArray out(sizeof hash, Qt::Uninitialized);
+    qToLittleEndian(hash, out.data());
+    return out;
 }
 
 qint64 modifiedNs(const struct stat &st)
@@ -646,6 +649,53 @@ DiskState CompareWithDisk(const QString &path, const FileStamp &stamp)
     if (!now.ok())
         return DiskState::Changed;
     return now.stamp.hash == stamp.hash ? DiskState::Same : DiskState::Changed;
+}
+
+QByteArray FileStampText(const FileStamp &stamp)
+{
+    QByteArray text = "size=" + QByteArray::number(stamp.size) + " modified=" + QByteArray::number(stamp.modifiedNs)
+        + " device=" + QByteArray::number(stamp.device) + " inode=" + QByteArray::number(stamp.inode)
+        + " taken=" + QByteArray::number(stamp.takenNs);
+    if (!stamp.hash.isEmpty())
+        text += " hash=" + stamp.hash.toHex();
+    return text;
+}
+
+std::optional<FileStamp> FileStampFromText(QByteArrayView text)
+{
+    FileStamp stamp;
+    bool haveSize = false;
+    for (const QByteArrayView field : QByteArray(text.data(), text.size()).split(' ')) {
+        const qsizetype eq = field.indexOf('=');
+        if (eq <= 0)
+            continue;
+        const QByteArrayView name = field.first(eq);
+        const QByteArray value = field.sliced(eq + 1).toByteArray();
+        bool ok = false;
+        if (name == "size") {
+            stamp.size = value.toLongLong(&ok);
+            haveSize = ok && stamp.size >= 0;
+        } else if (name == "modified") {
+            stamp.modifiedNs = value.toLongLong(&ok);
+        } else if (name == "device") {
+            stamp.device = value.toULongLong(&ok);
+        } else if (name == "inode") {
+            stamp.inode = value.toULongLong(&ok);
+        } else if (name == "taken") {
+            stamp.takenNs = value.toLongLong(&ok);
+        } else if (name == "hash") {
+            stamp.hash = QByteArray::fromHex(value);
+            ok = true;
+        } else {
+            ok = true; // a field of a later version
+        }
+        // A damaged field must not pass for a value: the stamp would then match a file it never saw.
+        if (!ok)
+            return std::nullopt;
+    }
+    if (!haveSize)
+        return std::nullopt;
+    return stamp;
 }
 
 std::optional<QString> UnusableFileName(const QByteArray &nativeName)

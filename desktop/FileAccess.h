@@ -26,6 +26,13 @@ struct FileStamp {
     qint64 takenNs = 0;  // when the stamp was taken, on the same clock as modifiedNs
 };
 
+// A stamp as one line of text, "name=value" fields apart by spaces, to be kept beyond this run
+// (in a recovery copy). Read back, a field it does not know is passed over and one it lacks keeps
+// its default, so stamps written by other versions still read.
+QByteArray FileStampText(const FileStamp &stamp);
+// The stamp, or none when the text holds no size (not a stamp at all).
+std::optional<FileStamp> FileStampFromText(QByteArrayView text);
+
 struct ReadResult {
     QByteArray bytes;
     FileStamp stamp;

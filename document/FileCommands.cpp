@@ -156,7 +156,7 @@ ReadResult ReadAndShow(Editor &editor, const QString &path, qint64 limit, frmNot
 
 } // namespace
 
-void OpenCommand(Editor &editor)
+void OpenCommand(Editor &editor, OpenLimit limit)
 {
     FileDialog &dialog = editor.SharedFileDialog();
     Desktop &desktop = editor.Services();
@@ -166,29 +166,67 @@ void OpenCommand(Editor &editor)
     dialog.Filter = OpenFilter();
     if (desktop.ShowOpenDialog(dialog) == DialogResult::Cancelled)
         return;
-    OpenPath(editor, dialog.FileName);
+    OpenPath(editor, dialog.FileName, limit);
 }
 
-void OpenPath(Editor &editor, const QString &path)
+namespace {
+
+// After an Open, whatever the load did: the list records what the user asked for, and the
+// document buttons come back.
+void afterOpen(Editor &editor, const QString &path)
 {
-    Desktop &desktop = editor.Services();
-    // One read, limited to the size allowed: the length a file reports is not trusted (a link
-    // to a device reports none and never ends), and a missing file has no length at all.
-    frmNotePad *window = nullptr;
-    const ReadResult read = ReadAndShow(editor, path, kOpenSizeLimit, window);
-    if (read.failure == ReadFailure::Missing || read.failure == ReadFailure::TooLarge) {
-        desktop.MessageBox(QStringLiteral("ﾌｧｲﾙが大きすぎるため、開くことができません。"), MsgStyle::Plain);
-        return;
-    }
-    if (!read.ok())
-        desktop.MessageBox(CannotOpenMessage(path), MsgStyle::Plain);
-    // Offered even when the file could not be read: the list records what the user asked for.
     editor.Recent().Add(path);
     RunState &state = editor.State();
     if (state.DocumentButtonsHidden) {
         editor.ShowDocumentButtons();
         state.DocumentButtonsHidden = kFalse;
     }
+}
+
+// An empty, unchanged document that Save writes to path, titled as a file loaded from there.
+void showNewNamed(Editor &editor, const QString &path)
+{
+    RunState &state = editor.State();
+    const int slot = state.Registry.AllocateDocumentSlot();
+    frmNotePad *window = editor.DocumentWindows(slot);
+    window->SetTag(QString::number(slot));
+    window->SetFilePath(path);
+    // Nothing was read: a file another program puts there meanwhile makes Save ask.
+    window->SetDiskStamp(std::nullopt);
+    window->SetTitle(path.toUpper());
+    editor.ShowDocument(window);
+    state.Registry.DocumentStates(slot).Changed = kFalse;
+}
+
+} // namespace
+
+void OpenPath(Editor &editor, const QString &path, OpenLimit limit)
+{
+    Desktop &desktop = editor.Services();
+    const bool classic = limit == OpenLimit::Classic;
+    // One read, limited to the size allowed: the length a file reports is not trusted (a link
+    // to a device reports none and never ends), and a missing file has no length at all.
+    frmNotePad *window = nullptr;
+    const ReadResult read = ReadAndShow(editor, path, classic ? kOpenSizeLimit : kLoadLimit, window);
+    if (classic && (read.failure == ReadFailure::Missing || read.failure == ReadFailure::TooLarge)) {
+        desktop.MessageBox(QStringLiteral("ﾌｧｲﾙが大きすぎるため、開くことができません。"), MsgStyle::Plain);
+        return;
+    }
+    if (!read.ok())
+        desktop.MessageBox(CannotOpenMessage(path), MsgStyle::Plain);
+    // Offered even when the file could not be read: the list records what the user asked for.
+    afterOpen(editor, path);
+}
+
+void OpenGivenFile(Editor &editor, const QString &path)
+{
+    frmNotePad *window = nullptr;
+    const ReadResult read = ReadAndShow(editor, path, kLoadLimit, window);
+    if (read.failure == ReadFailure::Missing)
+        showNewNamed(editor, path);
+    else if (!read.ok())
+        editor.Services().MessageBox(CannotOpenMessage(path), MsgStyle::Plain);
+    afterOpen(editor, path);
 }
 
 frmNotePad *LoadDocument(Editor &editor, const QString &path)

@@ -9,11 +9,20 @@ class frmNotePad;
 
 // Open, load and save: every file a document is read from or written to passes here.
 
+// How much the Open command takes: its own limit of 65,000 bytes, or, as the user may choose,
+// any file a recent entry would load.
+enum class OpenLimit { Classic, AsRecentEntry };
+
 // The Open command of both menu bars and the toolbar.
-void OpenCommand(Editor &editor);
+void OpenCommand(Editor &editor, OpenLimit limit = OpenLimit::Classic);
 // What the Open command does with the path once chosen: the size limit, the load, the recent
-// list and the document buttons. Also the way for files named on the command line or dropped.
-void OpenPath(Editor &editor, const QString &path);
+// list and the document buttons.
+void OpenPath(Editor &editor, const QString &path, OpenLimit limit = OpenLimit::Classic);
+// A file named on the command line, dropped or handed over by a later start: loaded as a recent
+// entry loads it (any size up to the guard), offered to the recent list, the document buttons
+// back. A name with nothing behind it yet becomes an empty document of that name, which its
+// first Save writes; nothing is made on disk before.
+void OpenGivenFile(Editor &editor, const QString &path);
 // A new window for the file at path; nullptr when it cannot be opened (the user was told).
 frmNotePad *LoadDocument(Editor &editor, const QString &path);
 // The save dialog starting on name; empty text when cancelled.

@@ -150,6 +150,8 @@ void frmNotePad::createMenus()
     mnuOptionsWordWrap->setCheckable(true);
     mnuOptionsStatusBar = add(mnuOptions, "mnuOptionsStatusBar", QStringLiteral("ｽﾃｰﾀｽﾊﾞｰ(&S)"));
     mnuOptionsStatusBar->setCheckable(true);
+    mnuOptionsLargeFiles = add(mnuOptions, "mnuOptionsLargeFiles", QStringLiteral("大きなﾌｧｲﾙも開く(&B)"));
+    mnuOptionsLargeFiles->setCheckable(true);
     mnuOptionsMarks = add(mnuOptions, "mnuOptionsMarks", QStringLiteral("記号を表示(&M)"));
     mnuOptionsMarks->setCheckable(true);
     createEncodingMenu();
@@ -170,12 +172,25 @@ void frmNotePad::createMenus()
         if (!action->shortcut().isEmpty())
             keys << action->shortcut();
     }
+
+    // Ctrl+F4 closes the window, asking first when the text is changed, as in every MDI program.
+    // The built-in window menu (the title bar icon) cannot be left to hold it: its Close takes the
+    // platform's close keys, which under X11 are Ctrl+W alone (our zoom out), not Ctrl+F4. The key
+    // belongs to this window alone while it has the focus; otherwise every document in the one
+    // frame would claim it, and two owners of one key make Qt run neither.
+    const QKeySequence closeKey(Qt::CTRL | Qt::Key_F4);
+    auto *closeByKey = new QAction(this);
+    closeByKey->setObjectName(QStringLiteral("closeKey"));
+    closeByKey->setShortcut(closeKey);
+    closeByKey->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(closeByKey, &QAction::triggered, this, [this] { close(); });
+    addAction(closeByKey);
+    keys << closeKey;
     Text1->setReservedShortcuts(keys);
 
-    // The built-in window menu (the title bar icon) binds Close to Ctrl+W, the zoom-out key: two
-    // owners of one key make Qt run neither. Its entries stay, without the keys that are ours.
-    // The keys left (Ctrl+F4) belong to this window alone while it has the focus; otherwise every
-    // document's menu would claim them in the one frame, and again none would run.
+    // The built-in window menu binds Close to Ctrl+W, the zoom-out key, on most platforms (and to
+    // Ctrl+F4, ours above, on some). Its entries stay, without the keys that are ours; any key
+    // left belongs to this window alone, as Ctrl+F4 does.
     if (QMenu *windowMenu = systemMenu()) {
         for (QAction *builtIn : windowMenu->actions()) {
             QList<QKeySequence> kept = builtIn->shortcuts();

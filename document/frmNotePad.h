@@ -119,6 +119,8 @@ public:
     // Check entries for choices that hold for every document; the frame acts on them.
     QAction *mnuOptionsWordWrap = nullptr;
     QAction *mnuOptionsStatusBar = nullptr;
+    // Whether the Open command loads large files too; the frame acts on it.
+    QAction *mnuOptionsLargeFiles = nullptr;
     QAction *mnuOptionsMarks = nullptr;
     // ｵﾌﾟｼｮﾝ → 文字ｺｰﾄﾞ: the encoding of the next save, one entry per kTextEncodings, the
     // document's own checked; below a separator, reading the file again as another encoding.

@@ -8,12 +8,23 @@
 #include "frame/ToolbarButton.h"
 #include "frame/frmVeltrin.h"
 #include "frame/picToolbar.h"
+#include "options/OpenOptions.h"
 #include "recent/RecentFiles.h"
 #include "search/ReplaceCommands.h"
 #include "search/SearchCommands.h"
 
 #include <QAction>
 #include <QMenu>
+
+namespace {
+
+// The Open command's limit as the user chose it in ｵﾌﾟｼｮﾝ.
+OpenLimit openLimit(const frmVeltrin &frame)
+{
+    return frame.OpenChoices().LargeFiles() ? OpenLimit::AsRecentEntry : OpenLimit::Classic;
+}
+
+} // namespace
 
 CommandWiring &CommandWiring::Attach(frmVeltrin &frame)
 {
@@ -31,12 +42,12 @@ CommandWiring::CommandWiring(frmVeltrin &frame)
 void CommandWiring::wireFrame()
 {
     frmVeltrin &frame = m_frame;
-    connect(frame.mnuFileOpen, &QAction::triggered, this, [&frame] { OpenCommand(frame); });
+    connect(frame.mnuFileOpen, &QAction::triggered, this, [&frame] { OpenCommand(frame, openLimit(frame)); });
     for (QAction *entry : frame.mnuRecentFile)
         connect(entry, &QAction::triggered, this, [&frame, entry] { OpenRecentFile(frame, RecentCaption(entry), true); });
     connect(&frame, &frmVeltrin::filesToOpen, this, [&frame](const QStringList &paths) {
         for (const QString &path : paths)
-            OpenPath(frame, path);
+            OpenGivenFile(frame, path);
     });
 
     // The document buttons can be on show with no document open (a failed open brings them
@@ -58,7 +69,7 @@ void CommandWiring::wireFrame()
     ToolbarButton *open = toolbar->imgFileOpenButton;
     connect(open, &ToolbarButton::Click, this, [&frame, open] {
         open->repaint();
-        OpenCommand(frame);
+        OpenCommand(frame, openLimit(frame));
     });
     onDocument(toolbar->imgCutButton, &EditCut);
     onDocument(toolbar->imgCopyButton, &EditCopy);
@@ -73,7 +84,7 @@ void CommandWiring::wireDocument(frmNotePad &document)
     auto on = [doc](QAction *action, auto handler) { connect(action, &QAction::triggered, doc, handler); };
 
     on(doc->mnuFileNew, [&frame] { frame.NewDocument(); });
-    on(doc->mnuFileOpen, [&frame] { OpenCommand(frame); });
+    on(doc->mnuFileOpen, [&frame] { OpenCommand(frame, openLimit(frame)); });
     on(doc->mnuFileSave, [&frame, doc] { SaveCommand(frame, *doc); });
     on(doc->mnuFileSaveAs, [&frame, doc] { SaveAsCommand(frame, *doc); });
     on(doc->pri, [&frame, doc] { PrintCommand(frame, *doc); });

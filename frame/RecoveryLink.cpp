@@ -69,6 +69,8 @@ void RecoveryLink::copyDue(int slot)
     copy.time = QDateTime::currentDateTimeUtc();
     copy.encoding = document->Encoding();
     copy.unreadable = document->HasUnreadableBytes();
+    if (!document->IsUntitled())
+        copy.stamp = document->DiskStamp();
     m_keeper.WriteCopy(slot, std::move(copy));
 }
 
@@ -134,8 +136,9 @@ frmNotePad *RecoveryLink::restore(const RecoveryCopy &copy)
         document = m_frame.DocumentWindows(slot);
         document->SetTag(QString::number(slot));
         document->SetFilePath(copy.path);
-        // The text is not what the file held when it was read: Save asks before it overwrites.
-        document->SetDiskStamp(std::nullopt);
+        // The file as the document last knew it: Save asks only when another program has changed
+        // it since. A copy without a stamp knows nothing of the file, and Save always asks.
+        document->SetDiskStamp(copy.stamp);
         document->SetTitle(copy.title);
         m_frame.ShowDocument(document);
         m_frame.ShowDocumentButtons();

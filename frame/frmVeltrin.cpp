@@ -13,6 +13,7 @@
 #include "frame/RecoveryLink.h"
 #include "frame/listform.h"
 #include "frame/picToolbar.h"
+#include "options/OpenOptions.h"
 #include "options/ViewOptions.h"
 #include "statusbar/DocumentStatusBar.h"
 
@@ -91,6 +92,7 @@ frmVeltrin::frmVeltrin(Desktop &desktop)
 
     m_palette = new listform(m_desktop);
     connect(m_palette, &listform::FocusLeft, this, &frmVeltrin::returnFromPalette);
+    createPaletteKey();
     // Files dragged from a file manager open as documents.
     setAcceptDrops(true);
     resize(TwipsToPixelsX(12195), TwipsToPixelsY(8520));
@@ -148,12 +150,45 @@ void frmVeltrin::createMenus()
     mnuOptionsStatusBar->setObjectName(QStringLiteral("mnuOptionsStatusBar"));
     mnuOptionsStatusBar->setCheckable(true);
     connect(mnuOptionsStatusBar, &QAction::triggered, this, [this](bool on) { m_viewOptions->SetStatusBar(on); });
+    createOpenOptionEntry();
     mnuOptionsMarks = mnuOptions->addAction(QStringLiteral("記号を表示(&M)"));
     mnuOptionsMarks->setObjectName(QStringLiteral("mnuOptionsMarks"));
     mnuOptionsMarks->setCheckable(true);
     connect(mnuOptionsMarks, &QAction::triggered, this, [this](bool on) { m_viewOptions->SetMarks(on); });
 
     m_menuArea->addWidget(m_frameMenuBar);
+}
+
+void frmVeltrin::createOpenOptionEntry()
+{
+    m_openOptions = new OpenOptions(this);
+    mnuOptionsLargeFiles = mnuOptions->addAction(QStringLiteral("大きなﾌｧｲﾙも開く(&B)"));
+    mnuOptionsLargeFiles->setObjectName(QStringLiteral("mnuOptionsLargeFiles"));
+    mnuOptionsLargeFiles->setCheckable(true);
+    mnuOptionsLargeFiles->setChecked(m_openOptions->LargeFiles());
+    connect(mnuOptionsLargeFiles, &QAction::triggered, m_openOptions, &OpenOptions::SetLargeFiles);
+    // Every menu shows the choice as it stands, wherever it was made.
+    connect(m_openOptions, &OpenOptions::LargeFilesChanged, this, [this](bool on) {
+        mnuOptionsLargeFiles->setChecked(on);
+        for (const QPointer<frmNotePad> &document : m_documentWindows) {
+            if (document)
+                showOpenOptions(*document);
+        }
+    });
+}
+
+void frmVeltrin::showOpenOptions(frmNotePad &document)
+{
+    document.mnuOptionsLargeFiles->setChecked(m_openOptions->LargeFiles());
+}
+
+void frmVeltrin::createPaletteKey()
+{
+    m_paletteKey = new QAction(this);
+    m_paletteKey->setObjectName(QStringLiteral("paletteKey"));
+    m_paletteKey->setShortcut(QKeySequence(Qt::Key_F6));
+    connect(m_paletteKey, &QAction::triggered, this, &frmVeltrin::FocusPalette);
+    addAction(m_paletteKey);
 }
 
 void frmVeltrin::Form_Load(const QStringList &files)
@@ -249,6 +284,8 @@ frmNotePad *frmVeltrin::DocumentWindows(int slot)
         connect(made, &frmNotePad::unloaded, this, [this, made] { DocumentUnloaded(*made); });
         m_menuArea->addWidget(made->MenuBar());
         applyViewOptions(*made);
+        showOpenOptions(*made);
+        connect(made->mnuOptionsLargeFiles, &QAction::triggered, m_openOptions, &OpenOptions::SetLargeFiles);
         connect(made->mnuOptionsWordWrap, &QAction::triggered, m_viewOptions, &ViewOptions::SetWordWrap);
         connect(made->mnuOptionsStatusBar, &QAction::triggered, m_viewOptions, &ViewOptions::SetStatusBar);
         connect(made->mnuOptionsMarks, &QAction::triggered, m_viewOptions, &ViewOptions::SetMarks);
@@ -403,6 +440,10 @@ void frmVeltrin::updateMenuBar()
         m_menuArea->setCurrentWidget(active->MenuBar());
     else
         m_menuArea->setCurrentWidget(m_frameMenuBar);
+    // A document's own F6 (ｳｨﾝﾄﾞｳ > 定型文へ移動) holds the key while its menu bar shows; two
+    // owners of one key would make Qt run neither.
+    if (m_paletteKey)
+        m_paletteKey->setEnabled(ShownMenuBar() == m_frameMenuBar);
     if (m_statusBar)
         m_statusBar->Follow(active);
 }

@@ -16,6 +16,7 @@ class frmNotePad;
 class DocumentStatusBar;
 class listform;
 class ViewOptions;
+class OpenOptions;
 class picToolbar;
 class QMdiArea;
 class QMdiSubWindow;
@@ -99,6 +100,8 @@ public:
     ViewOptions &Options() const { return *m_viewOptions; }
     // Made when first needed: most users never switch it on, and a start should not pay for it.
     DocumentStatusBar *StatusBar();
+    // Whether the Open command loads large files too, as the user chose it.
+    OpenOptions &OpenChoices() const { return *m_openOptions; }
 
     QMenu *mnuFile = nullptr;
     QMenu *mnuOptions = nullptr;
@@ -109,6 +112,7 @@ public:
     // The same choices as in a document's ｵﾌﾟｼｮﾝ menu, so they can be made with no document open.
     QAction *mnuOptionsWordWrap = nullptr;
     QAction *mnuOptionsStatusBar = nullptr;
+    QAction *mnuOptionsLargeFiles = nullptr;
     QAction *mnuOptionsMarks = nullptr;
     std::array<QAction *, 11> mnuRecentFile{};
 
@@ -135,6 +139,9 @@ private:
     void mnuFileExit_Click();
     void updateMenuBar();
     void applyViewOptions(frmNotePad &document);
+    void createOpenOptionEntry();
+    void showOpenOptions(frmNotePad &document);
+    void createPaletteKey();
     void returnFromPalette();
 
     Desktop &m_desktop;
@@ -155,6 +162,9 @@ private:
     QMenuBar *m_frameMenuBar = nullptr;
     RecoveryLink *m_recovery = nullptr;
     ViewOptions *m_viewOptions = nullptr;
+    OpenOptions *m_openOptions = nullptr;
+    // F6 while the frame's own menu bar shows, which has no ｳｨﾝﾄﾞｳ menu to hold it.
+    QAction *m_paletteKey = nullptr;
     DocumentStatusBar *m_statusBar = nullptr;
     bool m_endAtOnce = false;
     bool m_ended = false;

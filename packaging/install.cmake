@@ -8,7 +8,9 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/org.veltrin.Korvi.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/org.veltrin.Korvi.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-set(KORVI_MAINTAINER "Veltrin Korvi developers <veltrin-korvi@localhost.invalid>"
+# An address under the reserved .invalid domain until a real one exists. (A new name for the
+# setting: a build folder keeps a cached value of an old one.)
+set(KORVI_DEB_MAINTAINER "Veltrin Korvi maintainers <maintainers@veltrin-korvi.invalid>"
     CACHE STRING "Maintainer field of the Debian package")
 
 # What Debian asks of every package: the copyright, the changelog and a manual page, the last
@@ -38,7 +40,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME veltrin-korvi)
 set(CPACK_PACKAGE_VENDOR "Veltrin Korvi developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT ${KORVI_MAINTAINER})
+set(CPACK_PACKAGE_CONTACT ${KORVI_DEB_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Japanese multiple-document text editor for Shift_JIS files")
 # The long description, lines kept under 80 columns for the package tools.
 set(CPACK_PACKAGE_DESCRIPTION
@@ -50,7 +52,7 @@ pasted. The phrases and the window layout are kept per user.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${KORVI_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${KORVI_DEB_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION editors)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the program links against, as dpkg-shlibdeps finds them.

@@ -56,6 +56,8 @@ QByteArray EncodeRecoveryCopy(const RecoveryCopy &copy)
     out += "encoding=" + EncodingName(copy.encoding) + '\n';
     if (copy.unreadable)
         out += "unreadable=1\n";
+    if (copy.stamp)
+        out += "stamp=" + FileStampText(*copy.stamp) + '\n';
     out += "length=" + QByteArray::number(copy.text.size()) + '\n';
     out += "sha256=" + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + '\n';
     out += '\n';
@@ -102,6 +104,9 @@ std::variant<RecoveryCopy, QString> DecodeRecoveryCopy(const QByteArray &bytes)
             copy.encoding = *encoding;
         } else if (name == "unreadable") {
             copy.unreadable = value == "1";
+        } else if (name == "stamp") {
+            // A stamp that does not read leaves none: Save then asks, as for an old copy.
+            copy.stamp = FileStampFromText(value);
         } else if (name == "sha256") {
             hash = QByteArray::fromHex(value);
         }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "desktop/FileAccess.h"
 #include "encoding/TextEncoding.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <optional>
 #include <variant>
 
 // A recovery copy of a document with unsaved changes: enough to bring the document back as it
@@ -17,11 +19,16 @@ struct RecoveryCopy {
     // What Save writes the text as; copies from before encodings were kept are code page 932.
     TextEncoding encoding = TextEncoding::Cp932;
     bool unreadable = false; // U+FFFD in the text stands for bytes of the file that could not be read
+    // What the file at path was when the document last read or wrote it, so that a save after the
+    // restore asks only when another program has changed the file since. None for an untitled
+    // document, one whose file was never read, and copies from before stamps were kept.
+    std::optional<FileStamp> stamp;
 
     bool operator==(const RecoveryCopy &other) const
     {
         return text == other.text && title == other.title && path == other.path && time == other.time
-            && encoding == other.encoding && unreadable == other.unreadable;
+            && encoding == other.encoding && unreadable == other.unreadable
+            && stamp.has_value() == other.stamp.has_value() && (!stamp || FileStampText(*stamp) == FileStampText(*other.stamp));
     }
 };
 

@@ -136,7 +136,9 @@ src=$(cd "$src" && pwd)
 shots=$(shots_folder "$bin" accessibility) || exit 1
 work=$(program_folder "$bin" "$src" '100,9000,7000\r\n9500,2000,6000\r\n') || exit 1
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/runtime" && chmod 700 "$work/runtime"
 # The accessibility bus keeps its socket in the runtime folder: one of the test's own.
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime"
-run_in_x dbus-run-session -- bash "$0" --inside "$work" "$shots" "$src"
+own_folders "$work" || exit 1
+# The session bus finds the accessibility services in the system's data folders; the editor
+# inside keeps its own.
+run_in_x env XDG_DATA_DIRS="$KORVI_SYSTEM_DATA_DIRS" dbus-run-session -- \
+  env XDG_DATA_DIRS="$XDG_DATA_DIRS" bash "$0" --inside "$work" "$shots" "$src"

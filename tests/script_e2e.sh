@@ -123,5 +123,5 @@ shots=$(shots_folder "$bin") || exit 1
 work=$(program_folder "$bin" "$src" '100,9000,7000\r\n9500,2000,6000\r\n') || exit 1
 trap 'rm -rf "$work"' EXIT
 cp "$work/pset.txt" "$work/pset.orig"
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+own_folders "$work" || exit 1
 run_in_x bash "$0" --inside "$work" "$shots"

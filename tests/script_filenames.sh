@@ -52,5 +52,5 @@ work=$(program_folder "$bin" "$src" '100,9000,7000\r\n9500,2000,6000\r\n') || ex
 trap 'rm -rf "$work"' EXIT
 printf 'real\r\n' >"$work/bad"$'\xff'".txt"
 printf 'look-alike\r\n' >"$work/bad"$'\xef\xbf\xbd'".txt"
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+own_folders "$work" || exit 1
 run_in_x bash "$0" --inside "$work"

@@ -275,7 +275,7 @@ if ! grep -q '^KORVI_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
     grep -qx "$f" "$work/listing" || fail "the .deb lacks $f: $(cat "$work/listing")"
   done
   fields=$(dpkg-deb -f "$deb" Package Version Maintainer Depends Recommends Suggests)
-  for want in 'Package: veltrin-korvi' 'Depends: .*libqt6widgets6' 'Depends: .*libcups2' 'Recommends: .*fonts-ipafont-gothic' 'Maintainer: .+ <.+>' \
+  for want in 'Package: veltrin-korvi' 'Depends: .*libqt6widgets6' 'Depends: .*libcups2' 'Recommends: .*fonts-ipafont-gothic' 'Maintainer: Veltrin Korvi maintainers <maintainers@veltrin-korvi\.invalid>$' \
               'Suggests: .*qt6-wayland'; do
     grep -qE "^$want" <<<"$fields" || fail "the .deb's control lacks \"$want\": $fields"
   done
@@ -285,6 +285,13 @@ if ! grep -q '^KORVI_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
            usr/share/man/man1/veltrin-korvi.1.gz; do
     grep -qx "$f" "$work/listing" || fail "the .deb lacks $f"
   done
+  # The licence: MIT, by Debian's name Expat, with its whole text, as in LICENSE.
+  dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/veltrin-korvi/copyright >"$work/copyright"
+  grep -qx 'License: Expat' "$work/copyright" || fail "the copyright file names no Expat licence: $(cat "$work/copyright")"
+  grep -qx 'Copyright: 2026 Veltrin Korvi developers' "$work/copyright" || fail "the copyright file names other holders"
+  diff <(sed -n '/^Permission is hereby granted/,$p' "$src/LICENSE") \
+       <(sed -n '/^License: Expat$/,$p' "$work/copyright" | sed -n '/^ Permission/,$p' | sed 's/^ //; s/^\.$//') >/dev/null \
+    || fail "the copyright file's licence text is not LICENSE's"
   # Debian's own checker, beside the X session below: it takes a while.
   lintian_log=$work/lintian.log
   lintian --fail-on error,warning --display-level ">=warning" "$deb" >"$lintian_log" 2>&1 &

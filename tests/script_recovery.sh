@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Recovery copies on the real program under a real X server: text typed into an untitled
 # document and into a file opened from disk survives a SIGKILL; the next start asks once, Yes
-# brings both back with their text and titles, and Save of the titled one writes its file.
-# Killed again, a start answered No leaves no copy behind.
+# brings both back with their text and titles, and Save of the titled one writes its file
+# without a question. Typed into and killed again while another program rewrites the file, the
+# restored document's Save asks before overwriting. Killed again, a start answered No leaves no
+# copy behind.
 set -u
 
 if [ "${1:-}" = "--inside" ]; then
@@ -41,6 +43,11 @@ if [ "${1:-}" = "--inside" ]; then
   sleep 0.5
   key ctrl+a
   xdotool type --delay 20 "$work/letter.txt"
+  # Written just before it is read, as a file another program has just saved: the file's time
+  # and the moment it is read fall in one tick of the file system's clock, where only the
+  # content can tell a later change. The restored document's Save compares that content in
+  # another process than the one that read it.
+  cp "$work/letter.orig" "$work/letter.txt"
   key Return
   sleep 1
   focus_frame
@@ -68,22 +75,44 @@ if [ "${1:-}" = "--inside" ]; then
     || fail "無題:2 holds $(text_of "$untitled" | od -An -c)"
   [ "$(text_of "$titled" | od -An -c)" = "$(printf 'ADD日本語\r\nline 2\nline 3\rend\r\n' | od -An -c)" ] \
     || fail "LETTER.TXT holds $(text_of "$titled" | od -An -c)"
-  # The titled document is the active one: Ctrl+S writes its file, no dialog for a name. What is
-  # on disk may have changed since the copy was made, so Save asks before overwriting it; Yes.
+  # The titled document is the active one: Ctrl+S writes its file, no dialog for a name, and no
+  # question either: nothing has touched the file since the copy was made (the copy keeps the
+  # file's stamp, and this is another process than the one that read it).
   focus_frame
   before=$(windows_of)
   key ctrl+s
-  waitfor 10 at_least '^Veltrin Korvi$' 2 || fail "Save of the recovered file did not ask before overwriting it"
-  key y
-  waitfor 10 exactly '^Veltrin Korvi$' 1 || fail "the overwrite question did not close"
   { printf 'ADD'; cat "$work/letter.orig"; } >"$work/letter.expect"
   waitfor 10 cmp -s "$work/letter.txt" "$work/letter.expect" \
     || fail "Save wrote $(od -An -c "$work/letter.txt" | head -3)"
-  [ "$(windows_of)" -eq "$before" ] || fail "Save of the recovered file asked for a name"
+  sleep 1
+  [ "$(windows_of)" -eq "$before" ] || { import -window root "$shots/03-false-alarm.png"; fail "Save of the recovered file asked a question or for a name"; }
+  waitfor 10 copy_count 1 || fail "the saved document's copy was not removed: $(copies)"
+  # Typed again, killed again; meanwhile another program rewrites the file.
+  xdotool type --delay 30 "MORE"
+  waitfor 15 copy_count 2 || fail "no recovery copy of the letter typed into again: $(copies)"
+  crash
+  printf 'theirs\r\n' >"$work/letter.txt"
+
+  # Third run: Yes again; now Save asks before overwriting what the other program wrote.
+  start
+  waitfor 10 at_least '^Veltrin Korvi$' 2 || fail "no question about the left documents"
+  key y
+  waitfor 10 exactly '^Veltrin Korvi$' 1 || fail "the question did not close"
+  sleep 0.5
+  focus_frame
+  key ctrl+s
+  waitfor 10 at_least '^Veltrin Korvi$' 2 || fail "Save did not ask before overwriting a file another program changed"
+  import -window root "$shots/03-changed-by-another-program.png"
+  key y
+  waitfor 10 exactly '^Veltrin Korvi$' 1 || fail "the overwrite question did not close"
+  # MORE went where the restored document's caret was: at its start.
+  { printf 'MOREADD'; cat "$work/letter.orig"; } >"$work/letter.expect"
+  waitfor 10 cmp -s "$work/letter.txt" "$work/letter.expect" \
+    || fail "Save after Yes wrote $(od -An -c "$work/letter.txt" | head -3)"
   waitfor 10 copy_count 1 || fail "the saved document's copy was not removed: $(copies)"
   crash
 
-  # Third run: No discards what was left, and nothing is left on disk.
+  # Fourth run: No discards what was left, and nothing is left on disk.
   start
   waitfor 10 at_least '^Veltrin Korvi$' 2 || fail "no question about 無題:2"
   key n
@@ -97,7 +126,7 @@ if [ "${1:-}" = "--inside" ]; then
   pid=
   [ -z "$(find "$rec" -type f 2>/dev/null)" ] || fail "files are left: $(find "$rec" -type f)"
   cmp -s "$work/letter.txt" "$work/letter.expect" || fail "letter.txt changed after the save"
-  echo "PASS: copies survived SIGKILL, Yes brought both documents back with text and titles, Save wrote the file, No left nothing"
+  echo "PASS: copies survived SIGKILL, Yes brought both documents back with text and titles, Save wrote the file without a false alarm and asked only when another program had changed it, No left nothing"
   exit 0
 fi
 
@@ -111,5 +140,5 @@ trap 'rm -rf "$work"' EXIT
 # As Windows writes it: code page 932 (日本語), CR LF, with a bare LF and a bare CR among them.
 printf '\x93\xfa\x96\x7b\x8c\xea\r\nline 2\nline 3\rend\r\n' >"$work/letter.txt"
 cp "$work/letter.txt" "$work/letter.orig"
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+own_folders "$work" || exit 1
 run_in_x bash "$0" --inside "$work" "$shots"

@@ -112,15 +112,17 @@ if [ "${1:-}" = "--inside" ]; then
     near "$p" "$(record_px 2)" || fail "$1: the palette is at $p on screen, the file says $(record_px 2)"
   }
 
+  # The window manager finds its themes in the system's data folders; the editor keeps its own.
+  sysdata=(env XDG_DATA_DIRS="${KORVI_SYSTEM_DATA_DIRS:-/usr/local/share:/usr/share}")
   case $wm in
-    openbox) openbox --sm-disable >"$work/wm.log" 2>&1 & ;;
+    openbox) "${sysdata[@]}" openbox --sm-disable >"$work/wm.log" 2>&1 & ;;
     # xfwm4 keeps its settings behind a session bus.
-    xfwm4) dbus-run-session -- xfwm4 --compositor=off --sm-client-disable >"$work/wm.log" 2>&1 & ;;
-    metacity) dbus-run-session -- metacity --replace >"$work/wm.log" 2>&1 & ;;
+    xfwm4) "${sysdata[@]}" dbus-run-session -- xfwm4 --compositor=off --sm-client-disable >"$work/wm.log" 2>&1 & ;;
+    metacity) "${sysdata[@]}" dbus-run-session -- metacity --replace >"$work/wm.log" 2>&1 & ;;
     # twm's own settings would hold the whole server while a window is moved, and xdotool with it.
     twm)
       { printf '%s\n' NoGrabServer OpaqueMove; cat /etc/X11/twm/system.twmrc 2>/dev/null; } >"$work/twmrc"
-      twm -f "$work/twmrc" >"$work/wm.log" 2>&1 &
+      "${sysdata[@]}" twm -f "$work/twmrc" >"$work/wm.log" 2>&1 &
       ;;
   esac
   wm_pid=$!
@@ -202,7 +204,8 @@ for wm in ${KORVI_WMS:-$wms}; do
   shots=$(shots_folder "$bin" "wm-$wm") || exit 1
   work=$(program_folder "$bin" "$src" '100,9000,7000\r\n9500,2000,6000\r\n') || exit 1
   cp "$work/pset.txt" "$work/pset.start"
-  XDG_CONFIG_HOME="$work/config" QT_FONT_DPI=96 run_in_x bash "$0" --inside "$work" "$shots" "$wm"
+  own_folders "$work" || exit 1
+  QT_FONT_DPI=96 run_in_x bash "$0" --inside "$work" "$shots" "$wm"
   rc=$?
   rm -rf "$work"
   if [ "$rc" -eq 77 ] && [ "$wm" != openbox ]; then continue; fi

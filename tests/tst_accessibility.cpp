@@ -41,6 +41,7 @@ private slots:
     void backToTheDocumentItCameFrom();
     void windowMenuEntry();
     void closedPaletteTakesNoFocus();
+    void f6WithNoDocumentOpen();
 
     void listFollowsLaterResizes();
 
@@ -345,6 +346,35 @@ void TestAccessibility::closedPaletteTakesNoFocus()
     type(Qt::Key_F6);
     QVERIFY(!m_frame->Palette()->isVisible());
     QCOMPARE(QApplication::activeWindow(), m_frame);
+    QCOMPARE(QApplication::focusWidget(), document->Text1);
+}
+
+// With no document open the frame's own menu bar shows, which has no ｳｨﾝﾄﾞｳ menu: F6 goes to the
+// palette all the same, and F6 there comes back to the frame. Once a document is open again, its
+// own F6 holds the key, and one press still moves the focus once.
+void TestAccessibility::f6WithNoDocumentOpen()
+{
+    listform *palette = m_frame->Palette();
+    m_frame->ActiveDocument()->close();
+    QVERIFY(m_frame->OpenDocuments().isEmpty());
+    m_frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_frame));
+    QCOMPARE(m_frame->ShownMenuBar(), m_frame->FrameMenuBar());
+    // Nothing in the frame has the focus: the key goes to the frame's window itself.
+    QCOMPARE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(m_frame, Qt::Key_F6);
+    QVERIFY(QTest::qWaitForWindowActive(palette));
+    QCOMPARE(QApplication::focusWidget(), palette->List1);
+    type(Qt::Key_F6);
+    QVERIFY(QTest::qWaitForWindowActive(m_frame));
+
+    m_frame->NewDocument();
+    frmNotePad *document = activeShownDocument();
+    QVERIFY(document);
+    type(Qt::Key_F6);
+    QVERIFY(QTest::qWaitForWindowActive(palette));
+    type(Qt::Key_Escape);
+    QVERIFY(QTest::qWaitForWindowActive(m_frame));
     QCOMPARE(QApplication::focusWidget(), document->Text1);
 }
 

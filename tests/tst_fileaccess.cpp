@@ -13,6 +13,7 @@
 #include "frame/PhraseFile.h"
 #include "frame/listform.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -22,6 +23,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -449,7 +451,81 @@ private slots:
         QCOMPARE(frame.OpenDocuments().size(), 1);
         QVERIFY(f.desktop->messages.isEmpty());
     }
+
+    // A stamp kept as text (in a recovery copy) reads back whole; fields of other versions are
+    // passed over, and text that is no stamp, or a damaged number, gives none.
+    void stampAsText_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("reads");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QByteArray>("hash");
+        QTest::newRow("every field") << QByteArray("size=12 modified=1797000000123456789 device=2049 inode=7 taken=1797000001 hash=0a0b")
+                                     << true << qint64(12) << QByteArray::fromHex("0a0b");
+        QTest::newRow("a field of a later version") << QByteArray("size=12 changed=1797000000123456789 modified=5") << true
+                                                    << qint64(12) << QByteArray();
+        QTest::newRow("fields in another order") << QByteArray("hash=ff inode=3 size=0") << true << qint64(0) << QByteArray::fromHex("ff");
+        QTest::newRow("no size") << QByteArray("modified=5 inode=3") << false << qint64(0) << QByteArray();
+        QTest::newRow("a damaged number") << QByteArray("size=12 modified=5x") << false << qint64(0) << QByteArray();
+        QTest::newRow("a size below zero") << QByteArray("size=-1") << false << qint64(0) << QByteArray();
+        QTest::newRow("empty") << QByteArray() << false << qint64(0) << QByteArray();
+    }
+    void stampAsText()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, reads);
+        QFETCH(qint64, size);
+        QFETCH(QByteArray, hash);
+        const std::optional<FileStamp> stamp = FileStampFromText(text);
+        QCOMPARE(stamp.has_value(), reads);
+        if (!reads)
+            return;
+        QCOMPARE(stamp->size, size);
+        QCOMPARE(stamp->hash, hash);
+        QCOMPARE(FileStampFromText(FileStampText(*stamp)).has_value(), true);
+        QCOMPARE(FileStampText(*FileStampFromText(FileStampText(*stamp))), FileStampText(*stamp));
+    }
+
+    // The stamp another run of the program took (the editor before a crash) still matches the
+    // file it stamped, by its content too; Qt's seeded hashes differ from one process to the next.
+    void stampFromAnotherRunMatches()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("memo.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(70000, 'x') + "末");
+        file.close();
+        const ReadResult here = ReadWholeFile(path, 1 << 20);
+        QVERIFY(here.ok());
+        QVERIFY(!here.stamp.hash.isEmpty());
+        QProcess other;
+        other.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--stamp"), path});
+        QVERIFY(other.waitForFinished(30000));
+        QCOMPARE(other.exitCode(), 0);
+        const std::optional<FileStamp> there = FileStampFromText(other.readAllStandardOutput().trimmed());
+        QVERIFY(there);
+        QCOMPARE(there->hash.toHex(), here.stamp.hash.toHex());
+        // Taken just after the file was written: only the content can tell it from a later write.
+        QCOMPARE(CompareWithDisk(path, *there), DiskState::Same);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.write("y");
+        file.close();
+        QCOMPARE(CompareWithDisk(path, *there), DiskState::Changed);
+    }
 };
 
-QTEST_MAIN(tst_fileaccess)
+int main(int argc, char **argv)
+{
+    // The other run of stampFromAnotherRunMatches: prints the stamp of the file it reads.
+    if (argc >= 3 && qstrcmp(argv[1], "--stamp") == 0) {
+        const ReadResult read = ReadWholeFile(QString::fromLocal8Bit(argv[2]), 1 << 20);
+        std::fputs(FileStampText(read.stamp).constData(), stdout);
+        return read.ok() ? 0 : 1;
+    }
+    QApplication app(argc, argv);
+    tst_fileaccess test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_fileaccess.moc"

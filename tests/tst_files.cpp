@@ -115,6 +115,76 @@ private slots:
         QVERIFY(!f.desktop->BusyPointer());
     }
 
+    // ｵﾌﾟｼｮﾝ > 大きなﾌｧｲﾙも開く, off at first, lets Open load a file as a recent entry does;
+    // chosen in either menu bar, it holds for both and for the next run. Open is used as the
+    // user does: Ctrl+O in a document, the frame's own menu with none open.
+    void largeFileChoice_data()
+    {
+        QTest::addColumn<QString>("chosenIn"); // "" (left off), "document" or "frame"
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QString>("message"); // "" when the file opens; {path} for its path
+        QTest::newRow("off, 70,000 bytes") << QString() << QStringLiteral("big.txt") << 70000 << kTooLarge;
+        QTest::newRow("off, 65,000 bytes") << QString() << QStringLiteral("big.txt") << 65000 << QString();
+        QTest::newRow("off, missing") << QString() << QStringLiteral("gone.txt") << -1 << kTooLarge;
+        QTest::newRow("on in a document, 70,000 bytes") << QStringLiteral("document") << QStringLiteral("big.txt") << 70000 << QString();
+        QTest::newRow("on in the frame, 70,000 bytes") << QStringLiteral("frame") << QStringLiteral("big.txt") << 70000 << QString();
+        QTest::newRow("on, 3 MB") << QStringLiteral("document") << QStringLiteral("big.txt") << 3000000 << QString();
+        QTest::newRow("on, missing") << QStringLiteral("document") << QStringLiteral("gone.txt") << -1
+                                     << QStringLiteral("{path} ﾌｧｲﾙを開けません。");
+    }
+    void largeFileChoice()
+    {
+        QFETCH(QString, chosenIn);
+        QFETCH(QString, name);
+        QFETCH(int, size);
+        QFETCH(QString, message);
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Veltrin"), QStringLiteral("Veltrin"))
+            .remove(QStringLiteral("Options/OpenLargeFiles"));
+        FrameFixture f;
+        const QString path = f.filePath(name);
+        if (size >= 0)
+            f.writeFile(name, QByteArray(size, 'x'));
+        frmVeltrin &frame = f.start();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QVERIFY(!frame.mnuOptionsLargeFiles->isChecked());
+        QVERIFY(!frame.ActiveDocument()->mnuOptionsLargeFiles->isChecked());
+        if (chosenIn == QStringLiteral("document")) {
+            frame.ActiveDocument()->mnuOptionsLargeFiles->trigger();
+        } else if (chosenIn == QStringLiteral("frame")) {
+            frame.ActiveDocument()->close();
+            QCOMPARE(frame.ShownMenuBar(), frame.FrameMenuBar());
+            frame.mnuOptionsLargeFiles->trigger();
+        }
+        if (!chosenIn.isEmpty()) {
+            // Kept beside word wrap and the status bar, and shown in both menu bars.
+            frmVeltrin &again = f.restart();
+            QVERIFY(QTest::qWaitForWindowExposed(&again));
+            QVERIFY(again.mnuOptionsLargeFiles->isChecked());
+            QVERIFY(again.ActiveDocument()->mnuOptionsLargeFiles->isChecked());
+            if (chosenIn == QStringLiteral("frame"))
+                again.ActiveDocument()->close();
+        }
+        frmVeltrin &now = *f.frame;
+        const int before = static_cast<int>(now.OpenDocuments().size());
+        f.desktop->fileAnswers.enqueue(path);
+        if (frmNotePad *document = now.ActiveDocument())
+            QTest::keyClick(document->Text1, Qt::Key_O, Qt::ControlModifier);
+        else
+            now.mnuFileOpen->trigger();
+        QCOMPARE(f.desktop->fileDialogs.size(), 1);
+        if (!message.isEmpty()) {
+            QCOMPARE(f.desktop->messages.size(), 1);
+            QCOMPARE(f.desktop->messages[0].text, QString(message).replace(QStringLiteral("{path}"), path));
+            QCOMPARE(now.OpenDocuments().size(), before);
+            return;
+        }
+        QVERIFY(f.desktop->messages.isEmpty());
+        QCOMPARE(now.OpenDocuments().size(), before + 1);
+        QCOMPARE(now.ActiveDocument()->Title(), path.toUpper());
+        QCOMPARE(now.ActiveDocument()->Text1->TextLength(), size);
+    }
+
     void openMissingOrUnreadableFile_data()
     {
         QTest::addColumn<QString>("name");

@@ -66,6 +66,10 @@ QList<QPair<QKeySequence, QString>> claimedKeys(frmVeltrin &frame)
 {
     QList<QPair<QKeySequence, QString>> claims;
     auto claim = [&claims](const QAction *action, const QString &where) {
+        // A disabled action claims no key: Qt passes over it (the frame's own F6 while a
+        // document's menu bar holds the key).
+        if (!action->isEnabled())
+            return;
         for (const QKeySequence &key : action->shortcuts())
             claims << qMakePair(key, where + QLatin1Char('/') + action->objectName() + QLatin1Char(' ') + action->text());
     };
@@ -117,6 +121,8 @@ private slots:
     void menuShortcutsWinOverTextBox();
     void menuBarFollowsActiveDocument();
     void noKeyIsClaimedTwice();
+    void ctrlF4AsksAboutChanges_data();
+    void ctrlF4AsksAboutChanges();
     void frameMenuKeysOpenTheirMenus_data();
     void frameMenuKeysOpenTheirMenus();
     void altWithAnUnusedLetterTypesNothing_data();
@@ -488,6 +494,44 @@ void TestFrame::noKeyIsClaimedTwice()
     QVERIFY2(warnings.text.isEmpty(), qPrintable(warnings.text.join(QLatin1Char('\n'))));
     QTRY_COMPARE(frame.OpenDocuments().size(), 2);
     QVERIFY(!documentTitled(frame, QStringLiteral("無題:2")));
+}
+
+// Ctrl+F4 closes the active document as 閉じる does: a changed one asks first, and Cancel keeps it.
+void TestFrame::ctrlF4AsksAboutChanges_data()
+{
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<int>("answer"); // to the close question; -1 when none is asked
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("unchanged") << false << -1 << true;
+    QTest::newRow("changed, No") << true << int(MsgAnswer::No) << true;
+    QTest::newRow("changed, Cancel") << true << int(MsgAnswer::Cancel) << false;
+}
+
+void TestFrame::ctrlF4AsksAboutChanges()
+{
+    QFETCH(bool, typed);
+    QFETCH(int, answer);
+    QFETCH(bool, closes);
+    FrameFixture fx;
+    frmVeltrin &frame = fx.start();
+    frame.NewDocument();
+    frame.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    frmNotePad *document = frame.ActiveDocument();
+    document->Text1->setFocus();
+    if (typed)
+        QTest::keyClicks(document->Text1, QStringLiteral("abc"));
+    if (answer >= 0)
+        fx.desktop->messageAnswers.enqueue(answer);
+    QTest::keyClick(document->Text1, Qt::Key_F4, Qt::ControlModifier);
+    QCOMPARE(fx.desktop->messages.size(), answer >= 0 ? 1 : 0);
+    if (answer >= 0)
+        QCOMPARE(fx.desktop->messages[0].text, QStringLiteral("[無題:2] 内のﾃｷｽﾄは変更されています。\r\n変更を保存しますか ?"));
+    QTRY_COMPARE(frame.OpenDocuments().size(), closes ? 1 : 2);
+    QCOMPARE(documentTitled(frame, QStringLiteral("無題:2")) != nullptr, !closes);
+    // The other document is untouched either way, and 閉じる keeps its caption.
+    QVERIFY(documentTitled(frame, QStringLiteral("無題")));
+    QCOMPARE(frame.ActiveDocument()->mnuFileClose->text(), QStringLiteral("閉じる"));
 }
 
 void TestFrame::frameMenuKeysOpenTheirMenus_data()

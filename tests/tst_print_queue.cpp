@@ -1,7 +1,16 @@
 // Printing through a real CUPS queue: a cups-pdf printer is added and made the default, the
 // Print command sends its job there, and the PDF the queue writes is read back. Needs root (to
 // run cupsd and add a queue) and the packages cups, printer-driver-cups-pdf and poppler-utils;
-// without them the test is skipped and says why.
+// without them the test is skipped and says why. With them it runs: a scheduler that cannot be
+// started is a failure, with cupsd's own words.
+//
+// The scheduler is started as a child and waited for until it answers, for as long as it keeps
+// running (under a whole suite's load that can take a while); its error log comes to our output.
+// The scheduler, its port 631 and its socket /run/cups/cups.sock are the machine's, not this
+// test's: two runs of the suite side by side (the plain and the sanitizer build, or two
+// checkouts) would each start a cupsd, the second of which loses the port, takes over the
+// socket, and leaves the first unreachable once it ends; or one run's clean-up stops the
+// scheduler under the other's jobs. Runs therefore take turns through a lock file.
 
 #include "PdfTools.h"
 #include "support/FrameFixture.h"
@@ -22,7 +31,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -71,6 +83,39 @@ QString cupsPdfOutputFolder()
     return out.replace(QStringLiteral("${HOME}"), home).replace(QStringLiteral("${USER}"), name);
 }
 
+// Held while this test uses the machine's scheduler; other runs of it wait their turn.
+constexpr char kTurnLock[] = "/run/lock/veltrin-korvi-print-queue.lock";
+
+bool takeTurn(int fd, int waitMs)
+{
+    const QDeadlineTimer deadline(waitMs);
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(500);
+    }
+    return true;
+}
+
+// A copy of the machine's cups-files.conf that sends cupsd's error log to its standard error,
+// so that a scheduler that will not start says why in this test's output.
+QString filesConfWithLogOnStderr(const QString &folder)
+{
+    QFile system(QStringLiteral("/etc/cups/cups-files.conf"));
+    QByteArray conf = system.open(QIODevice::ReadOnly) ? system.readAll() : QByteArray();
+    QByteArray out;
+    for (const QByteArray &line : conf.split('\n')) {
+        if (!line.trimmed().startsWith("ErrorLog"))
+            out += line + '\n';
+    }
+    out += "ErrorLog stderr\n";
+    const QString path = QDir(folder).filePath(QStringLiteral("cups-files.conf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size())
+        return QString();
+    return path;
+}
+
 QSet<QString> pdfsIn(const QString &folder)
 {
     const QStringList names = QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files);
@@ -98,6 +143,7 @@ private:
     void tearDown();
 
     QTemporaryDir m_settings;
+    int m_turn = -1; // the lock file, held for the whole test
     std::unique_ptr<QProcess> m_cupsd; // only when this test started the scheduler
     bool m_queueAdded = false;
     QString m_previousDefault;
@@ -123,17 +169,35 @@ void tst_print_queue::initTestCase()
     qunsetenv("LPDEST");
     qunsetenv("CUPS_SERVER");
 
+    QDir().mkpath(QStringLiteral("/run/lock"));
+    m_turn = ::open(kTurnLock, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    QVERIFY2(m_turn >= 0, qPrintable(QStringLiteral("cannot open %1: %2").arg(QLatin1String(kTurnLock), QString::fromLocal8Bit(strerror(errno)))));
+    QVERIFY2(takeTurn(m_turn, 200000), "another run of this test kept the print scheduler for minutes");
+
     if (!schedulerRunning()) {
         // No service manager in CI: the scheduler runs in the foreground as our own child.
+        const QString filesConf = filesConfWithLogOnStderr(m_settings.path());
+        QVERIFY2(!filesConf.isEmpty(), "cannot write a cups-files.conf for cupsd");
         m_cupsd = std::make_unique<QProcess>();
         m_cupsd->setProcessChannelMode(QProcess::MergedChannels);
-        m_cupsd->start(QStringLiteral("cupsd"), {QStringLiteral("-f")});
-        const QDeadlineTimer deadline(20000);
+        m_cupsd->start(QStringLiteral("cupsd"), {QStringLiteral("-f"), QStringLiteral("-s"), filesConf});
+        // Until it has started, the process counts as Starting, not Running: a wait below that
+        // looked at the state at once gave up after one look, while a scheduler slowed down by a
+        // whole suite's load was still getting ready, and said "no answer".
+        QVERIFY2(m_cupsd->waitForStarted(30000), qPrintable(QStringLiteral("cupsd did not start: %1").arg(m_cupsd->errorString())));
+        // Generous: a first start on a fresh machine, under a whole suite's load, takes a while.
+        const QDeadlineTimer deadline(60000);
         while (!schedulerRunning() && !deadline.hasExpired() && m_cupsd->state() == QProcess::Running)
             QTest::qWait(200);
         if (!schedulerRunning()) {
+            const bool ended = m_cupsd->state() != QProcess::Running;
+            if (ended)
+                m_cupsd->waitForFinished(5000);
             const QString why = QString::fromLocal8Bit(m_cupsd->readAll()).trimmed();
-            QSKIP(qPrintable(QStringLiteral("cupsd could not be started: %1").arg(why.isEmpty() ? QStringLiteral("no answer") : why)));
+            QFAIL(qPrintable(QStringLiteral("cupsd could not be started (%1): %2")
+                                 .arg(ended ? QStringLiteral("it ended, status %1").arg(m_cupsd->exitCode())
+                                            : QStringLiteral("no answer within 60 s"),
+                                      why.isEmpty() ? QStringLiteral("it said nothing") : why)));
         }
     }
 
@@ -186,6 +250,11 @@ void tst_print_queue::tearDown()
             m_cupsd->waitForFinished(5000);
         }
         m_cupsd.reset();
+    }
+    // The scheduler is stopped before the next run's turn: it starts its own.
+    if (m_turn >= 0) {
+        ::close(m_turn);
+        m_turn = -1;
     }
 }
 

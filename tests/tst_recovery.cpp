@@ -15,6 +15,7 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QTest>
+#include <cstdio>
 #include <iostream>
 #include <string>
 
@@ -145,6 +146,8 @@ private slots:
 
     void offeredBackAtStart_data();
     void offeredBackAtStart();
+    void restoredSaveAsksOnlyWhenFileChanged_data();
+    void restoredSaveAsksOnlyWhenFileChanged();
     void damagedCopiesReportedAndSkipped();
     void liveEditorsCopiesLeftAlone();
 };
@@ -186,6 +189,20 @@ void TestRecovery::formatRoundTrip()
     QCOMPARE(back.title, title);
     QCOMPARE(back.path, path);
     QCOMPARE(back.time, copy.time);
+    QVERIFY(!back.stamp);
+
+    // A file's stamp comes back field for field.
+    FileStamp stamp;
+    stamp.size = 70000;
+    stamp.modifiedNs = 1797000000123456789;
+    stamp.device = 2049;
+    stamp.inode = 18446744073709551615ull;
+    stamp.takenNs = 1797000000999999999;
+    stamp.hash = QByteArray::fromHex("00ff10203040506f");
+    copy.stamp = stamp;
+    auto stamped = DecodeRecoveryCopy(EncodeRecoveryCopy(copy));
+    QVERIFY(std::holds_alternative<RecoveryCopy>(stamped));
+    QVERIFY(std::get<RecoveryCopy>(stamped) == copy);
 
     // And through a text area, as a restored document holds it.
     TextArea area;
@@ -458,14 +475,11 @@ void TestRecovery::offeredBackAtStart()
         QCOMPARE(titled->Text1->Text(), typedTitled);
         for (frmNotePad *doc : {untitled, titled})
             QVERIFY(frame.State().Registry.DocumentStates(doc->Slot()).Changed);
-        // Save writes where it would have, without a dialog. The file may have changed since
-        // the copy was made, so it first asks before overwriting it; Yes.
+        // Save writes where it would have, without a dialog, and without a question: nothing
+        // has touched the file since the copy was made.
         frame.ShowDocument(titled);
-        desktop.messageAnswers.enqueue(MsgAnswer::Yes);
         QTest::keyClick(titled->Text1, Qt::Key_S, Qt::ControlModifier);
-        QCOMPARE(desktop.messages.size(), 2);
-        QCOMPARE(desktop.messages[1].style, MsgStyle::YesNoWarning);
-        QVERIFY2(desktop.messages[1].text.startsWith(QLatin1Char('[') + path + QLatin1Char(']')), qPrintable(desktop.messages[1].text));
+        QCOMPARE(desktop.messages.size(), 1);
         QCOMPARE(FrameFixture::readFile(path), EncodeAnsi(typedTitled).bytes + "\r\n");
         QVERIFY(desktop.fileDialogs.isEmpty());
         // The untitled one is copied again under this editor; the old copies are gone.
@@ -512,6 +526,97 @@ void TestRecovery::offeredBackAtStart()
         QCOMPARE(again->fx.desktop->messages.size(), 0);
     }
     QDir(QFileInfo(path).absolutePath()).removeRecursively();
+}
+
+// A document brought back after a crash is saved over its file without a question while the
+// file is as the document last read or wrote it; a file another program changed after the crash,
+// and a copy from before stamps were kept, still ask.
+void TestRecovery::restoredSaveAsksOnlyWhenFileChanged_data()
+{
+    QTest::addColumn<QString>("after"); // what happens to the file and the copy after the kill
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("untouched") << QStringLiteral("nothing") << false;
+    QTest::newRow("untouched, saved before the crash") << QStringLiteral("saved") << false;
+    QTest::newRow("rewritten, same size") << QStringLiteral("rewritten") << true;
+    QTest::newRow("grown") << QStringLiteral("grown") << true;
+    QTest::newRow("replaced by another file") << QStringLiteral("replaced") << true;
+    QTest::newRow("copy without a stamp") << QStringLiteral("old copy") << true;
+}
+
+void TestRecovery::restoredSaveAsksOnlyWhenFileChanged()
+{
+    QFETCH(QString, after);
+    QFETCH(bool, asks);
+    QTemporaryDir files;
+    const QString path = files.filePath(QStringLiteral("memo.txt"));
+    const QByteArray original = EncodeAnsi(QStringLiteral("元の行\r\n")).bytes;
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(original);
+    }
+    QString typed;
+    {
+        auto editor = startEditor();
+        frmVeltrin &frame = *editor->frame;
+        frmNotePad *document = LoadDocument(frame, path);
+        QVERIFY(document);
+        document->Text1->setSelStart(document->Text1->TextLength());
+        if (after == QStringLiteral("saved")) {
+            commit(document->Text1, QStringLiteral("保存済み"));
+            QTest::keyClick(document->Text1, Qt::Key_S, Qt::ControlModifier);
+            QCOMPARE(editor->fx.desktop->messages.size(), 0);
+        }
+        commit(document->Text1, QStringLiteral("追記"));
+        typed = document->Text1->Text();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(editor->keeper->Store().CopyPath(document->Slot())), 5000);
+        kill(editor);
+    }
+    const QByteArray onDisk = FrameFixture::readFile(path);
+    if (after == QStringLiteral("rewritten") || after == QStringLiteral("grown")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(after == QStringLiteral("grown") ? onDisk + "x" : QByteArray(onDisk.size(), 'x'));
+    } else if (after == QStringLiteral("replaced")) {
+        // Another program's save: a new file put in its place, the same bytes.
+        const QString other = files.filePath(QStringLiteral("other.txt"));
+        QFile file(other);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(onDisk);
+        file.close();
+        QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
+    } else if (after == QStringLiteral("old copy")) {
+        // As an editor wrote it before stamps were kept: the header has no stamp line.
+        QDirIterator it(folder(), {QStringLiteral("*.recovery")}, QDir::Files, QDirIterator::Subdirectories);
+        QVERIFY(it.hasNext());
+        const QString copyPath = it.next();
+        QByteArray bytes = FrameFixture::readFile(copyPath);
+        const qsizetype at = bytes.indexOf("\nstamp=");
+        QVERIFY(at > 0);
+        bytes.remove(at + 1, bytes.indexOf('\n', at + 1) - at);
+        QVERIFY(std::holds_alternative<RecoveryCopy>(DecodeRecoveryCopy(bytes)));
+        QFile file(copyPath);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+
+    auto editor = startEditor({MsgAnswer::Yes});
+    ScriptedDesktop &desktop = *editor->fx.desktop;
+    frmNotePad *restored = editor->frame->ActiveDocument();
+    QVERIFY(restored);
+    QCOMPARE(restored->FilePath(), path);
+    QCOMPARE(restored->Text1->Text(), typed);
+    if (asks)
+        desktop.messageAnswers.enqueue(MsgAnswer::Yes);
+    QTest::keyClick(restored->Text1, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY2(desktop.unexpected.isEmpty(), qPrintable(desktop.unexpected.join(QLatin1Char('\n'))));
+    QCOMPARE(desktop.messages.size(), asks ? 2 : 1);
+    if (asks) {
+        QCOMPARE(desktop.messages[1].style, MsgStyle::YesNoWarning);
+        QVERIFY2(desktop.messages[1].text.contains(QStringLiteral("ほかのﾌﾟﾛｸﾞﾗﾑによって変更されています。")), qPrintable(desktop.messages[1].text));
+    }
+    QCOMPARE(FrameFixture::readFile(path), EncodeAnsi(typed).bytes + "\r\n");
+    QVERIFY(!editor->frame->State().Registry.DocumentStates(restored->Slot()).Changed);
 }
 
 void TestRecovery::damagedCopiesReportedAndSkipped()

@@ -31,7 +31,14 @@ namespace {
 
 const QByteArray kShippedLayout("100,9000,7000\r\n9500,2000,6000\r\n");
 const QByteArray kShippedPhrases("\x82\xa0\x82\xa2\r\n\x82\xa4\r\n"); // あい, う in code page 932
-const QString kTooLarge = QStringLiteral("ﾌｧｲﾙが大きすぎるため、開くことができません。");
+// About 115 KB of UTF-8, as a Linux editor saves a long log or note: Japanese lines, LF breaks.
+QString utf8Text()
+{
+    QString text;
+    for (int line = 1; text.size() * 3 < 115 * 1024; ++line)
+        text += QStringLiteral("%1 行目: 吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。\n").arg(line);
+    return text;
+}
 
 QByteArray readAll(const QString &path)
 {
@@ -227,8 +234,9 @@ private slots:
         QVERIFY2(desktop.messages[0].text.contains(QStringLiteral("pset.txt")), qPrintable(desktop.messages[0].text));
     }
 
-    // Files named on the command line open as the Open command opens them, in order, in place
-    // of the untitled document.
+    // Files named on the command line load as a recent entry loads them (any size), in order, in
+    // place of the untitled document; a name with nothing behind it yet is an empty document of
+    // that name.
     void commandLineFiles_data()
     {
         QTest::addColumn<QStringList>("names");
@@ -241,14 +249,18 @@ private slots:
                                       << QStringList{} << QStringList{"b.txt", "a.txt"};
         QTest::newRow("exactly 65000 bytes") << QStringList{"limit.txt"} << QStringList{"{limit.txt}"}
                                              << QStringList{} << QStringList{"limit.txt"};
-        QTest::newRow("65001 bytes") << QStringList{"big.txt"} << QStringList{""} << QStringList{kTooLarge}
-                                     << QStringList{};
-        QTest::newRow("missing") << QStringList{"gone.txt"} << QStringList{""} << QStringList{kTooLarge}
-                                 << QStringList{};
+        QTest::newRow("65001 bytes") << QStringList{"big.txt"} << QStringList{"{big.txt}"} << QStringList{}
+                                     << QStringList{"big.txt"};
+        QTest::newRow("115 KB of UTF-8") << QStringList{"utf8.txt"} << QStringList{"{utf8.txt}"} << QStringList{}
+                                         << QStringList{"utf8.txt"};
+        QTest::newRow("a new name") << QStringList{"新しいメモ.txt"} << QStringList{"{新しいメモ.txt}"} << QStringList{}
+                                    << QStringList{"新しいメモ.txt"};
+        QTest::newRow("a new name in a missing folder") << QStringList{"gone/memo.txt"} << QStringList{"{gone/memo.txt}"}
+                                                        << QStringList{} << QStringList{"gone/memo.txt"};
         QTest::newRow("cannot be opened") << QStringList{"folder"} << QStringList{""}
                                           << QStringList{"{folder} ﾌｧｲﾙを開けません。"} << QStringList{"folder"};
-        QTest::newRow("good after bad") << QStringList{"big.txt", "a.txt"} << QStringList{"{a.txt}"}
-                                        << QStringList{kTooLarge} << QStringList{"a.txt"};
+        QTest::newRow("good after bad") << QStringList{"folder", "a.txt"} << QStringList{"{a.txt}"}
+                                        << QStringList{"{folder} ﾌｧｲﾙを開けません。"} << QStringList{"a.txt", "folder"};
     }
     void commandLineFiles()
     {
@@ -261,10 +273,11 @@ private slots:
         f.writeFile(QStringLiteral("b.txt"), QByteArray("b\r\n"));
         f.writeFile(QStringLiteral("limit.txt"), QByteArray(65000, 'x'));
         f.writeFile(QStringLiteral("big.txt"), QByteArray(65001, 'x'));
+        f.writeFile(QStringLiteral("utf8.txt"), utf8Text().toUtf8());
         QDir(f.dirPath()).mkdir(QStringLiteral("folder"));
         auto expand = [&f](QString text) {
-            for (const char *name : {"a.txt", "b.txt", "limit.txt", "big.txt", "gone.txt", "folder"})
-                text.replace(QStringLiteral("{%1}").arg(QLatin1String(name)), f.filePath(QLatin1String(name)));
+            for (const char *name : {"a.txt", "b.txt", "limit.txt", "big.txt", "utf8.txt", "新しいメモ.txt", "gone/memo.txt", "folder"})
+                text.replace(QStringLiteral("{%1}").arg(QString::fromUtf8(name)), f.filePath(QString::fromUtf8(name)));
             return text;
         };
         QStringList paths;
@@ -287,6 +300,26 @@ private slots:
             QCOMPARE(frame.ActiveDocument()->Title(), QStringLiteral("無題"));
         if (names.contains(QStringLiteral("a.txt")))
             QCOMPARE(documentText(frame, f.filePath(QStringLiteral("a.txt"))), QStringLiteral("あ\r\n"));
+        // Shown whole, as read.
+        if (names.contains(QStringLiteral("big.txt")))
+            QCOMPARE(documentText(frame, f.filePath(QStringLiteral("big.txt"))), QString(65001, QLatin1Char('x')));
+        if (names.contains(QStringLiteral("utf8.txt"))) {
+            QCOMPARE(documentText(frame, f.filePath(QStringLiteral("utf8.txt"))), utf8Text());
+            QCOMPARE(frame.ActiveDocument()->Encoding(), TextEncoding::Utf8);
+        }
+        // A new name: empty, unchanged, code page 932, and nothing on disk yet.
+        for (const QString &name : {QStringLiteral("新しいメモ.txt"), QStringLiteral("gone/memo.txt")}) {
+            if (!names.contains(name))
+                continue;
+            frmNotePad *document = frame.ActiveDocument();
+            QCOMPARE(document->FilePath(), f.filePath(name));
+            QCOMPARE(document->Text1->Text(), QString());
+            QCOMPARE(document->Encoding(), TextEncoding::Cp932);
+            QVERIFY(!document->IsUntitled());
+            QVERIFY(!frame.State().Registry.DocumentStates(document->Slot()).Changed);
+            QVERIFY(!QFileInfo::exists(f.filePath(name)));
+            QVERIFY(!QFileInfo::exists(f.filePath(QStringLiteral("gone"))));
+        }
         QStringList texts;
         for (const auto &message : f.desktop->messages)
             texts << message.text;
@@ -300,6 +333,59 @@ private slots:
         // The recent list on screen follows.
         if (!recent.isEmpty())
             QCOMPARE(RecentCaption(frame.ActiveDocument()->mnuRecentFile[1]), f.filePath(recent[0]));
+    }
+
+    // A new name's first Ctrl+S writes that file without asking for a name; where it cannot be
+    // written, the save fails with the usual message naming the file and the document stays.
+    void newNameSavedByCtrlS_data()
+    {
+        QTest::addColumn<QString>("name");  // under the test's folder unless absolute
+        QTest::addColumn<QString>("before"); // what happens before the save
+        QTest::addColumn<bool>("written");
+        QTest::newRow("a new name") << QStringLiteral("新しいメモ.txt") << QString() << true;
+        QTest::newRow("made by another program meanwhile") << QStringLiteral("新しいメモ.txt") << QStringLiteral("made") << true;
+        QTest::newRow("a missing folder") << QStringLiteral("gone/memo.txt") << QString() << false;
+        QTest::newRow("a folder nobody can write") << QStringLiteral("/proc/korvi-memo.txt") << QString() << false;
+    }
+    void newNameSavedByCtrlS()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, before);
+        QFETCH(bool, written);
+        FrameFixture f;
+        const QString path = QDir::isAbsolutePath(name) ? name : f.filePath(name);
+        frmVeltrin &frame = f.start({path});
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        frmNotePad *document = frame.ActiveDocument();
+        QCOMPARE(document->Title(), path.toUpper());
+        QVERIFY(f.desktop->messages.isEmpty());
+        QTest::keyClicks(document->Text1, QStringLiteral("abc"));
+        if (before == QStringLiteral("made")) {
+            f.writeFile(name, QByteArray("theirs\r\n"));
+            // Theirs is not overwritten without a word; Yes.
+            f.desktop->messageAnswers.enqueue(MsgAnswer::Yes);
+        }
+
+        QTest::keyClick(document->Text1, Qt::Key_S, Qt::ControlModifier);
+
+        QVERIFY(f.desktop->fileDialogs.isEmpty());
+        QVERIFY2(f.desktop->unexpected.isEmpty(), qPrintable(f.desktop->unexpected.join(QLatin1Char('\n'))));
+        const bool changed = frame.State().Registry.DocumentStates(document->Slot()).Changed;
+        if (written) {
+            QCOMPARE(readAll(path), QByteArray("abc\r\n"));
+            QVERIFY(!changed);
+            QCOMPARE(f.desktop->messages.size(), before.isEmpty() ? 0 : 1);
+            if (!before.isEmpty())
+                QVERIFY2(f.desktop->messages[0].text.contains(QStringLiteral("ほかのﾌﾟﾛｸﾞﾗﾑによって変更されています")),
+                         qPrintable(f.desktop->messages[0].text));
+        } else {
+            QVERIFY(!QFileInfo::exists(path));
+            QVERIFY(changed);
+            QCOMPARE(f.desktop->messages.size(), 1);
+            QCOMPARE(f.desktop->messages[0].style, MsgStyle::Warning);
+            QVERIFY2(f.desktop->messages[0].text.contains(path), qPrintable(f.desktop->messages[0].text));
+            QCOMPARE(document->Title(), path.toUpper());
+        }
     }
 
     // A file named at start that the recent list holds already stays listed once, where it was,
@@ -361,7 +447,7 @@ private slots:
     }
 
     // Files dragged from a file manager and dropped on the frame's empty area or on a document
-    // open as the Open command opens them.
+    // load as a recent entry loads them, whatever their size.
     void droppedFilesOpen_data()
     {
         QTest::addColumn<bool>("onDocument");
@@ -373,7 +459,7 @@ private slots:
         QFETCH(bool, onDocument);
         FrameFixture f;
         const QString a = f.writeFile(QStringLiteral("a.txt"), QByteArray("\x82\xa0\r\n"));
-        const QString big = f.writeFile(QStringLiteral("big.txt"), QByteArray(65001, 'x'));
+        const QString big = f.writeFile(QStringLiteral("big.txt"), utf8Text().toUtf8());
         frmVeltrin &frame = f.start();
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         frmNotePad *untitled = frame.ActiveDocument();
@@ -401,12 +487,15 @@ private slots:
         QCoreApplication::sendEvent(window, &drop);
         QVERIFY(drop.isAccepted());
 
-        QTRY_COMPARE(frame.OpenDocuments().size(), 2);
+        // Any size, as a recent entry loads it: the 115 KB file shows whole.
+        QTRY_COMPARE(frame.OpenDocuments().size(), 3);
+        QCOMPARE(frame.OpenDocuments().at(1)->Title(), big.toUpper());
+        QCOMPARE(frame.OpenDocuments().at(1)->Text1->Text(), utf8Text());
         QCOMPARE(frame.ActiveDocument()->Title(), a.toUpper());
         QCOMPARE(frame.ActiveDocument()->Text1->Text(), QStringLiteral("あ\r\n"));
-        QCOMPARE(f.desktop->messages.size(), 1);
-        QCOMPARE(f.desktop->messages[0].text, kTooLarge);
+        QCOMPARE(f.desktop->messages.size(), 0);
         QCOMPARE(ReadSetting(QStringLiteral("RecentFile1")), a);
+        QCOMPARE(ReadSetting(QStringLiteral("RecentFile2")), big);
         // Nothing of the drop went into the document it landed on.
         QCOMPARE(untitled->Text1->Text(), QString());
     }

@@ -11,6 +11,7 @@ packages=(
   dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   desktop-file-utils appstream dpkg-dev file acl lintian
   cups printer-driver-cups-pdf poppler-utils libcups2-dev
+  manpages-ja
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(valgrind featherpad mousepad libxcb1-dev libxcb-xtest0-dev libxcb-damage0-dev linux-perf)

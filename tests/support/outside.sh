@@ -21,6 +21,15 @@ program_folder() { # program source layout: prints a new folder with the program
     && echo "$folder"
 }
 
+own_folders() { # folder: the editor's data folders made there and exported, as tests/support/own-folders.sh
+  # does for a whole test: neither an installed copy of the editor (through XDG_DATA_DIRS) nor the
+  # files of whoever runs the test change what it sees. KORVI_SYSTEM_DATA_DIRS keeps the system's
+  # data folders for services that need them (a session bus, a window manager's themes).
+  export KORVI_SYSTEM_DATA_DIRS=${KORVI_SYSTEM_DATA_DIRS:-${XDG_DATA_DIRS:-/usr/local/share:/usr/share}}
+  mkdir -p "$1/config" "$1/data" "$1/runtime" "$1/data-dirs" && chmod 700 "$1/runtime" || return 1
+  export XDG_CONFIG_HOME="$1/config" XDG_DATA_HOME="$1/data" XDG_RUNTIME_DIR="$1/runtime" XDG_DATA_DIRS="$1/data-dirs"
+}
+
 run_in_x() { # command...: runs it in an X server of its own, on the xcb platform, no desktop theme
   # The program starts and ends several times in one session: -noreset keeps the server from
   # resetting when the last client goes, which would refuse a client that connects just then.
