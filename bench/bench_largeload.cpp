@@ -12,7 +12,7 @@
 // also closes what it loaded inside its time, and one load of each goes before the rounds.
 
 #include "bench/BenchData.h"
-#include "support/FrameFixture.h"
+#include "bench/BenchFrame.h"
 
 #include "document/FileCommands.h"
 #include "document/TextArea.h"
@@ -20,7 +20,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
 #include <vector>
@@ -28,30 +27,24 @@
 class bench_largeload : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_settingsDir;
-    FrameFixture *m_fixture = nullptr;
+    BenchFrame m_bench;
     QString m_path;
 
 private slots:
     void initTestCase()
     {
-        UseSettingsFolder(m_settingsDir.path());
-        m_fixture = new FrameFixture;
-        m_fixture->start();
-        m_path = m_fixture->writeFile(QStringLiteral("large.txt"), Cp932Text(20 * 1024 * 1024));
+        m_bench.start();
+        m_path = m_bench.fixture->writeFile(QStringLiteral("large.txt"), Cp932Text(20 * 1024 * 1024));
     }
     void cleanupTestCase()
     {
-        delete m_fixture;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_bench.stop();
     }
 
     void loadAgainstFloor()
     {
-        frmVeltrin &frame = *m_fixture->frame;
-        const int rounds = qEnvironmentVariableIntValue("KORVI_LARGELOAD_ROUNDS") > 0
-                               ? qEnvironmentVariableIntValue("KORVI_LARGELOAD_ROUNDS")
-                               : 7;
+        frmVeltrin &frame = m_bench.frame();
+        const int rounds = BenchRounds("KORVI_LARGELOAD_ROUNDS", 7);
         QFont font;
         QSize size;
         QString text;
@@ -104,10 +97,8 @@ private slots:
 
     void commandLineAgainstRecentEntry()
     {
-        frmVeltrin &frame = *m_fixture->frame;
-        const int rounds = qEnvironmentVariableIntValue("KORVI_LARGELOAD_ROUNDS") > 0
-                               ? qEnvironmentVariableIntValue("KORVI_LARGELOAD_ROUNDS")
-                               : 7;
+        frmVeltrin &frame = m_bench.frame();
+        const int rounds = BenchRounds("KORVI_LARGELOAD_ROUNDS", 7);
         auto closeActive = [this, &frame] {
             frmNotePad *window = frame.ActiveDocument();
             QVERIFY(window && window->FilePath() == m_path);

@@ -5,7 +5,7 @@
 // is timed against its floor in bench_largeload, in turns.
 
 #include "bench/BenchData.h"
-#include "support/FrameFixture.h"
+#include "bench/BenchFrame.h"
 
 #include "encoding/AnsiCodec.h"
 #include "encoding/TextEncoding.h"
@@ -17,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/resource.h>
@@ -41,24 +40,20 @@ long MinorFaults()
 class bench_loadsave : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_settingsDir;
-    FrameFixture *m_fixture = nullptr;
+    BenchFrame m_bench;
     QString m_small;
     QString m_large;
 
 private slots:
     void initTestCase()
     {
-        UseSettingsFolder(m_settingsDir.path());
-        m_fixture = new FrameFixture;
-        m_fixture->start();
-        m_small = m_fixture->writeFile(QStringLiteral("small.txt"), Cp932Text(65000));
-        m_large = m_fixture->writeFile(QStringLiteral("large.txt"), Cp932Text(20 * 1024 * 1024));
+        m_bench.start();
+        m_small = m_bench.fixture->writeFile(QStringLiteral("small.txt"), Cp932Text(65000));
+        m_large = m_bench.fixture->writeFile(QStringLiteral("large.txt"), Cp932Text(20 * 1024 * 1024));
     }
     void cleanupTestCase()
     {
-        delete m_fixture;
-        DeleteClosedWindows();
+        m_bench.stop();
     }
 
     void files_data()
@@ -81,7 +76,7 @@ private slots:
     void load()
     {
         QFETCH(QString, path);
-        frmVeltrin &frame = *m_fixture->frame;
+        frmVeltrin &frame = m_bench.frame();
         frmNotePad *first = LoadDocument(frame, path);
         QVERIFY(first);
         first->CloseWithoutAsking();
@@ -101,7 +96,7 @@ private slots:
     void loadFloor()
     {
         QFETCH(QString, path);
-        frmVeltrin &frame = *m_fixture->frame;
+        frmVeltrin &frame = m_bench.frame();
         frmNotePad *window = LoadDocument(frame, path);
         QVERIFY(window);
         const QFont font = window->Text1->font();
@@ -118,10 +113,10 @@ private slots:
     void save()
     {
         QFETCH(QString, path);
-        frmVeltrin &frame = *m_fixture->frame;
+        frmVeltrin &frame = m_bench.frame();
         frmNotePad *window = LoadDocument(frame, path);
         QVERIFY(window);
-        const QString out = m_fixture->filePath(QStringLiteral("out.txt"));
+        const QString out = m_bench.fixture->filePath(QStringLiteral("out.txt"));
         QBENCHMARK {
             QVERIFY(WriteDocument(frame, *window, out));
         }
@@ -135,7 +130,7 @@ private slots:
     void typeOneCharacter()
     {
         QFETCH(QString, path);
-        frmVeltrin &frame = *m_fixture->frame;
+        frmVeltrin &frame = m_bench.frame();
         frmNotePad *window = LoadDocument(frame, path);
         QVERIFY(window);
         window->Text1->setSelStart(window->Text1->TextLength() / 2);
@@ -153,7 +148,7 @@ private slots:
     void breakdown()
     {
         QFETCH(QString, path);
-        frmVeltrin &frame = *m_fixture->frame;
+        frmVeltrin &frame = m_bench.frame();
         QString line;
         QElapsedTimer timer;
         long faults = MinorFaults();

@@ -4,7 +4,7 @@
 // what the user waits for. A first round warms the caches; the medians come from the rounds after.
 
 #include "bench/BenchData.h"
-#include "support/FrameFixture.h"
+#include "bench/BenchFrame.h"
 
 #include "encoding/AnsiCodec.h"
 #include "document/FileCommands.h"
@@ -13,7 +13,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
@@ -67,32 +66,26 @@ void Result(const char *name, double value, const char *unit, const char *target
 class bench_manydocs : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_settingsDir;
-    FrameFixture *m_fixture = nullptr;
+    BenchFrame m_bench;
     QStringList m_paths;
 
 private slots:
     void initTestCase()
     {
-        UseSettingsFolder(m_settingsDir.path());
-        m_fixture = new FrameFixture;
-        m_fixture->start();
+        m_bench.start();
         for (int i = 1; i <= kDocuments; ++i)
-            m_paths << m_fixture->writeFile(QStringLiteral("doc%1.txt").arg(i, 2, 10, QLatin1Char('0')),
+            m_paths << m_bench.fixture->writeFile(QStringLiteral("doc%1.txt").arg(i, 2, 10, QLatin1Char('0')),
                                             DocumentBytes(i));
     }
     void cleanupTestCase()
     {
-        delete m_fixture;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_bench.stop();
     }
 
     void openFifty()
     {
-        frmVeltrin &frame = *m_fixture->frame;
-        const int rounds = qEnvironmentVariableIntValue("KORVI_MANYDOCS_ROUNDS") > 0
-                               ? qEnvironmentVariableIntValue("KORVI_MANYDOCS_ROUNDS")
-                               : 7;
+        frmVeltrin &frame = m_bench.frame();
+        const int rounds = BenchRounds("KORVI_MANYDOCS_ROUNDS", 7);
         // times[i] holds the milliseconds of the (i+1)-th open over the counted rounds.
         std::vector<std::vector<double>> times(kDocuments);
         // Memory from the first round: later rounds reuse what the allocator kept from the first.

@@ -11,30 +11,10 @@ set -uo pipefail
 build=$(cd "${1:-build-bench}" && pwd)
 runs=${2:-15}
 mapwait="$build/bin/korvi-mapwait"
-for need in "$mapwait" "$build/bin/korvi-floor" "$build/bin/veltrin-korvi"; do
-  [ -x "$need" ] || { echo "startup.sh: $need is missing; build with -DKORVI_BENCH=ON" >&2; exit 1; }
-done
-command -v Xvfb > /dev/null || { echo "startup.sh: Xvfb is not installed" >&2; exit 1; }
-source_dir=$(cd "$(dirname "$0")/.." && pwd)
-
-work=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null && wait "$xvfb_pid" 2> /dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Xvfb picks a free display itself and writes its number once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "startup.sh: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-display=":$(head -n1 "$work/display")"
-
-# The program runs from an application folder of its own, with the shipped layout and phrase files.
-mkdir -p "$work/app"
-cp "$build/bin/veltrin-korvi" "$source_dir/resources/pset.txt" "$source_dir/resources/settei.txt" "$work/app/"
+source "$(dirname "$0")/xvfb-bench.sh"
+bench_need "$mapwait" "$build/bin/korvi-floor" "$build/bin/veltrin-korvi"
+bench_start_xvfb
+bench_app_folder
 
 # floor+menu is the floor with one Japanese menu caption: the first text in a Japanese face costs
 # what no program of ours can avoid, so the targets are held to it; the bare floor is shown beside.
@@ -56,22 +36,15 @@ done
 # One launch: a clean environment and an empty home, so no saved session or setting interferes.
 launch() {
   local name=$1 home
-  home=$(mktemp -d "$work/home.XXXXXX")
-  mkdir -p "$home/.config" "$home/.local/share" "$home/.cache" "$home/run"
-  chmod 700 "$home/run"
+  home=$(bench_home)
   local args=()
   [ -n "${match[$name]:-}" ] && args=(--name "${match[$name]}")
-  env -i PATH="$PATH" DISPLAY="$display" LANG="${LANG:-C.UTF-8}" HOME="$home" \
-    XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
-    XDG_RUNTIME_DIR="$home/run" QT_QPA_PLATFORM=xcb GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 \
-    "$mapwait" "${args[@]}" -- ${command[$name]} 2> /dev/null
+  bench_run "$home" "$mapwait" "${args[@]}" -- ${command[$name]} 2> /dev/null
   rm -rf "$home"
   # The last program's teardown (the X server freeing its windows, the kernel its memory) must
   # not fall on the next launch, whichever program that is.
   sleep 0.3
 }
-
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # One round first to fill the page cache for every program; it is not counted.
 for name in "${names[@]}"; do launch "$name" > /dev/null; done
@@ -89,7 +62,6 @@ for name in "${names[@]}"; do
   ms[$name]=$(awk '{ print $1 }' "$work/$name.txt" | median)
   kb[$name]=$(awk '{ print $2 }' "$work/$name.txt" | median)
 done
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "nan" }'; }
 
 echo "Start-up until mapped and VmRSS 1 s later, median of $runs launches each, Xvfb $display"
 printf '  %-16s %9s %7s %8s %10s %7s   (targets are held to floor+menu)\n' program "start ms" "x floor" "min..max" "RSS MiB" "x floor"

@@ -2,7 +2,8 @@
 # Typing latency from a real key to the screen, the editor beside a bare QPlainTextEdit (the
 # floor, bench/typing/bare.cpp), under one Xvfb server: at 65000 bytes (the Open limit) and at
 # 20 MB (which a recent-files entry may load), with the caret at the end and in the middle of the
-# text. Keys go to the two programs in blocks of ten, in turn (bench/typing/keytime.cpp). Also the resident memory
+# text; and at 65000 bytes, end, under IBus with Mozc on, both programs alike (when installed).
+# Keys go to the two programs in blocks of ten, in turn (bench/typing/keytime.cpp). Also the resident memory
 # each program adds for the 20 MB document, per byte of the file.
 #
 # Usage: bench/typing.sh [build folder] [keys per program and case]
@@ -10,28 +11,10 @@
 set -uo pipefail
 build=$(cd "${1:-build-bench}" && pwd)
 keys=${2:-30}
-for need in keytime bare-edit; do
-  [ -x "$build/bin/korvi-$need" ] || { echo "typing.sh: korvi-$need is missing; build with -DKORVI_BENCH=ON" >&2; exit 1; }
-done
-command -v Xvfb > /dev/null || { echo "typing.sh: Xvfb is not installed" >&2; exit 1; }
-source_dir=$(cd "$(dirname "$0")/.." && pwd)
-
-work=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null && wait "$xvfb_pid" 2> /dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "typing.sh: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-display=":$(head -n1 "$work/display")"
-
-mkdir -p "$work/app"
-cp "$build/bin/veltrin-korvi" "$source_dir/resources/pset.txt" "$source_dir/resources/settei.txt" "$work/app/"
+source "$(dirname "$0")/xvfb-bench.sh"
+bench_need "$build/bin/korvi-keytime" "$build/bin/korvi-bare-edit"
+bench_start_xvfb
+bench_app_folder
 marker=zqmiddleqz
 declare -A bytes=([65000 bytes]=65000 [20 MB]=$((20 * 1024 * 1024)))
 sizes=("65000 bytes" "20 MB")
@@ -39,25 +22,18 @@ for size in "${sizes[@]}"; do
   "$build/bin/korvi-bare-edit" --write "$work/${bytes[$size]}.txt" "${bytes[$size]}" "$marker" || exit 1
 done
 
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "nan" }'; }
-
 rc=0
 declare -A added
 echo "Key to screen (XTest key until XDamage), median of $keys keys each, in blocks of ten, programs in turn, Xvfb $display"
 printf '  %-22s %10s %10s %7s %16s\n' case "floor ms" "ours ms" "x floor" "ours min..max"
 for size in "${sizes[@]}"; do
   for place in end middle; do
-    home=$(mktemp -d "$work/home.XXXXXX")
-    mkdir -p "$home/.config/Veltrin" "$home/.local/share" "$home/.cache" "$home/run"
-    chmod 700 "$home/run"
+    home=$(bench_home)
+    mkdir -p "$home/.config/Veltrin"
     file="$work/${bytes[$size]}.txt"
     printf '[Recent%%20Files]\nRecentFile1=%s\n' "$file" > "$home/.config/Veltrin/Veltrin.conf"
     out="$work/out.$RANDOM"
-    env -i PATH="$PATH" DISPLAY="$display" LANG="${LANG:-C.UTF-8}" HOME="$home" \
-      XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
-      XDG_RUNTIME_DIR="$home/run" QT_QPA_PLATFORM=xcb GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 \
-      "$build/bin/korvi-keytime" --keys "$keys" --place "$place" --marker "$marker" \
+    bench_run "$home" "$build/bin/korvi-keytime" --keys "$keys" --place "$place" --marker "$marker" \
       -- "$build/bin/korvi-bare-edit" "$file" "$place" "$marker" -- "$work/app/veltrin-korvi" > "$out" 2> "$out.err"
     if [ "$(wc -l < "$out")" -ne 2 ]; then
       echo "typing.sh: $size, $place: no result" >&2
@@ -82,6 +58,67 @@ for size in "${sizes[@]}"; do
     rm -rf "$home"
   done
 done
+# Under an input method, as a Japanese user types: IBus with Mozc, its input on, so that each
+# 'a' shows as preedit text (あ) and each Backspace takes it back, in both programs alike. Mozc will
+# not run as root, and IBus serves only its own user: then the bus, the input method and the two
+# programs run as an unprivileged user (the X server and the key timer stay).
+im_case() {
+  if ! command -v ibus-daemon > /dev/null || ! command -v dbus-launch > /dev/null || [ ! -x /usr/lib/ibus-mozc/ibus-engine-mozc ]; then
+    echo "  (IBus or Mozc is not installed: no row under an input method; tools/deps.sh installs them)"
+    return 0
+  fi
+  local home run_as=() bus size="65000 bytes"
+  home=$(mktemp -d "$work/im.XXXXXX")
+  mkdir -p "$home/.config/Veltrin" "$home/.config/mozc" "$home/.local/share" "$home/.cache" "$home/run"
+  chmod 700 "$home/run"
+  printf '[Recent%%20Files]\nRecentFile1=%s\n' "$work/${bytes[$size]}.txt" > "$home/.config/Veltrin/Veltrin.conf"
+  printf 'engines {\n  name: "mozc-jp"\n  longname: "Mozc"\n  layout: "default"\n  layout_variant: ""\n  layout_option: ""\n  rank: 80\n}\nactive_on_launch: True\n' \
+    > "$home/.config/mozc/ibus_config.textproto"
+  if [ "$(id -u)" -eq 0 ]; then
+    command -v setpriv > /dev/null || { echo "  (setpriv is not installed: no row under an input method)"; return 0; }
+    chmod 755 "$work" "$work/app"
+    chown -R nobody:nogroup "$home"
+    run_as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  fi
+  local envs=(env -i PATH="$PATH" DISPLAY="$display" LANG="${LANG:-C.UTF-8}" HOME="$home"
+    XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache"
+    XDG_RUNTIME_DIR="$home/run" QT_QPA_PLATFORM=xcb GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
+    QT_IM_MODULE=ibus XMODIFIERS=@im=ibus KORVI_BENCH_TAG="$home")
+  bus=$("${run_as[@]}" "${envs[@]}" dbus-launch --sh-syntax | sed -n "s/^DBUS_SESSION_BUS_ADDRESS='\(.*\)';\$/\1/p")
+  [ -n "$bus" ] || { echo "typing.sh: no session bus for the input method" >&2; return 1; }
+  envs+=(DBUS_SESSION_BUS_ADDRESS="$bus")
+  "${run_as[@]}" "${envs[@]}" ibus-daemon --panel disable --emoji-extension disable --replace > "$home/ibus.log" 2>&1 &
+  for _ in $(seq 300); do "${run_as[@]}" "${envs[@]}" ibus list-engine 2> /dev/null | grep -q mozc-jp && break; sleep 0.1; done
+  # The engine is chosen for the program that has the focus and stays for the next one; the
+  # command says it failed even when it worked.
+  ( for _ in $(seq 120); do
+      [ "$("${run_as[@]}" "${envs[@]}" ibus engine 2> /dev/null)" = mozc-jp ] && break
+      "${run_as[@]}" "${envs[@]}" ibus engine mozc-jp > /dev/null 2>&1
+      sleep 0.5
+    done ) &
+  local out="$work/out.im"
+  "${envs[@]}" "$build/bin/korvi-keytime" --keys "$keys" --place end --marker "$marker" \
+    -- "${run_as[@]}" "$build/bin/korvi-bare-edit" "$work/${bytes[$size]}.txt" end "$marker" \
+    -- "${run_as[@]}" "$work/app/veltrin-korvi" > "$out" 2> "$out.err"
+  local ok=$?
+  # The converter and the daemon's helpers are re-parented away: end whatever carries the tag.
+  for p in /proc/[0-9]*; do
+    grep -qz "^KORVI_BENCH_TAG=$home\$" "$p/environ" 2> /dev/null && kill "${p#/proc/}" 2> /dev/null
+  done
+  if [ $ok -ne 0 ] || [ "$(wc -l < "$out")" -ne 2 ]; then
+    echo "typing.sh: under IBus and Mozc: no result" >&2
+    cat "$out.err" "$home/ibus.log" >&2
+    return 1
+  fi
+  local floor_ms ours_ms r v
+  floor_ms=$(awk '$1 == "floor" { for (i = 4; i <= NF; i++) print $i }' "$out" | median)
+  ours_ms=$(awk '$1 == "veltrin-korvi" { for (i = 4; i <= NF; i++) print $i }' "$out" | median)
+  r=$(ratio "$ours_ms" "$floor_ms")
+  printf '  %-22s %10.3f %10.3f %7s\n' "$size, end, IBus+Mozc" "$floor_ms" "$ours_ms" "$r"
+  v=$(awk -v r="$r" 'BEGIN { print (r != "nan" && r <= 1.10 ? "ok" : "MISSED") }')
+  printf '@result\ttyping under IBus and Mozc: %s, end\t%.3f\tms\t<=1.10x floor\t%sx floor\t%s\n' "$size" "$ours_ms" "$r" "$v" >> "$work/results"
+}
+im_case || rc=1
 if [ -n "${added[floor,20 MB]:-}" ] && [ -n "${added[floor,65000 bytes]:-}" ]; then
   span=$((${bytes["20 MB"]} - ${bytes["65000 bytes"]}))
   per() { awk -v a="${added[$1,20 MB]}" -v b="${added[$1,65000 bytes]}" -v n="$span" 'BEGIN { printf "%.2f", (a - b) * 1024 / n }'; }

@@ -92,15 +92,6 @@ struct stat statOf(const QString &path)
     return st;
 }
 
-// Files left in a folder besides the expected ones (temporary files, copies of old content).
-QStringList leftovers(const QString &folder, const QStringList &expected)
-{
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : expected)
-        names.removeAll(name);
-    return names;
-}
-
 // Limits the size of files this process writes for as long as it lives; a write past it fails
 // with EFBIG instead of a signal, as in the program.
 class FileSizeLimit {
@@ -232,7 +223,7 @@ private slots:
         WRITES(dangling, "new\r\n");
         QVERIFY(S_ISLNK(statOf(dangling).st_mode));
         QCOMPARE(readBytes(dir.filePath(QStringLiteral("real/new.txt"))), QByteArray("new\r\n"));
-        QCOMPARE(leftovers(dir.filePath(QStringLiteral("real")), {QStringLiteral("a.txt"), QStringLiteral("new.txt")}), QStringList());
+        QCOMPARE(FrameFixture::leftovers(dir.filePath(QStringLiteral("real")), {QStringLiteral("a.txt"), QStringLiteral("new.txt")}), QStringList());
     }
 
     // Saving onto a FIFO or a device, directly or through a link, is refused with a message and
@@ -288,7 +279,7 @@ private slots:
         QCOMPARE(statOf(b).st_nlink, nlink_t(2));
         QCOMPARE(statOf(a).st_mode & 07777, mode_t(0640));
         // The copy of the old content is gone once the new one is safely written.
-        QCOMPARE(leftovers(dir.path(), {QStringLiteral("a.txt"), QStringLiteral("b.txt")}), QStringList());
+        QCOMPARE(FrameFixture::leftovers(dir.path(), {QStringLiteral("a.txt"), QStringLiteral("b.txt")}), QStringList());
     }
 
     // A file of one's own with one name is replaced whole, and keeps its permissions.
@@ -310,7 +301,7 @@ private slots:
         QCOMPARE(readBytes(path), QByteArray("new\r\n"));
         QCOMPARE(int(statOf(path).st_mode & 07777), mode);
         QCOMPARE(statOf(path).st_uid, ::geteuid());
-        QCOMPARE(leftovers(dir.path(), {QStringLiteral("a.txt")}), QStringList());
+        QCOMPARE(FrameFixture::leftovers(dir.path(), {QStringLiteral("a.txt")}), QStringList());
     }
 
     // Extended attributes stay with a replaced file: a tag of the user's, and an access list
@@ -337,7 +328,7 @@ private slots:
             QVERIFY(getfacl.waitForFinished());
             QVERIFY2(getfacl.readAllStandardOutput().contains("user:nobody:r--"), "the access list was lost");
         }
-        QCOMPARE(leftovers(dir.path(), {QStringLiteral("a.txt")}), QStringList());
+        QCOMPARE(FrameFixture::leftovers(dir.path(), {QStringLiteral("a.txt")}), QStringList());
     }
 
     // A write stopped midway (here by a file-size limit) names the file and the reason, and the
@@ -375,7 +366,7 @@ private slots:
             expected << QStringLiteral("other.txt");
             QCOMPARE(readBytes(dir.filePath(QStringLiteral("other.txt"))), old);
             // The message says where the copy is, and the copy holds the old content.
-            const QStringList copies = leftovers(dir.path(), expected);
+            const QStringList copies = FrameFixture::leftovers(dir.path(), expected);
             QCOMPARE(copies.size(), 1);
             const QString copy = dir.filePath(copies.first());
             QVERIFY2(failure->contains(copy), qPrintable(*failure));
@@ -383,7 +374,7 @@ private slots:
             QCOMPARE(statOf(copy).st_mode & 0777, mode_t(0600));
             QVERIFY(failure->contains(QStringLiteral("元の内容に戻しました")));
         } else {
-            QCOMPARE(leftovers(dir.path(), expected), QStringList());
+            QCOMPARE(FrameFixture::leftovers(dir.path(), expected), QStringList());
         }
     }
 

@@ -58,15 +58,6 @@ QByteArray readRaw(const QByteArray &path)
     return bytes;
 }
 
-// Everything in the folder but the named files: temporaries, copies of old content.
-QStringList leftovers(const QString &folder, const QStringList &expected)
-{
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : expected)
-        names.removeAll(name);
-    return names;
-}
-
 bool changed(FrameFixture &f, frmNotePad *document)
 {
     return f.frame->State().Registry.DocumentStates(document->Slot()).Changed != 0;
@@ -140,7 +131,7 @@ private slots:
         if (twoNames)
             QCOMPARE(FrameFixture::readFile(f.filePath(QStringLiteral("link.txt"))), QByteArray("old\r\nnew\r\n"));
         QVERIFY(!changed(f, document));
-        QCOMPARE(leftovers(f.dirPath(), expected), QStringList());
+        QCOMPARE(FrameFixture::leftovers(f.dirPath(), expected), QStringList());
     }
 
     // A file whose path is one byte short of the system's limit opens and saves.
@@ -174,7 +165,7 @@ private slots:
 
         QVERIFY2(f.desktop->messages.isEmpty(), qPrintable(f.desktop->messages.value(0).text));
         QCOMPARE(readRaw(QFile::encodeName(path)), QByteArray("old\r\nnew\r\n"));
-        QCOMPARE(leftovers(folder, {leaf}), QStringList());
+        QCOMPARE(FrameFixture::leftovers(folder, {leaf}), QStringList());
     }
 
     // Another program changes the file after it was read; Ctrl+S asks, naming the file, and

@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libfontconfig-dev libqt6printsupport6 qt6-qpa-plugins qt6-translations-l10n libgl-dev
   fonts-ipafont-gothic locales
   xvfb xauth xdotool xclip imagemagick openbox xfwm4 twm dbus-daemon x11-utils
-  ibus ibus-mozc dbus-x11 procps
+  ibus ibus-mozc dbus-x11 procps fcitx5 fcitx5-mozc fcitx5-frontend-qt6
   dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   desktop-file-utils appstream dpkg-dev file acl lintian
   cups printer-driver-cups-pdf poppler-utils libcups2-dev

@@ -4,6 +4,7 @@
 #include "frame/CommandWiring.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTest>
@@ -29,6 +30,14 @@ QString FrameFixture::writeFile(const QString &name, const QByteArray &bytes) co
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(bytes);
     return path;
+}
+
+QStringList FrameFixture::leftovers(const QString &folder, const QStringList &expected)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : expected)
+        names.removeAll(name);
+    return names;
 }
 
 QByteArray FrameFixture::readFile(const QString &path)

@@ -4,6 +4,7 @@
 #include "frame/frmVeltrin.h"
 
 #include <QByteArray>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -25,6 +26,8 @@ public:
     // Writes a file in the temporary folder and returns its path.
     QString writeFile(const QString &name, const QByteArray &bytes) const;
     static QByteArray readFile(const QString &path);
+    // Files left in a folder besides the expected ones: temporary files, copies of old content.
+    static QStringList leftovers(const QString &folder, const QStringList &expected);
 
     // Makes the frame and runs the start-up sequence, with files as named on the command line.
     frmVeltrin &start(const QStringList &files = QStringList());

@@ -1,0 +1,607 @@
+#include "document/TextModel.h"
+
+#include "document/LineBreaks.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <algorithm>
+
+using namespace LineBreaks;
+
+namespace {
+
+int kindOf(const QTextBlock &block)
+{
+    if (!block.next().isValid())
+        return NoBreak;
+    const int state = block.userState();
+    return state > 0 && state <= ParagraphSep ? state : CarriageReturnLineFeed;
+}
+
+} // namespace
+
+TextModel::TextModel(QTextDocument *document, QObject *parent)
+    : QObject(parent)
+    , m_document(document)
+    , m_kinds(CarriageReturnLineFeed)
+{
+    // A document reports its changes only once it has a layout; a text box has set its own.
+    m_document->documentLayout();
+    rebuildKinds();
+    connect(m_document, &QTextDocument::contentsChange, this, &TextModel::onContentsChange);
+}
+
+void TextModel::onContentsChange(int position, int removed, int added)
+{
+    // A line shown anew (preedit text, its underlines) is reported as that line replaced by
+    // itself.
+    if (m_showingOnly && removed == added)
+        return;
+    const quint64 before = m_revision++;
+    const bool changeWasPending = m_changePending;
+    m_changePending = true;
+    if (m_settingText) {
+        forgetEdits();
+        return;
+    }
+    QTextDocument *doc = m_document;
+    // The toolkit may count the document's closing separator in both figures.
+    const int newLength = doc->characterCount() - 1;
+    const int oldLength = newLength - added + removed;
+    removed = std::clamp(removed, 0, std::max(0, oldLength - position));
+    added = std::clamp(added, 0, std::max(0, newLength - position));
+    const QTextBlock first = doc->findBlock(position);
+    if (!first.isValid() || m_kinds.Size() == 0) {
+        rebuildKinds();
+        forgetEdits();
+        return;
+    }
+    const int firstNumber = first.blockNumber();
+    // Everything before position is unchanged, so its block starts where it did.
+    const int modelStart = blockModelStart(first) + (position - first.position());
+    if (m_knownChange && m_knownChange->start == modelStart && added == m_knownChange->addedInDocument
+        && removed == m_knownChange->removedInDocument) {
+        applyKnownChange(before, changeWasPending, first);
+        return;
+    }
+
+    QTextCursor range(doc);
+    range.setPosition(position);
+    range.setPosition(position + added, QTextCursor::KeepAnchor);
+    const QString newDoc = range.selectedText();
+    const int n = static_cast<int>(newDoc.size());
+    const int addedBreaks = static_cast<int>(newDoc.count(QChar(QChar::ParagraphSeparator)));
+    const int removedBreaks = addedBreaks + m_kinds.Size() - doc->blockCount();
+    if (!accountedFor(firstNumber, removedBreaks))
+        return;
+    // The replaced stretch as it was, from the copy kept before the change when it covers it.
+    const bool known = removed == 0
+                       || (m_kept.valid && position >= m_kept.start
+                           && position + removed <= m_kept.start + static_cast<int>(m_kept.text.size()));
+    const QString oldDoc = known ? m_kept.text.mid(position - m_kept.start, removed) : QString();
+    std::vector<int> oldKinds; // kind of each break of the old stretch
+    int wideRemoved = 0;
+    for (int k = 0; k < removedBreaks; ++k) {
+        oldKinds.push_back(m_kinds.At(firstNumber + k));
+        wideRemoved += oldKinds.back() == CarriageReturnLineFeed ? 1 : 0;
+    }
+    const int modelEnd = modelStart + removed + wideRemoved;
+
+    // Kinds of the breaks in the new stretch. Given ones come from Replace or an undo step.
+    // Otherwise the toolkit made the change (typing, a drop): breaks it left as they were keep
+    // their kind, new ones are typed and so CR LF.
+    const int o = static_cast<int>(oldDoc.size());
+    int prefix = 0;
+    int suffix = 0;
+    if (!m_pendingKinds && known) {
+        while (prefix < n && prefix < o && newDoc[prefix] == oldDoc[prefix])
+            ++prefix;
+        while (suffix < n - prefix && suffix < o - prefix && newDoc[n - 1 - suffix] == oldDoc[o - 1 - suffix])
+            ++suffix;
+    }
+    QString inserted;
+    inserted.reserve(n + addedBreaks);
+    std::vector<uint8_t> newKinds;
+    newKinds.reserve(static_cast<size_t>(addedBreaks) + 1);
+    size_t given = 0;
+    for (int j = 0; j < n; ++j) {
+        const QChar c = newDoc[j];
+        if (c != QChar(QChar::ParagraphSeparator)) {
+            inserted += c;
+            continue;
+        }
+        int kind = CarriageReturnLineFeed;
+        if (m_pendingKinds) {
+            kind = given < m_pendingKinds->size() ? (*m_pendingKinds)[given++] : CarriageReturnLineFeed;
+        } else if (j < prefix) {
+            // The same break counted from the start of the old stretch, or from its end.
+            kind = oldKinds[newKinds.size()];
+        } else if (j >= n - suffix) {
+            kind = oldKinds[static_cast<size_t>(removedBreaks - (addedBreaks - static_cast<int>(newKinds.size())))];
+        }
+        Append(inserted, kind);
+        newKinds.push_back(static_cast<uint8_t>(kind));
+    }
+    setKinds(first, removedBreaks, std::move(newKinds));
+
+    // The kept copy follows the change, so that more changes of one key or drop find it too.
+    if (m_kept.valid) {
+        const int keptEnd = m_kept.start + static_cast<int>(m_kept.text.size());
+        if (known)
+            m_kept.text.replace(position - m_kept.start, removed, newDoc);
+        else if (position + removed <= m_kept.start)
+            m_kept.start += added - removed;
+        else if (position < keptEnd)
+            m_kept = Kept();
+    }
+
+    QString removedText;
+    if (known) {
+        removedText.reserve(o + wideRemoved);
+        int breakIndex = 0;
+        for (const QChar c : oldDoc) {
+            if (c == QChar(QChar::ParagraphSeparator))
+                Append(removedText, oldKinds[static_cast<size_t>(breakIndex++)]);
+            else
+                removedText += c;
+        }
+        if (removedText == inserted) {
+            // The stretch was put back as it was (its breaks' kinds restored above): Text() is
+            // the same, so there is nothing to report, follow or undo.
+            m_revision = before;
+            m_changePending = changeWasPending;
+            return;
+        }
+    }
+    m_lastEdit = Edit{before, m_revision, modelStart, modelEnd - modelStart, inserted};
+    journal(m_lastEdit);
+    if (m_replaying)
+        return;
+    if (!known) {
+        // What went is not known, so neither this change nor any before it can be undone.
+        forgetHistory();
+        return;
+    }
+    UndoHistory::Step step;
+    step.start = modelStart;
+    step.removed = std::move(removedText);
+    step.inserted = inserted;
+    step.anchorBefore = m_selAnchor;
+    step.positionBefore = m_selPosition;
+    step.typed = !m_pendingKinds;
+    if (step.removed != step.inserted)
+        record(std::move(step));
+}
+
+void TextModel::applyKnownChange(quint64 before, bool changeWasPending, const QTextBlock &first)
+{
+    // As the general case, without reading the old and new stretches character by character:
+    // a change spanning most of a long text stays cheap.
+    const KnownChange known = *m_knownChange;
+    const QString &text = *known.text;
+    const int firstNumber = first.blockNumber();
+    // ReplacePieces has found them already.
+    std::vector<int> found;
+    const std::vector<int> &addedKinds = m_pendingKinds ? *m_pendingKinds : (found = Of(text));
+    const int addedBreaks = static_cast<int>(addedKinds.size());
+    const int removedBreaks = addedBreaks + m_kinds.Size() - m_document->blockCount();
+    if (!accountedFor(firstNumber, removedBreaks))
+        return;
+    std::vector<uint8_t> newKinds;
+    newKinds.reserve(addedKinds.size() + 1);
+    for (int kind : addedKinds)
+        newKinds.push_back(static_cast<uint8_t>(kind));
+    setKinds(first, removedBreaks, std::move(newKinds));
+    // The copy kept for a key is of no use after this; the next change keeps its own.
+    m_kept = Kept();
+
+    if (known.old == text) {
+        // Every piece was replaced by itself: no change of Text().
+        m_revision = before;
+        m_changePending = changeWasPending;
+        return;
+    }
+    m_lastEdit = Edit{before, m_revision, known.start, known.end - known.start, text};
+    journal(m_lastEdit);
+    if (m_replaying)
+        return;
+    UndoHistory::Step step;
+    step.start = known.start;
+    step.removed = known.old;
+    step.inserted = text;
+    step.anchorBefore = m_selAnchor;
+    step.positionBefore = m_selPosition;
+    if (step.removed != step.inserted)
+        record(std::move(step));
+}
+
+bool TextModel::accountedFor(int firstNumber, int removedBreaks)
+{
+    if (removedBreaks >= 0 && firstNumber + removedBreaks < m_kinds.Size())
+        return true;
+    // Blocks the text does not account for (frame markers): read it all again; the change
+    // cannot be undone.
+    rebuildKinds();
+    forgetEdits();
+    forgetHistory();
+    return false;
+}
+
+void TextModel::setKinds(const QTextBlock &first, int removedBreaks, std::vector<uint8_t> kinds)
+{
+    const int firstNumber = first.blockNumber();
+    // The block the change ends in keeps the break that ended the old block it ran into.
+    const uint8_t endKind = m_kinds.At(firstNumber + removedBreaks);
+    kinds.push_back(endKind);
+    QTextBlock block = first;
+    for (auto kind = kinds.begin(); kind != kinds.end() && block.isValid(); ++kind, block = block.next())
+        block.setUserState(*kind);
+    m_kinds.Replace(firstNumber, removedBreaks + 1, kinds);
+}
+
+void TextModel::record(UndoHistory::Step step)
+{
+    m_history.Record(std::move(step));
+    emit UndoRedoChanged();
+}
+
+void TextModel::forgetHistory()
+{
+    m_history.Clear();
+    emit UndoRedoChanged();
+}
+
+void TextModel::Replace(QTextCursor &cursor, const QString &text)
+{
+    Keep(cursor.selectionStart(), cursor.selectionEnd());
+    m_pendingKinds = Of(text);
+    if (text.isEmpty())
+        cursor.removeSelectedText();
+    else
+        cursor.insertText(text);
+    m_pendingKinds.reset();
+}
+
+void TextModel::ReplaceRange(int start, int end, const QString &text)
+{
+    QTextCursor c(m_document);
+    c.setPosition(ToDocumentPosition(start));
+    c.setPosition(ToDocumentPosition(end, true), QTextCursor::KeepAnchor);
+    Replace(c, text);
+}
+
+void TextModel::ReplacePieces(int start, int end, const QString &text, const std::vector<Piece> &pieces)
+{
+    // Where each piece lies in the document, all taken before the first edit moves anything: in
+    // one sweep over the text, a CR LF before a piece counting one position less. No piece
+    // begins or ends inside a CR LF.
+    const QString whole = Text();
+    const QChar *w = whole.constData();
+    std::vector<std::pair<int, int>> places;
+    places.reserve(pieces.size());
+    int scanned = 0;
+    int pairs = 0;
+    const auto documentPosition = [&](int model) {
+        for (; scanned < model; ++scanned)
+            pairs += scanned > 0 && w[scanned] == QLatin1Char('\n') && w[scanned - 1] == QLatin1Char('\r') ? 1 : 0;
+        return model - pairs;
+    };
+    const int startInDocument = documentPosition(start);
+    for (const Piece &piece : pieces) {
+        const int from = documentPosition(piece.start);
+        places.emplace_back(from, documentPosition(piece.end));
+    }
+    const int removedInDocument = documentPosition(end) - startInDocument;
+    // One edit block makes one change of the document, spanning [start, end): the kinds of its
+    // breaks are those of text, the breaks between the pieces included.
+    m_pendingKinds = Of(text);
+    const auto wideBreaks = std::count(m_pendingKinds->begin(), m_pendingKinds->end(), int(CarriageReturnLineFeed));
+    m_knownChange = KnownChange{start, end, &text, whole.mid(start, end - start), removedInDocument,
+                                static_cast<int>(text.size() - wideBreaks)};
+    QTextCursor c(m_document);
+    c.beginEditBlock();
+    for (size_t i = pieces.size(); i-- > 0;) {
+        c.setPosition(places[i].first);
+        c.setPosition(places[i].second, QTextCursor::KeepAnchor);
+        if (pieces[i].text.isEmpty())
+            c.removeSelectedText();
+        else
+            c.insertText(pieces[i].text);
+    }
+    c.endEditBlock();
+    m_pendingKinds.reset();
+    m_knownChange.reset();
+}
+
+std::optional<TextModel::Selection> TextModel::Undo()
+{
+    Selection before;
+    m_replaying = true;
+    const bool done = m_history.Undo([this](int start, int end, const QString &text) { ReplaceRange(start, end, text); },
+                                     before.anchor, before.position);
+    m_replaying = false;
+    if (!done)
+        return std::nullopt;
+    emit UndoRedoChanged();
+    return before;
+}
+
+std::optional<TextModel::Selection> TextModel::Redo()
+{
+    int caret = 0;
+    m_replaying = true;
+    const bool done = m_history.Redo([this](int start, int end, const QString &text) { ReplaceRange(start, end, text); }, caret);
+    m_replaying = false;
+    if (!done)
+        return std::nullopt;
+    emit UndoRedoChanged();
+    return Selection{caret, caret};
+}
+
+void TextModel::SetTextInPieces(const std::function<std::optional<QString>()> &next)
+{
+    m_settingText = true;
+    // A text set is a change, even to the same text or from empty to empty.
+    m_changePending = true;
+    QTextDocument *doc = m_document;
+    std::vector<uint8_t> kinds;
+    {
+        // What the document's own setPlainText does (its undo is off already), but a piece at a
+        // time. The box's setPlainText would go over the whole text once more to give it the
+        // caret's character format, which here is always the plain one it has.
+        QTextCursor cursor(doc);
+        cursor.beginEditBlock();
+        doc->clear();
+        // A CR ending one piece waits for the next: followed by an LF it is one break.
+        bool carriedReturn = false;
+        while (std::optional<QString> piece = next()) {
+            QString text = std::move(*piece);
+            if (carriedReturn)
+                text.prepend(QLatin1Char('\r'));
+            carriedReturn = text.endsWith(QLatin1Char('\r'));
+            if (carriedReturn)
+                text.chop(1);
+            ForEach(text, [&](int kind) { kinds.push_back(static_cast<uint8_t>(kind)); });
+            cursor.insertText(text);
+        }
+        if (carriedReturn) {
+            kinds.push_back(CarriageReturn);
+            cursor.insertText(QStringLiteral("\r"));
+        }
+        cursor.endEditBlock();
+    }
+    m_settingText = false;
+    m_kept = Kept();
+    forgetEdits();
+    kinds.push_back(NoBreak);
+    // The blocks are all fresh, so they read as CR LF already: only other kinds are written to
+    // them, and a file with CR LF breaks is not walked block by block at all.
+    const bool allWide = std::all_of(kinds.begin(), kinds.end() - 1, [](uint8_t kind) { return kind == CarriageReturnLineFeed; });
+    if (!allWide) {
+        QTextBlock block = doc->begin();
+        for (auto kind = kinds.begin(); kind != kinds.end() - 1 && block.isValid(); ++kind, block = block.next()) {
+            if (*kind != CarriageReturnLineFeed)
+                block.setUserState(*kind);
+        }
+    }
+    if (static_cast<int>(kinds.size()) == doc->blockCount())
+        m_kinds.Reset(kinds);
+    else
+        rebuildKinds();
+    m_history.Clear();
+    emit UndoRedoChanged();
+}
+
+void TextModel::rebuildKinds()
+{
+    std::vector<uint8_t> kinds;
+    kinds.reserve(static_cast<size_t>(m_document->blockCount()));
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next())
+        kinds.push_back(static_cast<uint8_t>(kindOf(block)));
+    m_kinds.Reset(kinds);
+}
+
+int TextModel::blockModelStart(const QTextBlock &block) const
+{
+    return block.position() + m_kinds.WideBefore(block.blockNumber());
+}
+
+QString TextModel::buildText() const
+{
+    // The raw text has one paragraph separator between blocks; copying it in runs between the
+    // separators is far cheaper than asking every block for its text.
+    const QString raw = m_document->toRawText();
+    QString out(raw.size() + m_kinds.Wide(), Qt::Uninitialized);
+    const QChar *from = raw.constData();
+    const QChar *const end = from + raw.size();
+    QChar *to = out.data();
+    QChar *const outEnd = to + out.size();
+    m_kinds.ForEach([&](uint8_t kind) {
+        if (kind == NoBreak)
+            return; // the last block
+        const QChar *sep = std::find(from, end, QChar(QChar::ParagraphSeparator));
+        const qsizetype run = std::min<qsizetype>(sep - from, outEnd - to);
+        std::copy(from, from + run, to);
+        to += run;
+        from = sep == end ? end : sep + 1;
+        if (kind == CarriageReturnLineFeed && outEnd - to >= 2) {
+            *to++ = QLatin1Char('\r');
+            *to++ = QLatin1Char('\n');
+        } else if (to < outEnd) {
+            *to++ = kind == LineFeed ? QChar(QLatin1Char('\n'))
+                    : kind == CarriageReturn ? QChar(QLatin1Char('\r'))
+                                             : QChar(QChar::ParagraphSeparator);
+        }
+    });
+    const qsizetype run = std::min<qsizetype>(end - from, outEnd - to);
+    std::copy(from, from + run, to);
+    to += run;
+    out.truncate(to - out.constData());
+    return out;
+}
+
+QString TextModel::Range(int docStart, int docEnd) const
+{
+    if (docEnd <= docStart)
+        return QString();
+    const QString selected = documentText(docStart, docEnd);
+    int block = m_document->findBlock(docStart).blockNumber();
+    QString out;
+    out.reserve(selected.size() + 16);
+    for (const QChar ch : selected) {
+        if (ch == QChar(QChar::ParagraphSeparator))
+            Append(out, m_kinds.At(block++));
+        else
+            out += ch;
+    }
+    return out;
+}
+
+void TextModel::journal(const Edit &edit)
+{
+    if (!m_journal.Add(edit))
+        dropText();
+    // A whole text older than every edit kept is of no more use.
+    if (m_hasText && m_textRevision != m_revision && !m_journal.Reaches(m_textRevision))
+        dropText();
+}
+
+void TextModel::forgetEdits()
+{
+    m_journal.Clear();
+    dropText();
+}
+
+void TextModel::dropText() const
+{
+    m_text = QString();
+    m_hasText = false;
+}
+
+QString TextModel::Text() const
+{
+    if (m_hasText && !FollowEdits(m_text, m_textRevision))
+        dropText();
+    if (!m_hasText) {
+        m_text = buildText();
+        m_hasText = true;
+    }
+    m_textRevision = m_revision;
+    return m_text;
+}
+
+int TextModel::TextLength() const
+{
+    return m_document->characterCount() - 1 + m_kinds.Wide();
+}
+
+int TextModel::ToModelPosition(int documentPosition) const
+{
+    const QTextBlock block = m_document->findBlock(std::max(0, documentPosition));
+    if (!block.isValid())
+        return TextLength();
+    const int offset = std::min(documentPosition - block.position(), block.length() - 1);
+    return blockModelStart(block) + offset;
+}
+
+int TextModel::ToDocumentPosition(int modelPosition, bool roundUp) const
+{
+    const QTextDocument *doc = m_document;
+    const int pos = std::clamp(modelPosition, 0, TextLength());
+    QTextBlock block;
+    if (m_kinds.Wide() == 0) {
+        block = doc->findBlock(pos);
+    } else {
+        // The last block starting at or before pos in the model; the block starts grow with the
+        // block number both in the document and in the model.
+        // It is no later than the block holding the same document position, and no earlier
+        // than the one holding the position all the wide breaks before.
+        const int last = doc->characterCount() - 1;
+        int low = doc->findBlock(std::clamp(pos - m_kinds.Wide(), 0, last)).blockNumber();
+        int high = std::max(low, doc->findBlock(std::min(pos, last)).blockNumber());
+        while (low < high) {
+            const int mid = low + (high - low + 1) / 2;
+            if (blockModelStart(doc->findBlockByNumber(mid)) <= pos)
+                low = mid;
+            else
+                high = mid - 1;
+        }
+        block = doc->findBlockByNumber(low);
+    }
+    if (!block.isValid())
+        return doc->characterCount() - 1;
+    const int textLength = block.length() - 1;
+    const int offset = pos - blockModelStart(block);
+    if (offset <= textLength)
+        return block.position() + offset;
+    // Inside a two-character break: before it, or after it when rounding up.
+    return block.position() + textLength + (roundUp ? 1 : 0);
+}
+
+int TextModel::LineCount() const
+{
+    return m_document->blockCount();
+}
+
+int TextModel::LineOfPosition(int position) const
+{
+    return m_document->findBlock(ToDocumentPosition(position)).blockNumber() + 1;
+}
+
+int TextModel::LineStart(int line) const
+{
+    const QTextBlock block = m_document->findBlockByNumber(std::clamp(line, 1, LineCount()) - 1);
+    return ToModelPosition(block.position());
+}
+
+void TextModel::Keep(int docStart, int docEnd)
+{
+    const int length = m_document->characterCount() - 1;
+    docStart = std::clamp(docStart, 0, length);
+    docEnd = std::clamp(docEnd, docStart, length);
+    m_kept.valid = true;
+    m_kept.start = docStart;
+    m_kept.text = documentText(docStart, docEnd);
+}
+
+void TextModel::KeepAround(int docStart, int docEnd)
+{
+    // What a key, an input method or a context menu entry removes lies in the selection or
+    // next to the caret: at most the line before or after it.
+    QTextBlock from = m_document->findBlock(docStart);
+    QTextBlock to = m_document->findBlock(docEnd);
+    if (from.previous().isValid())
+        from = from.previous();
+    if (to.next().isValid())
+        to = to.next();
+    Keep(from.position(), to.position() + to.length() - 1);
+}
+
+void TextModel::KeepNothing()
+{
+    m_kept = Kept();
+}
+
+QString TextModel::documentText(int docStart, int docEnd) const
+{
+    // Read from the blocks, as a cursor's selected text would give it. A cursor placed at both
+    // ends would also lay out and shape both lines to find its x, and this runs at every key.
+    QString out;
+    if (docEnd <= docStart)
+        return out;
+    out.reserve(docEnd - docStart);
+    for (QTextBlock block = m_document->findBlock(docStart); block.isValid() && block.position() < docEnd;
+         block = block.next()) {
+        const int at = block.position();
+        const QString line = block.text();
+        const int from = std::max(0, docStart - at);
+        const int to = std::min(static_cast<int>(line.size()), docEnd - at);
+        if (to > from)
+            out += QStringView(line).mid(from, to - from);
+        const int separator = at + block.length() - 1;
+        if (separator >= docStart && separator < docEnd)
+            out += QChar(QChar::ParagraphSeparator);
+    }
+    return out;
+}

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "document/BreakKinds.h"
+#include "document/EditJournal.h"
+#include "document/UndoHistory.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QTextBlock;
+class QTextCursor;
+class QTextDocument;
+
+// The text of a document as every command sees it, over the QTextDocument a text box shows:
+//  - Text() is the whole text; a line break is whatever the text was given with (CR LF, LF or
+//    CR). Positions count UTF-16 code units of Text(), a CR LF being two, where the document
+//    keeps every break as one position; ToModelPosition and ToDocumentPosition map them.
+//  - Revision() grows at every change; LastEdit() and FollowEdits() let a copy of Text() follow.
+//  - Undo and redo are changes of Text() (UndoHistory), so they give back each break's kind.
+// The kind of each break is kept in the block's user state and in a table (BreakKinds). The
+// whole text is put together only when asked for, so an edit costs the same however long the
+// text is. The model knows no widget: it sees every change of the document, whoever makes it.
+class TextModel : public QObject {
+    Q_OBJECT
+public:
+    explicit TextModel(QTextDocument *document, QObject *parent = nullptr);
+
+    QString Text() const;
+    int TextLength() const;
+    // The text given in pieces: next() gives each in turn and nothing after the last. Nothing is
+    // left to undo.
+    void SetTextInPieces(const std::function<std::optional<QString>()> &next);
+    // [docStart, docEnd) of the document as text, breaks as their kinds.
+    QString Range(int docStart, int docEnd) const;
+
+    int ToModelPosition(int documentPosition) const;
+    // Inside a CR LF: before it, or after it with roundUp.
+    int ToDocumentPosition(int modelPosition, bool roundUp = false) const;
+    // Lines end at a CR LF, LF or CR. Numbers count from 1.
+    int LineCount() const;
+    int LineOfPosition(int position) const;
+    int LineStart(int line) const;
+
+    // Replaces the cursor's selection with text, every break of text kept as its kind.
+    void Replace(QTextCursor &cursor, const QString &text);
+    // Replaces [start, end) of Text() with text.
+    void ReplaceRange(int start, int end, const QString &text);
+    // The same change as ReplaceRange(start, end, text), where only the given pieces of
+    // [start, end) differ: each replaced by its own text, in order and not overlapping. Only
+    // those pieces of the document are touched, yet it is one change, undone in one step.
+    struct Piece {
+        int start = 0;
+        int end = 0;
+        QString text;
+    };
+    void ReplacePieces(int start, int end, const QString &text, const std::vector<Piece> &pieces);
+
+    // A change the model does not make itself (a key, an input method, a drop) can be undone
+    // only when what it removes is known: before it, the model keeps a copy of the document's
+    // [docStart, docEnd), or that with a line either side, or nothing when nothing will go.
+    void Keep(int docStart, int docEnd);
+    void KeepAround(int docStart, int docEnd);
+    void KeepNothing();
+
+    using Edit = EditJournal::Edit;
+    quint64 Revision() const { return m_revision; }
+    // The last change that was known as an edit.
+    const Edit &LastEdit() const { return m_lastEdit; }
+    // Brings a copy of Text() taken at revision `from` up to date by replaying on it the edits
+    // made since, each inserted text first passed through convert (which must keep its length)
+    // when given: the copy is moved once per edit at most, never put together anew. False when
+    // the edits since are no longer all kept (after many edits, or a new text); the copy is then
+    // of no use and is to be taken afresh.
+    bool FollowEdits(QString &copy, quint64 from, const std::function<QString(QStringView)> &convert = {}) const
+    {
+        return m_journal.Follow(copy, from, m_revision, convert);
+    }
+
+    // The selection in Text() positions, which undoing the next change gives back.
+    void SetSelection(int anchor, int position)
+    {
+        m_selAnchor = anchor;
+        m_selPosition = position;
+    }
+    bool CanUndo() const { return m_history.CanUndo(); }
+    bool CanRedo() const { return m_history.CanRedo(); }
+    struct Selection {
+        int anchor = 0;
+        int position = 0;
+    };
+    // Each gives the selection to show after it, or nothing when there was nothing to do.
+    std::optional<Selection> Undo();
+    std::optional<Selection> Redo();
+    // While on, a line reported as replaced by itself is only shown anew (an input method's
+    // preedit text and its underlines), not changed.
+    void SetShowingOnly(bool on) { m_showingOnly = on; }
+    // Whether Text() has changed since this was last asked; a text set counts, even to the same.
+    bool TakeChange()
+    {
+        const bool changed = m_changePending;
+        m_changePending = false;
+        return changed;
+    }
+
+    // Changes made from BeginGroup to EndGroup are undone together.
+    void BeginGroup() { m_history.BeginGroup(); }
+    void EndGroup() { m_history.EndGroup(); }
+
+signals:
+    // Whether there is something to undo or redo may have changed.
+    void UndoRedoChanged();
+
+private:
+    void onContentsChange(int position, int removed, int added);
+    void applyKnownChange(quint64 before, bool changeWasPending, const QTextBlock &first);
+    // Whether the blocks after a change are the text's own lines; when not, the kinds are read
+    // again and the change cannot be undone.
+    bool accountedFor(int firstNumber, int removedBreaks);
+    // The lines from first on, removedBreaks + 1 of them before the change, now end in kinds and
+    // then in the break that ended the last of them.
+    void setKinds(const QTextBlock &first, int removedBreaks, std::vector<uint8_t> kinds);
+    void record(UndoHistory::Step step);
+    // Nothing before this change can be undone.
+    void forgetHistory();
+    void rebuildKinds();
+    int blockModelStart(const QTextBlock &block) const;
+    QString buildText() const;
+    QString documentText(int docStart, int docEnd) const;
+    void journal(const Edit &edit);
+    // A change that is not known as an edit: no copy can follow it.
+    void forgetEdits();
+    void dropText() const;
+
+    QTextDocument *m_document;
+    quint64 m_revision = 0;
+    bool m_settingText = false;
+    bool m_replaying = false;
+    bool m_showingOnly = false;
+    // Text() has changed since TakeChange was last asked.
+    bool m_changePending = false;
+    // Kinds of the breaks being inserted by Replace or an undo step; otherwise a break that
+    // appears is typed or pasted, so CR LF.
+    std::optional<std::vector<int>> m_pendingKinds;
+    // The change ReplacePieces is making, known in full: [start, end) of the text becomes text.
+    struct KnownChange {
+        int start = 0;
+        int end = 0;
+        const QString *text = nullptr;
+        QString old; // [start, end) as it was
+        // Lengths of old and text in the document, where a CR LF is one position.
+        int removedInDocument = 0;
+        int addedInDocument = 0;
+    };
+    std::optional<KnownChange> m_knownChange;
+    int m_selAnchor = 0;
+    int m_selPosition = 0;
+    UndoHistory m_history;
+    Edit m_lastEdit;
+    EditJournal m_journal;
+    // The kind of the break ending each block.
+    BreakKinds m_kinds;
+    // The whole text as a command last needed it (saving, searching, a recovery copy): it is
+    // brought up to date when asked for again, not at every key.
+    mutable QString m_text;
+    mutable bool m_hasText = false;
+    mutable quint64 m_textRevision = 0;
+    // A stretch of the document as it is now: [start, start + text.size()), breaks as U+2029.
+    struct Kept {
+        bool valid = false;
+        int start = 0;
+        QString text;
+    };
+    Kept m_kept;
+};

@@ -1,0 +1,58 @@
+#include "document/UndoHistory.h"
+
+void UndoHistory::Record(Step step)
+{
+    m_redo.clear();
+    step.group = m_openGroup ? m_openGroup : m_nextGroup++;
+    // A run of typed characters, the caret not moved in between, is one step.
+    if (!m_undo.empty() && !m_openGroup && step.typed && step.removed.isEmpty()) {
+        Step &last = m_undo.back();
+        const int end = last.start + static_cast<int>(last.inserted.size());
+        const auto hasBreak = [](const QString &t) {
+            return t.contains(QLatin1Char('\r')) || t.contains(QLatin1Char('\n')) || t.contains(QChar(QChar::ParagraphSeparator));
+        };
+        if (last.typed && last.removed.isEmpty() && step.start == end && step.anchorBefore == end
+            && step.positionBefore == end && !hasBreak(step.inserted) && !hasBreak(last.inserted)) {
+            last.inserted += step.inserted;
+            return;
+        }
+    }
+    m_undo.push_back(std::move(step));
+}
+
+void UndoHistory::Clear()
+{
+    m_undo.clear();
+    m_redo.clear();
+}
+
+bool UndoHistory::Undo(const Replace &replace, int &anchor, int &position)
+{
+    if (m_undo.empty())
+        return false;
+    const quint64 group = m_undo.back().group;
+    while (!m_undo.empty() && m_undo.back().group == group) {
+        Step step = std::move(m_undo.back());
+        m_undo.pop_back();
+        replace(step.start, step.start + static_cast<int>(step.inserted.size()), step.removed);
+        anchor = step.anchorBefore;
+        position = step.positionBefore;
+        m_redo.push_back(std::move(step));
+    }
+    return true;
+}
+
+bool UndoHistory::Redo(const Replace &replace, int &caret)
+{
+    if (m_redo.empty())
+        return false;
+    const quint64 group = m_redo.back().group;
+    while (!m_redo.empty() && m_redo.back().group == group) {
+        Step step = std::move(m_redo.back());
+        m_redo.pop_back();
+        replace(step.start, step.start + static_cast<int>(step.removed.size()), step.inserted);
+        caret = step.start + static_cast<int>(step.inserted.size());
+        m_undo.push_back(std::move(step));
+    }
+    return true;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+// Undo and redo kept as changes of the text, so that they give back each break's kind and the
+// selection exactly. Steps of one group are undone together; a run of typed characters, the
+// caret not moved in between, is one step.
+class UndoHistory {
+public:
+    // One change: `removed` at `start` replaced by `inserted`, the selection [anchorBefore,
+    // positionBefore] before it.
+    struct Step {
+        int start = 0;
+        QString removed;
+        QString inserted;
+        int anchorBefore = 0;
+        int positionBefore = 0;
+        bool typed = false;
+        quint64 group = 0;
+    };
+    // Makes the change of a step, or takes it back: [start, end) of the text becomes text.
+    using Replace = std::function<void(int start, int end, const QString &text)>;
+
+    bool CanUndo() const { return !m_undo.empty(); }
+    bool CanRedo() const { return !m_redo.empty(); }
+    // A new step; nothing is left to redo.
+    void Record(Step step);
+    void Clear();
+    // Steps recorded from BeginGroup to EndGroup are one group.
+    void BeginGroup() { m_openGroup = m_nextGroup++; }
+    void EndGroup() { m_openGroup = 0; }
+
+    // Takes back the newest group, newest step first; false when there is none. anchor and
+    // position become the selection from before the group.
+    bool Undo(const Replace &replace, int &anchor, int &position);
+    // Makes the newest group undone again, oldest step first; caret becomes the end of the last.
+    bool Redo(const Replace &replace, int &caret);
+
+private:
+    quint64 m_nextGroup = 1;
+    quint64 m_openGroup = 0;
+    std::vector<Step> m_undo;
+    std::vector<Step> m_redo;
+};
