@@ -184,6 +184,15 @@ TextArea::LineColumn TextArea::CaretLineColumn() const
     return LineColumn{block.blockNumber() + 1, offset - pairs + 1};
 }
 
+qsizetype TextArea::CharacterCountBetween(int documentStart, int documentEnd) const
+{
+    // The document's own text will do: its breaks are not counted whatever their kind.
+    QTextCursor range(document());
+    range.setPosition(documentStart);
+    range.setPosition(documentEnd, QTextCursor::KeepAnchor);
+    return TextModel::CountCharacters(range.selectedText());
+}
+
 int TextArea::SelStart() const
 {
     return ToModelPosition(textCursor().selectionStart());

@@ -40,6 +40,11 @@ public:
     void setTextInPieces(const std::function<std::optional<QString>()> &next);
     int TextLength() const { return m_model.TextLength(); }
 
+    // Characters of the text, line breaks not counted and a surrogate pair once; costs nothing.
+    qsizetype CharacterCount() const { return m_model.CharacterCount(); }
+    // The same for the stretch of the document between two of its own positions.
+    qsizetype CharacterCountBetween(int documentStart, int documentEnd) const;
+
     int SelStart() const;
     int SelLength() const;
     QString SelText() const;
