@@ -323,7 +323,7 @@ bool CloseQuestion(Editor &editor, frmNotePad &document)
     RunState &state = editor.State();
     if (!state.Registry.IsValidSlot(document.Slot()) || !state.Registry.DocumentStates(document.Slot()).Changed)
         return false;
-    const QString question = QStringLiteral("[") + document.Title() + QStringLiteral("] 内のﾃｷｽﾄは変更されています。")
+    const QString question = QStringLiteral("[") + document.ShownTitle() + QStringLiteral("] 内のﾃｷｽﾄは変更されています。")
         + QStringLiteral("\r\n") + QStringLiteral("変更を保存しますか ?");
     switch (editor.Services().MessageBox(question, MsgStyle::YesNoCancelWarning, QStringLiteral("Veltrin Korvi"))) {
     case MsgAnswer::Yes:
@@ -366,7 +366,7 @@ bool ReopenCommand(Editor &editor, frmNotePad &document, TextEncoding encoding)
     const int slot = document.Slot();
     const bool changed = state.Registry.IsValidSlot(slot) && state.Registry.DocumentStates(slot).Changed;
     if (changed) {
-        const QString question = QStringLiteral("[") + document.Title() + QStringLiteral("] 内のﾃｷｽﾄは変更されています。")
+        const QString question = QStringLiteral("[") + document.ShownTitle() + QStringLiteral("] 内のﾃｷｽﾄは変更されています。")
             + QStringLiteral("\r\n") + QStringLiteral("開き直す前に変更を保存しますか ?");
         switch (desktop.MessageBox(question, MsgStyle::YesNoCancelWarning, QStringLiteral("Veltrin Korvi"))) {
         case MsgAnswer::Yes:

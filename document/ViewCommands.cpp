@@ -211,7 +211,7 @@ void FillWindowList(Editor &editor, frmNotePad &document)
     int number = 0;
     for (frmNotePad *window : open) {
         ++number;
-        QAction *entry = menu->addAction(captionFor(window->Title()));
+        QAction *entry = menu->addAction(captionFor(window->ShownTitle()));
         entry->setObjectName(QStringLiteral("mnuWindowList(%1)").arg(number));
         entry->setProperty(kWindowListEntry, true);
         entry->setCheckable(true);

@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QWheelEvent>
 #include <algorithm>
 
 frmNotePad::frmNotePad(const QSize &frameOuterTwips, const QStringList &fontNames)
@@ -17,7 +18,6 @@ frmNotePad::frmNotePad(const QSize &frameOuterTwips, const QStringList &fontName
 {
     setObjectName(QStringLiteral("frmNotePad"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("無題"));
     setWindowIcon(ApplicationIcon());
     // Before the text area is made: it lays out its empty document at once, in the font it
     // inherits, and the toolkit's default face would be loaded for that alone.
@@ -32,6 +32,9 @@ frmNotePad::frmNotePad(const QSize &frameOuterTwips, const QStringList &fontName
     palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Active, QPalette::HighlightedText));
     Text1->setPalette(palette);
     setWidget(Text1); // the text area fills the client area and follows its size
+    SetTitle(QStringLiteral("無題"));
+    // Ctrl+wheel zooms, where the text box would scroll by pages.
+    Text1->viewport()->installEventFilter(this);
 
     createMenus();
     connect(Text1, &TextArea::Change, this, &frmNotePad::Text1_Change);
@@ -47,7 +50,114 @@ frmNotePad::~frmNotePad()
 
 bool frmNotePad::IsUntitled() const
 {
-    return windowTitle().startsWith(QStringLiteral("無題"));
+    return m_title.startsWith(QStringLiteral("無題"));
+}
+
+void frmNotePad::SetTitle(const QString &title)
+{
+    m_title = title;
+    showTitle();
+}
+
+void frmNotePad::SetFilePath(const QString &path)
+{
+    m_filePath = path;
+    showTitle();
+}
+
+QString frmNotePad::ShownTitle() const
+{
+    if (!m_linuxWays || IsUntitled() || m_filePath.isEmpty())
+        return m_title;
+    return m_filePath;
+}
+
+void frmNotePad::SetChangedMark(bool changed)
+{
+    if (changed == m_changedMark)
+        return;
+    m_changedMark = changed;
+    showTitle();
+}
+
+void frmNotePad::showTitle()
+{
+    const QString shown = ShownTitle();
+    setWindowTitle(m_linuxWays && m_changedMark ? QStringLiteral("*") + shown : shown);
+    // A screen reader names the text by its document.
+    Text1->setAccessibleName(shown);
+}
+
+namespace {
+
+// The keys only the Linux ways use; the others (Ctrl+A, Ctrl+W) are the design's as well.
+QList<QKeySequence> linuxOnlyKeys()
+{
+    return {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), QKeySequence(Qt::CTRL | Qt::Key_Minus),
+            QKeySequence(Qt::CTRL | Qt::Key_Plus)};
+}
+
+} // namespace
+
+void frmNotePad::SetLinuxWays(bool on)
+{
+    m_linuxWays = on;
+    mnuOptionsLinuxWays->setChecked(on);
+    if (on) {
+        mnuFileSaveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+        mnuEditSelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+        mnuFileClose->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+        zup->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_U), QKeySequence(Qt::CTRL | Qt::Key_Plus)});
+        zwide->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+        // "(W)" beside Ctrl+- would name a key that no longer zooms: the letters become the
+        // entries' access keys instead.
+        zup->setText(QStringLiteral("ｽﾞｰﾑｱｯﾌﾟ(&U)"));
+        zwide->setText(QStringLiteral("ｽﾞｰﾑﾜｲﾄﾞ(&W)"));
+    } else {
+        mnuFileSaveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+        mnuEditSelectAll->setShortcut(QKeySequence());
+        mnuFileClose->setShortcut(QKeySequence());
+        zup->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_U)});
+        zwide->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+        zup->setText(QStringLiteral("ｽﾞｰﾑｱｯﾌﾟ(U)"));
+        zwide->setText(QStringLiteral("ｽﾞｰﾑﾜｲﾄﾞ(W)"));
+    }
+    reserveMenuKeys();
+    showTitle();
+}
+
+void frmNotePad::reserveMenuKeys()
+{
+    // The menu's shortcuts, and the window's own (Ctrl+F4), win over the text box's own use of
+    // the same keys (Ctrl+A, Delete).
+    QList<QKeySequence> keys;
+    for (const QAction *action : m_menuBar->findChildren<QAction *>())
+        keys << action->shortcuts();
+    for (const QAction *action : actions())
+        keys << action->shortcuts();
+    Text1->setReservedShortcuts(keys);
+}
+
+bool frmNotePad::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Text1->viewport() && event->type() == QEvent::Wheel) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            const int turn = wheel->angleDelta().y();
+            // A turn the other way starts afresh.
+            if ((turn > 0) != (m_zoomWheel > 0))
+                m_zoomWheel = 0;
+            m_zoomWheel += turn;
+            // One notch (120) is one step, as a key press is.
+            for (; m_zoomWheel >= 120; m_zoomWheel -= 120)
+                zup->trigger();
+            for (; m_zoomWheel <= -120; m_zoomWheel += 120)
+                zwide->trigger();
+            wheel->accept();
+            return true;
+        }
+    }
+    return QMdiSubWindow::eventFilter(watched, event);
 }
 
 void frmNotePad::SetEncoding(TextEncoding encoding)
@@ -86,7 +196,8 @@ void frmNotePad::createMenus()
     for (int i = 0; i < static_cast<int>(mnuRecentFile.size()); ++i) {
         // The first entry is the line above the recent files; a separator with a caption would
         // show the caption in some styles.
-        QAction *entry = mnuFile->addAction(i == 0 ? QString() : QStringLiteral("RecentFile%1").arg(i));
+        // Out of the menu until shown (ShowRecentEntry).
+        auto *entry = new QAction(i == 0 ? QString() : QStringLiteral("RecentFile%1").arg(i), mnuFile);
         entry->setObjectName(QStringLiteral("mnuRecentFile(%1)").arg(i));
         entry->setSeparator(i == 0);
         entry->setVisible(false);
@@ -155,6 +266,7 @@ void frmNotePad::createMenus()
     mnuOptionsMarks = add(mnuOptions, "mnuOptionsMarks", QStringLiteral("記号を表示(&M)"));
     mnuOptionsMarks->setCheckable(true);
     createEncodingMenu();
+    createLinuxWaysEntry();
 
     mnuWindow = m_menuBar->addMenu(QStringLiteral("ｳｨﾝﾄﾞｳ(&W)"));
     mnuWindow->setObjectName(QStringLiteral("mnuWindow"));
@@ -165,13 +277,6 @@ void frmNotePad::createMenus()
     mnuWindowPalette = add(mnuWindow, "mnuWindowPalette", QStringLiteral("定型文へ移動(&P)"), QKeySequence(Qt::Key_F6));
     // The phrase file opens as a document; saving it fills the palette again.
     mnuWindowEditPhrases = add(mnuWindow, "mnuWindowEditPhrases", QStringLiteral("定型文を編集(&E)"));
-
-    // The menu's shortcuts win over the text box's own use of the same keys.
-    QList<QKeySequence> keys;
-    for (const QAction *action : m_menuBar->findChildren<QAction *>()) {
-        if (!action->shortcut().isEmpty())
-            keys << action->shortcut();
-    }
 
     // Ctrl+F4 closes the window, asking first when the text is changed, as in every MDI program.
     // The built-in window menu (the title bar icon) cannot be left to hold it: its Close takes the
@@ -185,12 +290,15 @@ void frmNotePad::createMenus()
     closeByKey->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(closeByKey, &QAction::triggered, this, [this] { close(); });
     addAction(closeByKey);
-    keys << closeKey;
-    Text1->setReservedShortcuts(keys);
+    reserveMenuKeys();
 
+    QList<QKeySequence> keys;
+    for (const QAction *action : m_menuBar->findChildren<QAction *>())
+        keys << action->shortcuts();
+    keys << closeKey << linuxOnlyKeys();
     // The built-in window menu binds Close to Ctrl+W, the zoom-out key, on most platforms (and to
-    // Ctrl+F4, ours above, on some). Its entries stay, without the keys that are ours; any key
-    // left belongs to this window alone, as Ctrl+F4 does.
+    // Ctrl+F4, ours above, on some). Its entries stay, without the keys that are ours (with
+    // either choice of keys); any key left belongs to this window alone, as Ctrl+F4 does.
     if (QMenu *windowMenu = systemMenu()) {
         for (QAction *builtIn : windowMenu->actions()) {
             QList<QKeySequence> kept = builtIn->shortcuts();
@@ -203,6 +311,14 @@ void frmNotePad::createMenus()
             }
         }
     }
+}
+
+void frmNotePad::createLinuxWaysEntry()
+{
+    mnuOptions->addSeparator()->setObjectName(QStringLiteral("mnuLinuxWaysSep"));
+    mnuOptionsLinuxWays = mnuOptions->addAction(QStringLiteral("Linux の操作と表示(&L)"));
+    mnuOptionsLinuxWays->setObjectName(QStringLiteral("mnuOptionsLinuxWays"));
+    mnuOptionsLinuxWays->setCheckable(true);
 }
 
 void frmNotePad::createEncodingMenu()
@@ -320,12 +436,12 @@ void frmNotePad::ShowRecentFiles(const QStringList &entries)
 {
     // Entries are only ever shown, never hidden: past the end of the list they keep what they
     // showed. A list longer than the menu fills what fits.
+    const QList<QAction *> all(mnuRecentFile.begin(), mnuRecentFile.end());
     if (!entries.isEmpty())
-        mnuRecentFile[0]->setVisible(true);
+        ShowRecentEntry(*mnuFile, all, 0);
     for (int i = 0; i < entries.size() && i + 1 < static_cast<int>(mnuRecentFile.size()); ++i) {
-        QAction *entry = mnuRecentFile[static_cast<size_t>(i + 1)];
-        SetRecentCaption(entry, entries[i]);
-        entry->setVisible(true);
+        SetRecentCaption(mnuRecentFile[static_cast<size_t>(i + 1)], entries[i]);
+        ShowRecentEntry(*mnuFile, all, i + 1);
     }
 }
 

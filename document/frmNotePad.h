@@ -35,15 +35,27 @@ public:
     void SetTag(const QString &tag) { m_tag = tag; }
     int Slot() const { return m_tag.toInt(); }
 
-    QString Title() const { return windowTitle(); }
-    void SetTitle(const QString &title) { setWindowTitle(title); }
+    // "無題", "無題:2" or the file's path upper-cased; what Save and the untitled test go by.
+    QString Title() const { return m_title; }
+    void SetTitle(const QString &title);
     // Untitled while the title begins with "無題".
     bool IsUntitled() const;
+    // The name the user sees for the document, in its title bar and its questions: the title,
+    // or with the Linux ways the path as it is (an untitled document keeps its title).
+    QString ShownTitle() const;
 
     // The path Save writes to. The title shows it upper-cased, but on a case-sensitive file
     // system only the path as opened or saved names the file.
     QString FilePath() const { return m_filePath; }
-    void SetFilePath(const QString &path) { m_filePath = path; }
+    void SetFilePath(const QString &path);
+
+    // The keys and titles a Linux desktop uses, as the user chose in ｵﾌﾟｼｮﾝ: Ctrl+A selects all,
+    // Save As is Ctrl+Shift+S, Ctrl+W closes, zoom is Ctrl+- and Ctrl++, and the title shows the
+    // path as it is with "*" before it while the text is changed. Off, everything is as designed.
+    void SetLinuxWays(bool on);
+    bool LinuxWays() const { return m_linuxWays; }
+    // Whether the text is changed since it was last read or written; shown only with the Linux ways.
+    void SetChangedMark(bool changed);
     // What the file was when this window last read or wrote it; none when the text did not come
     // from the file as it is now (a new document, one restored from a recovery copy).
     std::optional<FileStamp> DiskStamp() const { return m_diskStamp; }
@@ -122,6 +134,8 @@ public:
     // Whether the Open command loads large files too; the frame acts on it.
     QAction *mnuOptionsLargeFiles = nullptr;
     QAction *mnuOptionsMarks = nullptr;
+    // "Linux の操作と表示(&L)", the last entry of ｵﾌﾟｼｮﾝ; the frame acts on it.
+    QAction *mnuOptionsLinuxWays = nullptr;
     // ｵﾌﾟｼｮﾝ → 文字ｺｰﾄﾞ: the encoding of the next save, one entry per kTextEncodings, the
     // document's own checked; below a separator, reading the file again as another encoding.
     QMenu *mnuEncoding = nullptr;
@@ -157,9 +171,13 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createMenus();
+    void createLinuxWaysEntry();
+    void reserveMenuKeys();
+    void showTitle();
     void createEncodingMenu();
     void showEncoding();
     void Form_Load(const QSize &frameOuterTwips, const QStringList &fontNames);
@@ -172,6 +190,7 @@ private:
     CloseQuestion m_closeQuestion;
     QMenuBar *m_menuBar = nullptr;
     QString m_tag;
+    QString m_title;
     QString m_filePath;
     QString m_statusNote;
     std::optional<FileStamp> m_diskStamp;
@@ -179,4 +198,8 @@ private:
     bool m_unreadable = false;
     bool m_skipQuestion = false;
     bool m_unloaded = false;
+    bool m_linuxWays = false;
+    bool m_changedMark = false;
+    // Ctrl+wheel turns not yet made into zoom steps (a fine wheel sends parts of a step).
+    int m_zoomWheel = 0;
 };

@@ -9,6 +9,7 @@
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
 #include "frame/LayoutFile.h"
+#include "frame/MenuArea.h"
 #include "frame/PhraseFile.h"
 #include "frame/RecoveryLink.h"
 #include "frame/listform.h"
@@ -56,7 +57,7 @@ frmVeltrin::frmVeltrin(Desktop &desktop)
     column->addWidget(m_mdiArea, 1);
     setCentralWidget(central);
 
-    m_menuArea = new QStackedWidget(this);
+    m_menuArea = new MenuArea(this);
     createMenus();
     setMenuWidget(m_menuArea);
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *) { updateMenuBar(); });
@@ -81,6 +82,7 @@ frmVeltrin::frmVeltrin(Desktop &desktop)
         }
         mnuOptionsMarks->setChecked(m_viewOptions->Marks());
     });
+    connect(m_viewOptions, &ViewOptions::LinuxWaysChanged, this, &frmVeltrin::applyLinuxWays);
     connect(m_viewOptions, &ViewOptions::WordWrapChanged, this, [this](bool) {
         for (const QPointer<frmNotePad> &document : m_documentWindows) {
             if (document)
@@ -124,7 +126,8 @@ void frmVeltrin::createMenus()
     mnuFileExit->setObjectName(QStringLiteral("mnuFileExit"));
     mnuFile->addSeparator()->setObjectName(QStringLiteral("mnuSeparator"));
     for (int i = 0; i < static_cast<int>(mnuRecentFile.size()); ++i) {
-        QAction *entry = mnuFile->addAction(i == 0 ? RecentFiles::NoEntryCaption() : QStringLiteral("RecentFile%1").arg(i));
+        // Out of the menu until shown (ShowRecentEntry).
+        auto *entry = new QAction(i == 0 ? RecentFiles::NoEntryCaption() : QStringLiteral("RecentFile%1").arg(i), mnuFile);
         entry->setObjectName(QStringLiteral("mnuRecentFile(%1)").arg(i));
         entry->setVisible(false);
         mnuRecentFile[static_cast<size_t>(i)] = entry;
@@ -155,6 +158,7 @@ void frmVeltrin::createMenus()
     mnuOptionsMarks->setObjectName(QStringLiteral("mnuOptionsMarks"));
     mnuOptionsMarks->setCheckable(true);
     connect(mnuOptionsMarks, &QAction::triggered, this, [this](bool on) { m_viewOptions->SetMarks(on); });
+    createLinuxWaysEntry();
 
     m_menuArea->addWidget(m_frameMenuBar);
 }
@@ -189,6 +193,60 @@ void frmVeltrin::createPaletteKey()
     m_paletteKey->setShortcut(QKeySequence(Qt::Key_F6));
     connect(m_paletteKey, &QAction::triggered, this, &frmVeltrin::FocusPalette);
     addAction(m_paletteKey);
+}
+
+void frmVeltrin::createLinuxWaysEntry()
+{
+    mnuOptionsLinuxWays = mnuOptions->addAction(QStringLiteral("Linux の操作と表示(&L)"));
+    mnuOptionsLinuxWays->setObjectName(QStringLiteral("mnuOptionsLinuxWays"));
+    mnuOptionsLinuxWays->setCheckable(true);
+    connect(mnuOptionsLinuxWays, &QAction::triggered, this, [this](bool on) { m_viewOptions->SetLinuxWays(on); });
+    connect(mnuOptions, &QMenu::aboutToShow, this, [this] { mnuOptionsLinuxWays->setChecked(m_viewOptions->LinuxWays()); });
+}
+
+void frmVeltrin::applyLinuxWays()
+{
+    for (const QPointer<frmNotePad> &document : m_documentWindows) {
+        if (document)
+            applyViewOptions(*document);
+    }
+    showChangedMarks();
+}
+
+void frmVeltrin::showChangedMarksSoon()
+{
+    // The flag is set or cleared around a change of the text (a load clears it just after
+    // setting the text): read once the command is over, once however many keys came.
+    if (m_marksDue || !m_viewOptions->LinuxWays())
+        return;
+    m_marksDue = true;
+    QMetaObject::invokeMethod(this, &frmVeltrin::showChangedMarks, Qt::QueuedConnection);
+}
+
+void frmVeltrin::showChangedMarks()
+{
+    m_marksDue = false;
+    for (frmNotePad *document : OpenDocuments()) {
+        const int slot = document->Slot();
+        document->SetChangedMark(m_state.Registry.IsValidSlot(slot) && m_state.Registry.DocumentStates(slot).Changed);
+    }
+    showFrameTitle();
+}
+
+void frmVeltrin::showFrameTitle()
+{
+    QString title = QStringLiteral("Veltrin Korvi");
+    frmNotePad *active = ActiveDocument();
+    if (m_viewOptions && m_viewOptions->LinuxWays() && active) {
+        // The task bar names the document: its file's name, or 無題:N.
+        const QString path = active->ShownTitle();
+        const QString name = active->IsUntitled() ? path : QFileInfo(path).fileName();
+        const int slot = active->Slot();
+        const bool changed = m_state.Registry.IsValidSlot(slot) && m_state.Registry.DocumentStates(slot).Changed;
+        title = (changed ? QStringLiteral("*") : QString()) + name + QStringLiteral(" - ") + title;
+    }
+    if (title != windowTitle())
+        setWindowTitle(title);
 }
 
 void frmVeltrin::Form_Load(const QStringList &files)
@@ -280,7 +338,13 @@ frmNotePad *frmVeltrin::DocumentWindows(int slot)
         connect(made, &frmNotePad::changed, this, [this, made] {
             if (m_state.Registry.IsValidSlot(made->Slot()))
                 m_state.Registry.DocumentStates(made->Slot()).Changed = kTrue;
+            showChangedMarksSoon();
         });
+        connect(made, &QWidget::windowTitleChanged, this, [this, made] {
+            if (made == ActiveDocument())
+                showFrameTitle();
+        });
+        connect(made->mnuOptionsLinuxWays, &QAction::triggered, m_viewOptions, &ViewOptions::SetLinuxWays);
         connect(made, &frmNotePad::unloaded, this, [this, made] { DocumentUnloaded(*made); });
         m_menuArea->addWidget(made->MenuBar());
         applyViewOptions(*made);
@@ -406,6 +470,8 @@ void frmVeltrin::DocumentUnloaded(frmNotePad &document)
 
 void frmVeltrin::DocumentSaved(frmNotePad &document)
 {
+    if (m_viewOptions->LinuxWays())
+        showChangedMarks();
     if (m_recovery)
         m_recovery->DocumentClean(document.Slot());
     // The phrase file edited in a document window: the palette shows what was saved at once.
@@ -418,11 +484,12 @@ void frmVeltrin::showRecentFiles(const QStringList &entries)
 {
     // Entries are only ever shown, never hidden: past the end of the list they keep what they
     // showed. A list longer than a menu fills what fits.
+    const QList<QAction *> all(mnuRecentFile.begin(), mnuRecentFile.end());
     if (!entries.isEmpty())
-        mnuRecentFile[0]->setVisible(true);
+        ShowRecentEntry(*mnuFile, all, 0);
     for (int i = 0; i < entries.size() && i < static_cast<int>(mnuRecentFile.size()); ++i) {
         SetRecentCaption(mnuRecentFile[static_cast<size_t>(i)], entries[i]);
-        mnuRecentFile[static_cast<size_t>(i)]->setVisible(true);
+        ShowRecentEntry(*mnuFile, all, i);
     }
     for (frmNotePad *document : OpenDocuments())
         document->ShowRecentFiles(entries);
@@ -446,6 +513,7 @@ void frmVeltrin::updateMenuBar()
         m_paletteKey->setEnabled(ShownMenuBar() == m_frameMenuBar);
     if (m_statusBar)
         m_statusBar->Follow(active);
+    showFrameTitle();
 }
 
 DocumentStatusBar *frmVeltrin::StatusBar()
@@ -466,6 +534,8 @@ void frmVeltrin::applyViewOptions(frmNotePad &document)
     document.mnuOptionsStatusBar->setChecked(m_viewOptions->StatusBar());
     document.Text1->SetShowMarks(m_viewOptions->Marks());
     document.mnuOptionsMarks->setChecked(m_viewOptions->Marks());
+    if (document.LinuxWays() != m_viewOptions->LinuxWays())
+        document.SetLinuxWays(m_viewOptions->LinuxWays());
 }
 
 void frmVeltrin::closeEvent(QCloseEvent *event)

@@ -114,6 +114,7 @@ public:
     QAction *mnuOptionsStatusBar = nullptr;
     QAction *mnuOptionsLargeFiles = nullptr;
     QAction *mnuOptionsMarks = nullptr;
+    QAction *mnuOptionsLinuxWays = nullptr;
     std::array<QAction *, 11> mnuRecentFile{};
 
 signals:
@@ -142,6 +143,12 @@ private:
     void createOpenOptionEntry();
     void showOpenOptions(frmNotePad &document);
     void createPaletteKey();
+    void createLinuxWaysEntry();
+    void applyLinuxWays();
+    // With the Linux ways: each document's "*" from its Changed flag, and the frame's title.
+    void showChangedMarks();
+    void showChangedMarksSoon();
+    void showFrameTitle();
     void returnFromPalette();
 
     Desktop &m_desktop;
@@ -167,5 +174,6 @@ private:
     QAction *m_paletteKey = nullptr;
     DocumentStatusBar *m_statusBar = nullptr;
     bool m_endAtOnce = false;
+    bool m_marksDue = false;
     bool m_ended = false;
 };

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QResizeEvent>
+#include <QStyledItemDelegate>
 #include <algorithm>
 #include <functional>
 
@@ -27,6 +28,21 @@ bool leavesPalette(const QKeyEvent *event)
 {
     return (event->key() == Qt::Key_F6 || event->key() == Qt::Key_Escape) && event->modifiers() == Qt::NoModifier;
 }
+
+// The phrases in the theme's text colour whether or not the palette is the active window, which
+// it seldom is: themes draw an inactive window's text in a grey that in a dark theme looks
+// disabled.
+class PhraseDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->palette.setColor(QPalette::Inactive, QPalette::Text, option->palette.color(QPalette::Active, QPalette::Text));
+    }
+};
 
 // A phrase is chosen by a click or by moving through the list with the keys; the list taking
 // the focus, or the program setting its current row, chooses nothing. Enter chooses the current
@@ -83,6 +99,7 @@ listform::listform(Desktop &desktop)
     List1 = list;
     List1->setObjectName(QStringLiteral("List1"));
     List1->setAccessibleName(QStringLiteral("定型文"));
+    List1->setItemDelegate(new PhraseDelegate(List1));
     List1->setFont(DesignFont(14.25, false));
     List1->setGeometry(0, 0, TwipsToPixelsX(1695), TwipsToPixelsY(7755));
     // A click chooses the phrase even when it is chosen already.

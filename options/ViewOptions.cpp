@@ -7,6 +7,7 @@ namespace {
 const char *const kWordWrapKey = "Options/WordWrap";
 const char *const kStatusBarKey = "Options/StatusBar";
 const char *const kMarksKey = "Options/Marks";
+const char *const kLinuxWaysKey = "Options/LinuxWays";
 
 // The same store as the recent files.
 void write(const char *key, bool on)
@@ -25,6 +26,7 @@ ViewOptions::ViewOptions(QObject *parent)
     m_wordWrap = settings.value(QLatin1String(kWordWrapKey), false).toBool();
     m_statusBar = settings.value(QLatin1String(kStatusBarKey), false).toBool();
     m_marks = settings.value(QLatin1String(kMarksKey), false).toBool();
+    m_linuxWays = settings.value(QLatin1String(kLinuxWaysKey), false).toBool();
 }
 
 void ViewOptions::SetWordWrap(bool on)
@@ -52,4 +54,13 @@ void ViewOptions::SetMarks(bool on)
     m_marks = on;
     write(kMarksKey, on);
     emit MarksChanged(on);
+}
+
+void ViewOptions::SetLinuxWays(bool on)
+{
+    if (on == m_linuxWays)
+        return;
+    m_linuxWays = on;
+    write(kLinuxWaysKey, on);
+    emit LinuxWaysChanged(on);
 }

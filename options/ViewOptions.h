@@ -2,9 +2,9 @@
 
 #include <QObject>
 
-// How documents are shown, as each user chose it: word wrap and the status bar. Both are off
-// until chosen, and kept in the per-user settings store (application "Veltrin", section
-// "Options") from one run to the next.
+// How documents are shown, as each user chose it: word wrap, the status bar, and the keys and
+// titles a Linux desktop uses. All are off until chosen, and kept in the per-user settings store
+// (application "Veltrin", section "Options") from one run to the next.
 class ViewOptions : public QObject {
     Q_OBJECT
 public:
@@ -19,14 +19,19 @@ public:
     void SetWordWrap(bool on);
     void SetStatusBar(bool on);
     void SetMarks(bool on);
+    // Ctrl+A selects all, Ctrl+W closes, titles show the path as it is: "Linux の操作と表示".
+    bool LinuxWays() const { return m_linuxWays; }
+    void SetLinuxWays(bool on);
 
 signals:
     void WordWrapChanged(bool on);
     void StatusBarChanged(bool on);
     void MarksChanged(bool on);
+    void LinuxWaysChanged(bool on);
 
 private:
     bool m_wordWrap = false;
     bool m_statusBar = false;
     bool m_marks = false;
+    bool m_linuxWays = false;
 };

@@ -1,6 +1,7 @@
 #include "recent/RecentFiles.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QSettings>
 #include <algorithm>
 
@@ -132,4 +133,20 @@ void RecentFiles::Refresh()
 QString RecentFiles::FirstCaption() const
 {
     return m_listed.isEmpty() ? NoEntryCaption() : m_listed.first();
+}
+
+void ShowRecentEntry(QMenu &menu, const QList<QAction *> &entries, int index)
+{
+    QAction *entry = entries.at(index);
+    entry->setVisible(true);
+    const QList<QAction *> inMenu = menu.actions();
+    if (inMenu.contains(entry))
+        return;
+    // Before the first later entry already shown; the list ends its menu.
+    QAction *before = nullptr;
+    for (int later = index + 1; later < entries.size() && !before; ++later) {
+        if (inMenu.contains(entries[later]))
+            before = entries[later];
+    }
+    menu.insertAction(before, entry);
 }

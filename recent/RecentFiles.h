@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class QAction;
+class QMenu;
 
 // The recent-files list, kept in the per-user settings store and shown in every File menu.
 
@@ -24,6 +25,10 @@ void PushRecentFile(const QString &path);
 // an "&" in a file name would otherwise turn into an access key and vanish from view.
 QString RecentCaption(const QAction *entry);
 void SetRecentCaption(QAction *entry, const QString &path);
+
+// Shows entries[index] and puts it into menu, after the entries before it. An entry that is not
+// shown is kept out of its menu altogether, so that a screen reader does not list it.
+void ShowRecentEntry(QMenu &menu, const QList<QAction *> &entries, int index);
 
 // The list as the menus show it. It knows no menu: whoever shows one follows changed().
 class RecentFiles : public QObject {

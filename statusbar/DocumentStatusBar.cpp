@@ -4,8 +4,8 @@
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
 #include "statusbar/StatusField.h"
+#include "statusbar/StatusLabel.h"
 
-#include <QLabel>
 #include <QLocale>
 
 DocumentStatusBar::DocumentStatusBar(QWidget *parent)
@@ -14,18 +14,16 @@ DocumentStatusBar::DocumentStatusBar(QWidget *parent)
     setObjectName(QStringLiteral("StatusBar"));
     setAccessibleName(QStringLiteral("ｽﾃｰﾀｽﾊﾞｰ"));
     setSizeGripEnabled(false);
-    auto label = [](QLabel *l, const char *name, const QString &accessible) {
+    auto named = [](StatusLabel *l, const char *name) {
         l->setObjectName(QString::fromLatin1(name));
-        l->setAccessibleName(accessible);
-        l->setTextFormat(Qt::PlainText);
         return l;
     };
-    Note = label(new QLabel(this), "StatusNote", QStringLiteral("置換の結果"));
-    auto *position = new StatusField(this);
-    Position = label(position, "StatusPosition", QStringLiteral("カーソル位置"));
-    Encoding = label(new QLabel(this), "StatusEncoding", QStringLiteral("文字コード"));
-    auto *count = new StatusField(this);
-    Count = label(count, "StatusCount", QStringLiteral("文字数"));
+    Note = named(new StatusLabel(QStringLiteral("置換の結果"), this), "StatusNote");
+    auto *position = new StatusField(QStringLiteral("カーソル位置"), this);
+    Position = named(position, "StatusPosition");
+    Encoding = named(new StatusLabel(QStringLiteral("文字コード"), this), "StatusEncoding");
+    auto *count = new StatusField(QStringLiteral("文字数"), this);
+    Count = named(count, "StatusCount");
     count->FitTo(CountText(9999999, 9999999, true));
     // The longest position a text of this editor can have, so the bar does not jump while typing.
     position->FitTo(PositionText(9999999, 9999999));
@@ -77,7 +75,7 @@ void DocumentStatusBar::Follow(frmNotePad *document)
 
 void DocumentStatusBar::SetEncoding(const QString &caption)
 {
-    Encoding->setText(caption);
+    Encoding->Show(caption);
 }
 
 void DocumentStatusBar::showEvent(QShowEvent *event)
@@ -99,8 +97,7 @@ void DocumentStatusBar::showPosition()
         text = PositionText(at.line, at.column);
     }
     // Setting the same text again would still lay the bar out anew.
-    if (text != Position->text())
-        Position->setText(text);
+    Position->Show(text);
 }
 
 void DocumentStatusBar::showNote()
@@ -109,8 +106,7 @@ void DocumentStatusBar::showNote()
         return;
     frmNotePad *document = followed();
     const QString note = document ? document->StatusNote() : QString();
-    if (note != Note->text())
-        Note->setText(note);
+    Note->Show(note);
 }
 
 void DocumentStatusBar::showCount()
@@ -142,6 +138,5 @@ void DocumentStatusBar::showCount()
             text = CountText(0, total, false);
         }
     }
-    if (text != Count->text())
-        Count->setText(text);
+    Count->Show(text);
 }

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "statusbar/StatusLabel.h"
+
 #include <QPointer>
 #include <QStatusBar>
 
 class frmNotePad;
-class QLabel;
 
 // The frame's status bar: for the active document, the caret's line and column, its encoding and
 // what the last Replace All did. While hidden it does no work at all.
@@ -24,10 +25,10 @@ public:
     // "文字数 1,234", or with a selection "選択 56 / 1,234"
     static QString CountText(qsizetype selected, qsizetype total, bool selection);
 
-    QLabel *Position = nullptr;
-    QLabel *Encoding = nullptr;
-    QLabel *Count = nullptr;
-    QLabel *Note = nullptr;
+    StatusLabel *Position = nullptr;
+    StatusLabel *Encoding = nullptr;
+    StatusLabel *Note = nullptr;
+    StatusLabel *Count = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -4,10 +4,9 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
-StatusField::StatusField(QWidget *parent)
-    : QLabel(parent)
+StatusField::StatusField(const QString &purpose, QWidget *parent)
+    : StatusLabel(purpose, parent)
 {
-    setTextFormat(Qt::PlainText);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -60,5 +59,5 @@ void StatusField::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         m_glyphs.clear();
-    QLabel::changeEvent(event);
+    StatusLabel::changeEvent(event);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "statusbar/StatusLabel.h"
+
 #include <QHash>
-#include <QLabel>
 #include <QStaticText>
 
 // A status bar label whose text changes at every key (the caret's line and column). A plain
@@ -9,11 +10,11 @@
 // key itself; this one keeps each character it has drawn laid out, and draws a new text from
 // those pieces. It keeps one size, so a new text never lays the bar out again, and paints its
 // whole area itself, so the bar behind it is not repainted either.
-// Everything else (text(), the accessible name and text) is the plain label's.
-class StatusField : public QLabel {
+// Everything else (text(), what a screen reader reads) is the status label's.
+class StatusField : public StatusLabel {
     Q_OBJECT
 public:
-    explicit StatusField(QWidget *parent = nullptr);
+    explicit StatusField(const QString &purpose, QWidget *parent = nullptr);
 
     // Fixes the size to hold the given text (the longest the field will show).
     void FitTo(const QString &longest);

@@ -3,8 +3,9 @@
 # the desktop's accessibility bus: the toolbar's named push buttons and their press action (Open
 # pressed that way brings up the Open dialog), the phrase palette's names, then with real keys
 # F6, Down, Enter and Ctrl+V pasting the second phrase into the document, saved and its bytes
-# checked, and F6 and Escape handing the focus back from the palette; at last the document
-# buttons reported hidden once no document is open.
+# checked, and F6 and Escape handing the focus back from the palette; the text area's name, the
+# one menu bar and no hidden entry in the tree; the status bar's fields read after real caret moves
+# and the moves announced; at last the document buttons reported hidden once no document is open.
 set -u
 
 if [ "${1:-}" = "--inside" ]; then
@@ -110,6 +111,47 @@ if [ "${1:-}" = "--inside" ]; then
     || fail "memo.txt holds $(od -An -tx1 "$work/memo.txt" | head -3), expected $(od -An -tx1 "$work/expect2" | head -3)"
   shot 04-saved
 
+  # The text area is named by its document, as its title shows it (the path upper-cased); the
+  # tree holds the one menu bar on show, and no menu entry that is not on show.
+  upper=$(printf '%s' "$work/memo.txt" | tr '[:lower:]' '[:upper:]')
+  atspi texts | cut -d'|' -f1 >"$work/texts"
+  printf '%s\n' "$upper" >"$work/texts.expected"
+  expect_lines "the text areas' names" "$work/texts.expected" "$work/texts"
+  [ "$(atspi menubars)" = "menu bar|shown" ] || fail "menu bars in the tree: $(atspi menubars | tr '\n' ' ')"
+  atspi menuitems >"$work/items" || fail "could not read the menu entries"
+  grep -q '^RecentFile' "$work/items" && fail "entries not on show are in the tree: $(grep '^RecentFile' "$work/items" | tr '\n' ' ')"
+  grep -qx 'ｽﾃｰﾀｽﾊﾞｰ(S)' "$work/items" || fail "the menu entries are not in the tree"
+
+  # The status bar, switched on as a screen reader chooses an entry: its fields read as what they
+  # show after real caret moves, and each move is told as a change of the position's name and text.
+  atspi menu 'ｽﾃｰﾀｽﾊﾞｰ(S)' || fail "could not choose ｽﾃｰﾀｽﾊﾞｰ"
+  atspi events 12 object:text-changed:insert object:property-change:accessible-name >"$work/events" 2>&1 &
+  listener=$!
+  waitfor 10 grep -q '^ready' "$work/events" || fail "the event listener did not start: $(cat "$work/events")"
+  focus_frame
+  key End Return
+  xdotool type --delay 30 "ab"
+  { printf '置換の結果|置換の結果|\n行 2, 桁 3|カーソル位置|行 2, 桁 3\n'
+    printf 'ｼﾌﾄJIS (932)|文字コード|ｼﾌﾄJIS (932)\n'; } >"$work/status.expected"
+  within 10 bash -c "atspi status | cmp -s - '$work/status.expected'"
+  atspi status >"$work/status"
+  expect_lines "the status fields after End, Enter and ab" "$work/status.expected" "$work/status"
+  # Up keeps the caret's place on the screen, not its column: Home then puts it at the start.
+  key Up Home
+  sed -i 's/行 2, 桁 3/行 1, 桁 1/g' "$work/status.expected"
+  within 10 bash -c "atspi status | cmp -s - '$work/status.expected'"
+  atspi status >"$work/status"
+  expect_lines "the status fields after Up and Home" "$work/status.expected" "$work/status"
+  shot 05-status-bar
+  wait "$listener"
+  for told in 'object:text-changed:insert|label|.*|行 2, 桁 3' 'object:text-changed:insert|label|.*|行 1, 桁 1' \
+    'object:property-change:accessible-name|label|行 1, 桁 1|'; do
+    grep -q "^$told" "$work/events" || fail "no event $told; events: $(grep label "$work/events" | tr '\n' ' ')"
+  done
+  key ctrl+s
+  printf '%sYZ\r\nab\r\n' "$second" >"$work/expect3"
+  waitfor 10 saved_is "$work/expect3" || fail "memo.txt holds $(od -An -tx1 "$work/memo.txt" | head -3)"
+
   # With the last document closed, the four document buttons are reported hidden, Open not.
   atspi menu 閉じる || fail "could not choose 閉じる"
   printf '%s|hidden|Press\n' 上書保存 >"$work/buttons.expected"
@@ -118,12 +160,14 @@ if [ "${1:-}" = "--inside" ]; then
   within 10 bash -c "atspi buttons | cmp -s - '$work/buttons.expected'"
   atspi buttons >"$work/buttons"
   expect_lines "the toolbar's buttons with no document" "$work/buttons.expected" "$work/buttons"
+  # The frame's own menu bar stands alone in the tree now.
+  [ "$(atspi menubars)" = "menu bar|shown" ] || fail "menu bars in the tree with no document: $(atspi menubars | tr '\n' ' ')"
 
   focus_frame
   key alt+f x
   waitfor 20 ended || fail "the program did not end"
   wait "$pid" || fail "the program ended with an error"
-  echo "PASS: named toolbar buttons and their press action, palette names, F6/Down/Enter/Ctrl+V and F6/Escape back; screenshots in $shots"
+  echo "PASS: named toolbar buttons and their press action, palette names, F6/Down/Enter/Ctrl+V and F6/Escape back, text area names, one menu bar, status fields and their announcements; screenshots in $shots"
   exit 0
 fi
 

@@ -10,6 +10,11 @@
 #include "frame/listform.h"
 #include "frame/picToolbar.h"
 #include "desktop/Geometry.h"
+#include "document/FileCommands.h"
+#include "options/ViewOptions.h"
+#include "recent/RecentFiles.h"
+#include "statusbar/DocumentStatusBar.h"
+#include "statusbar/StatusLabel.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -18,6 +23,8 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -45,6 +52,12 @@ private slots:
 
     void listFollowsLaterResizes();
 
+    void statusFieldsReadWhatTheyShow();
+    void textAreasNamedByTheirTitles();
+    void hiddenEntriesAreNotInTheTree();
+    void onlyTheShownMenuBarIsInTheTree();
+    void phrasesInTheThemesTextColour();
+
 private:
     // A key as the user types it: to whatever has the keyboard focus now.
     static void type(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
@@ -62,6 +75,7 @@ void TestAccessibility::initTestCase()
 
 void TestAccessibility::init()
 {
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Veltrin"), QStringLiteral("Veltrin")).clear();
     m_fixture = std::make_unique<FrameFixture>(QByteArray("100,9000,7000\r\n9500,2000,6000\r\n"),
                                                QByteArray("first\r\nsecond\r\nthird\r\n"));
     m_frame = &m_fixture->start();
@@ -407,6 +421,187 @@ void TestAccessibility::listFollowsLaterResizes()
     frmVeltrin &again = m_fixture->restart();
     QCOMPARE(again.Palette()->List1->size(),
              QSize(TwipsToPixelsX(layout->palette.width - 100), TwipsToPixelsY(layout->palette.height - 350)));
+}
+
+namespace {
+
+// Every name of the interface's children.
+QStringList childNames(QAccessibleInterface *iface)
+{
+    QStringList names;
+    for (int i = 0; i < iface->childCount(); ++i)
+        names << iface->child(i)->text(QAccessible::Name);
+    return names;
+}
+
+int countInTree(QAccessibleInterface *iface, QAccessible::Role role)
+{
+    int count = iface->role() == role ? 1 : 0;
+    for (int i = 0; i < iface->childCount(); ++i) {
+        if (QAccessibleInterface *child = iface->child(i))
+            count += countInTree(child, role);
+    }
+    return count;
+}
+
+} // namespace
+
+// Each field reads as what it shows, with what it is for as its description; empty, it reads as
+// what it is for.
+void TestAccessibility::statusFieldsReadWhatTheyShow()
+{
+    frmNotePad *document = activeShownDocument();
+    QVERIFY(document);
+    m_frame->Options().SetStatusBar(true);
+    DocumentStatusBar *bar = m_frame->StatusBar();
+    QTest::keyClicks(document->Text1, QStringLiteral("ab"));
+    type(Qt::Key_Return);
+    QTest::keyClicks(document->Text1, QStringLiteral("cde"));
+    type(Qt::Key_Left);
+
+    QAccessibleInterface *position = QAccessible::queryAccessibleInterface(bar->Position);
+    QCOMPARE(position->role(), QAccessible::StaticText);
+    QCOMPARE(position->text(QAccessible::Name), QStringLiteral("行 2, 桁 3"));
+    QCOMPARE(position->text(QAccessible::Description), QStringLiteral("カーソル位置"));
+    QAccessibleTextInterface *text = position->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("行 2, 桁 3"));
+    type(Qt::Key_Up);
+    QCOMPARE(position->text(QAccessible::Name), QStringLiteral("行 1, 桁 3"));
+    QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("行 1, 桁 3"));
+
+    QAccessibleInterface *encoding = QAccessible::queryAccessibleInterface(bar->Encoding);
+    QCOMPARE(encoding->text(QAccessible::Name), QStringLiteral("ｼﾌﾄJIS (932)"));
+    QCOMPARE(encoding->text(QAccessible::Description), QStringLiteral("文字コード"));
+    QAccessibleInterface *note = QAccessible::queryAccessibleInterface(bar->Note);
+    QCOMPARE(note->text(QAccessible::Name), QStringLiteral("置換の結果"));
+    QCOMPARE(note->textInterface()->characterCount(), 0);
+    document->SetStatusNote(QStringLiteral("2 個の文字列を置換しました"));
+    QCOMPARE(note->text(QAccessible::Name), QStringLiteral("2 個の文字列を置換しました"));
+
+    // The three are the status bar's children.
+    QAccessibleInterface *statusBar = QAccessible::queryAccessibleInterface(bar);
+    QCOMPARE(statusBar->role(), QAccessible::StatusBar);
+    for (QAccessibleInterface *field : {position, encoding, note})
+        QVERIFY(statusBar->indexOfChild(field) >= 0);
+}
+
+void TestAccessibility::textAreasNamedByTheirTitles()
+{
+    frmNotePad *first = m_frame->ActiveDocument();
+    QAccessibleInterface *firstText = QAccessible::queryAccessibleInterface(first->Text1);
+    QCOMPARE(firstText->role(), QAccessible::EditableText);
+    QCOMPARE(firstText->text(QAccessible::Name), QStringLiteral("無題"));
+    m_frame->NewDocument();
+    frmNotePad *second = m_frame->ActiveDocument();
+    QCOMPARE(QAccessible::queryAccessibleInterface(second->Text1)->text(QAccessible::Name),
+             QStringLiteral("無題:%1").arg(second->Slot()));
+
+    // Saved under a name: the new title.
+    const QString path = m_fixture->filePath(QStringLiteral("Memo.txt"));
+    m_fixture->desktop->fileAnswers.enqueue(path);
+    SaveAsCommand(*m_frame, *first);
+    QCOMPARE(firstText->text(QAccessible::Name), path.toUpper());
+    // With the Linux ways, the path as the title shows it, without the mark of a change.
+    m_frame->Options().SetLinuxWays(true);
+    first->Text1->setText(QStringLiteral("changed"));
+    QTRY_COMPARE(first->windowTitle(), QStringLiteral("*") + path);
+    QCOMPARE(firstText->text(QAccessible::Name), path);
+    m_frame->Options().SetLinuxWays(false);
+    QCOMPARE(firstText->text(QAccessible::Name), path.toUpper());
+}
+
+// Recent-file entries not on show are nowhere a screen reader looks; shown, they take their place.
+void TestAccessibility::hiddenEntriesAreNotInTheTree()
+{
+    frmNotePad *document = m_frame->ActiveDocument();
+    auto checkMenu = [](QMenu *menu, const QStringList &recent) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(menu);
+        const QStringList names = childNames(iface);
+        QVERIFY2(names.filter(QStringLiteral("RecentFile")).isEmpty(), qPrintable(names.join(QLatin1Char('|'))));
+        int shown = 0;
+        for (QAction *action : menu->actions())
+            shown += action->isVisible() ? 1 : 0;
+        QCOMPARE(iface->childCount(), shown);
+        QCOMPARE(names.mid(names.size() - recent.size()), recent);
+    };
+    checkMenu(document->mnuFile, {QStringLiteral("終了(X)")});
+    checkMenu(m_frame->mnuFile, {QStringLiteral("終了(X)"), QString()});
+
+    const QString a = m_fixture->writeFile(QStringLiteral("a.txt"), "a");
+    const QString b = m_fixture->writeFile(QStringLiteral("b&c.txt"), "b");
+    LoadDocument(*m_frame, a);
+    m_frame->Recent().Add(a);
+    LoadDocument(*m_frame, b);
+    m_frame->Recent().Add(b);
+    for (frmNotePad *open : m_frame->OpenDocuments())
+        checkMenu(open->mnuFile, {QStringLiteral("終了(X)"), QString(), b, a});
+    checkMenu(m_frame->mnuFile, {QStringLiteral("終了(X)"), QString(), b, a});
+    // The entries still work from the menu, in their order.
+    QCOMPARE(RecentCaption(document->mnuRecentFile[1]), b);
+    QCOMPARE(document->mnuFile->actions().mid(document->mnuFile->actions().size() - 2),
+             (QList<QAction *>{document->mnuRecentFile[1], document->mnuRecentFile[2]}));
+}
+
+// The frame holds a menu bar per document and its own, one on show at a time: only that one is
+// in the tree.
+void TestAccessibility::onlyTheShownMenuBarIsInTheTree()
+{
+    QAccessibleInterface *frame = QAccessible::queryAccessibleInterface(m_frame);
+    auto check = [&] {
+        QCOMPARE(countInTree(frame, QAccessible::MenuBar), 1);
+        QAccessibleInterface *area = QAccessible::queryAccessibleInterface(m_frame->ShownMenuBar()->parentWidget());
+        QCOMPARE(area->childCount(), 1);
+        QCOMPARE(area->child(0)->object(), m_frame->ShownMenuBar());
+        QCOMPARE(area->indexOfChild(area->child(0)), 0);
+    };
+    check();
+    QCOMPARE(m_frame->ShownMenuBar(), m_frame->ActiveDocument()->MenuBar());
+    m_frame->NewDocument();
+    m_frame->NewDocument();
+    check();
+    QCOMPARE(m_frame->ShownMenuBar(), m_frame->ActiveDocument()->MenuBar());
+    for (frmNotePad *document : m_frame->OpenDocuments())
+        document->CloseWithoutAsking();
+    QTRY_COMPARE(m_frame->ShownMenuBar(), m_frame->FrameMenuBar());
+    check();
+}
+
+// A dark theme draws an inactive window's text grey, as if disabled; the palette is inactive
+// nearly always, and its phrases are to be read.
+void TestAccessibility::phrasesInTheThemesTextColour()
+{
+    const QPalette original = QApplication::palette();
+    const auto restore = qScopeGuard([original] { QApplication::setPalette(original); });
+    const QColor text(0xee, 0xee, 0xec);
+    const QColor backdropText(0x91, 0x91, 0x90);
+    QPalette dark(QColor(0x35, 0x35, 0x35));
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        dark.setColor(group, QPalette::Base, QColor(0x2d, 0x2d, 0x2d));
+        dark.setColor(group, QPalette::Window, QColor(0x35, 0x35, 0x35));
+        dark.setColor(group, QPalette::Text, group == QPalette::Active ? text : backdropText);
+        dark.setColor(group, QPalette::WindowText, group == QPalette::Active ? text : backdropText);
+    }
+    QApplication::setPalette(dark);
+    listform *palette = m_frame->Palette();
+    m_frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_frame));
+    QVERIFY(!palette->isActiveWindow());
+
+    const QImage shot = palette->List1->grab().toImage();
+    int inTextColour = 0;
+    int inBackdropGrey = 0;
+    auto near = [](QRgb pixel, const QColor &colour) {
+        return qAbs(qRed(pixel) - colour.red()) <= 6 && qAbs(qGreen(pixel) - colour.green()) <= 6
+            && qAbs(qBlue(pixel) - colour.blue()) <= 6;
+    };
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            inTextColour += near(shot.pixel(x, y), text) ? 1 : 0;
+            inBackdropGrey += near(shot.pixel(x, y), backdropText) ? 1 : 0;
+        }
+    }
+    QVERIFY2(inTextColour > 20, qPrintable(QStringLiteral("%1 pixels in the text colour, %2 in the grey").arg(inTextColour).arg(inBackdropGrey)));
 }
 
 QTEST_MAIN(TestAccessibility)

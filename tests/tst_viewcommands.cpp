@@ -11,7 +11,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <algorithm>
 
 class TestViewCommands : public QObject {
@@ -25,6 +27,8 @@ private slots:
     void zoomStep();
     void zoomWalks();
     void zoomAndFontStayInTheirWindow();
+    void ctrlWheelZooms_data();
+    void ctrlWheelZooms();
 
     void fontMenuListsScreenFonts();
     void familiesOncePerName_data();
@@ -124,6 +128,53 @@ void TestViewCommands::zoomWalks()
         seen << pointSize(document);
     }
     QCOMPARE(seen, (QList<int>{30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 12, 12}));
+}
+
+void TestViewCommands::ctrlWheelZooms_data()
+{
+    QTest::addColumn<QList<int>>("turns");
+    QTest::addColumn<bool>("ctrl");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::newRow("a notch up") << QList<int>{120} << true << 9 << 10;
+    QTest::newRow("two notches up") << QList<int>{120, 120} << true << 9 << 12;
+    QTest::newRow("a notch down") << QList<int>{-120} << true << 14 << 12;
+    QTest::newRow("down stops at 13") << QList<int>{-120, -120} << true << 13 << 13;
+    QTest::newRow("up stops at 32") << QList<int>{120} << true << 32 << 32;
+    QTest::newRow("a fine wheel's notch in parts") << QList<int>{40, 40, 40} << true << 9 << 10;
+    QTest::newRow("less than a notch") << QList<int>{60} << true << 9 << 9;
+    QTest::newRow("back and forth") << QList<int>{60, -60, 60} << true << 14 << 14;
+    QTest::newRow("without Ctrl") << QList<int>{-120} << false << 9 << 9;
+}
+
+// A real wheel event on the text, as the mouse sends it: with Ctrl it zooms as the menu entries
+// do, notch by notch, and does not scroll; without Ctrl it scrolls.
+void TestViewCommands::ctrlWheelZooms()
+{
+    QFETCH(QList<int>, turns);
+    QFETCH(bool, ctrl);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    frmNotePad *document = m_frame->ActiveDocument();
+    QString lines;
+    for (int i = 0; i < 300; ++i)
+        lines += QStringLiteral("line %1\r\n").arg(i);
+    document->Text1->setText(lines);
+    document->Text1->setSelStart(0);
+    setPointSize(document, from);
+    QVERIFY(QTest::qWaitForWindowExposed(m_frame));
+    QWidget *viewport = document->Text1->viewport();
+    const QPointF at = viewport->rect().center();
+    for (int turn : turns) {
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, turn), Qt::NoButton,
+                          ctrl ? Qt::ControlModifier : Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+    }
+    QCOMPARE(pointSize(document), to);
+    if (ctrl)
+        QCOMPARE(document->Text1->verticalScrollBar()->value(), 0);
+    else
+        QVERIFY(document->Text1->verticalScrollBar()->value() > 0);
 }
 
 void TestViewCommands::zoomAndFontStayInTheirWindow()

@@ -11,6 +11,15 @@
 #   focused              - every object with the focus: role|name
 #   press NAME           - runs the press action of the push button NAME
 #   menu NAME            - runs the press action of the first menu item NAME
+#   status               - each field of the status bar: name|description|text (its text interface)
+#   texts                - every text box: name|text, the text's line breaks shown as \n
+#   documents            - the title of every document window inside the frame
+#   sizes                - every text box: name|size of its text's font, in points
+#   menubars             - every menu bar: shown or hidden
+#   menuitems            - the names of every menu item under the menu bars, each once
+#   events SECONDS TYPE... - prints "ready" once listening, then for SECONDS each event of the given
+#                          types (object:text-changed, object:property-change:accessible-name,
+#                          ...) that the application sends: type|role|name|detail
 import sys
 
 import pyatspi
@@ -47,6 +56,38 @@ def action_names(obj):
     return [action.getName(i) for i in range(action.nActions)]
 
 
+def text_of(obj):
+    try:
+        text = obj.queryText()
+    except NotImplementedError:
+        return None
+    return text.getText(0, text.characterCount)
+
+
+def listen(app, seconds, types):
+    from gi.repository import GLib
+
+    def on_event(event):
+        try:
+            if event.source.getApplication() != app:
+                return
+            role, name = event.source.getRoleName(), event.source.name
+        except Exception:
+            return
+        print("|".join([event.type, role, name, str(event.any_data)]), flush=True)
+
+    pyatspi.Registry.registerEventListener(on_event, *types)
+
+    # The application learns of a new listener through the registry, a moment later.
+    def ready():
+        print("ready", flush=True)
+        return False
+
+    GLib.timeout_add(1000, ready)
+    GLib.timeout_add(int(seconds * 1000), lambda: pyatspi.Registry.stop() and False)
+    pyatspi.Registry.start()
+
+
 def main():
     name, command = sys.argv[1], sys.argv[2]
     if command == "wake":
@@ -81,6 +122,47 @@ def main():
         for obj in walk(app):
             if obj.getState().contains(pyatspi.STATE_FOCUSED):
                 print(obj.getRoleName() + "|" + obj.name)
+        return 0
+    if command == "status":
+        for obj in walk(app):
+            if obj.getRole() == pyatspi.ROLE_STATUS_BAR:
+                for i in range(obj.childCount):
+                    field = obj.getChildAtIndex(i)
+                    print("|".join([field.name, field.description, text_of(field) or ""]))
+        return 0
+    if command == "texts":
+        for obj in walk(app):
+            if obj.getRole() == pyatspi.ROLE_TEXT:
+                print(obj.name + "|" + (text_of(obj) or "").replace("\n", "\\n"))
+        return 0
+    if command == "documents":
+        for obj in walk(app):
+            parent = obj.parent
+            if obj.getRole() == pyatspi.ROLE_FRAME and parent is not None and parent.getRole() != pyatspi.ROLE_APPLICATION:
+                print(obj.name)
+        return 0
+    if command == "sizes":
+        for obj in walk(app):
+            if obj.getRole() == pyatspi.ROLE_TEXT:
+                attributes = obj.queryText().getAttributeRun(0, True)[0]
+                size = [a.split(":", 1)[1] for a in attributes if a.startswith("size:")]
+                print(obj.name + "|" + (size[0] if size else ""))
+        return 0
+    if command == "menubars":
+        for obj in walk(app):
+            if obj.getRole() == pyatspi.ROLE_MENU_BAR:
+                print("menu bar|" + ("shown" if shown(obj) else "hidden"))
+        return 0
+    if command == "menuitems":
+        seen = set()
+        for bar in (o for o in walk(app) if o.getRole() == pyatspi.ROLE_MENU_BAR):
+            for obj in walk(bar):
+                if obj.getRole() == pyatspi.ROLE_MENU_ITEM and obj.name not in seen:
+                    seen.add(obj.name)
+                    print(obj.name)
+        return 0
+    if command == "events":
+        listen(app, float(sys.argv[3]), sys.argv[4:])
         return 0
     if command in ("press", "menu"):
         role = pyatspi.ROLE_PUSH_BUTTON if command == "press" else pyatspi.ROLE_MENU_ITEM
