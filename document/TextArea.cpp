@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -184,6 +185,15 @@ TextArea::LineColumn TextArea::CaretLineColumn() const
     return LineColumn{block.blockNumber() + 1, offset - pairs + 1};
 }
 
+qsizetype TextArea::CharacterCountBetween(int documentStart, int documentEnd) const
+{
+    // The document's own text will do: its breaks are not counted whatever their kind.
+    QTextCursor range(document());
+    range.setPosition(documentStart);
+    range.setPosition(documentEnd, QTextCursor::KeepAnchor);
+    return TextModel::CountCharacters(range.selectedText());
+}
+
 int TextArea::SelStart() const
 {
     return ToModelPosition(textCursor().selectionStart());
@@ -290,6 +300,10 @@ void TextArea::updateCaretDrawing()
 void TextArea::paintEvent(QPaintEvent *e)
 {
     QPlainTextEdit::paintEvent(e);
+    if (m_showMarks) {
+        QPainter marks(viewport());
+        paintMarks(marks, e->rect());
+    }
     if (!m_drawingCaret || !hasFocus() || isReadOnly())
         return;
     QPainter painter(viewport());

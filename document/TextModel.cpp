@@ -157,6 +157,10 @@ void TextModel::onContentsChange(int position, int removed, int added)
             return;
         }
     }
+    if (known)
+        m_count += CountCharacters(inserted) - CountCharacters(removedText);
+    else
+        m_countKnown = false;
     m_lastEdit = Edit{before, m_revision, modelStart, modelEnd - modelStart, inserted};
     journal(m_lastEdit);
     if (m_replaying)
@@ -205,6 +209,7 @@ void TextModel::applyKnownChange(quint64 before, bool changeWasPending, const QT
         m_changePending = changeWasPending;
         return;
     }
+    m_count += CountCharacters(text) - CountCharacters(known.old);
     m_lastEdit = Edit{before, m_revision, known.start, known.end - known.start, text};
     journal(m_lastEdit);
     if (m_replaying)
@@ -348,6 +353,7 @@ void TextModel::SetTextInPieces(const std::function<std::optional<QString>()> &n
     m_changePending = true;
     QTextDocument *doc = m_document;
     std::vector<uint8_t> kinds;
+    qsizetype count = 0;
     {
         // What the document's own setPlainText does (its undo is off already), but a piece at a
         // time. The box's setPlainText would go over the whole text once more to give it the
@@ -355,6 +361,7 @@ void TextModel::SetTextInPieces(const std::function<std::optional<QString>()> &n
         QTextCursor cursor(doc);
         cursor.beginEditBlock();
         doc->clear();
+        count = 0;
         // A CR ending one piece waits for the next: followed by an LF it is one break.
         bool carriedReturn = false;
         while (std::optional<QString> piece = next()) {
@@ -365,12 +372,16 @@ void TextModel::SetTextInPieces(const std::function<std::optional<QString>()> &n
             if (carriedReturn)
                 text.chop(1);
             ForEach(text, [&](int kind) { kinds.push_back(static_cast<uint8_t>(kind)); });
+            count += CountCharacters(text);
             cursor.insertText(text);
         }
         if (carriedReturn) {
             kinds.push_back(CarriageReturn);
             cursor.insertText(QStringLiteral("\r"));
         }
+        // Known before the box tells of the change.
+        m_count = count;
+        m_countKnown = true;
         cursor.endEditBlock();
     }
     m_settingText = false;
@@ -397,6 +408,8 @@ void TextModel::SetTextInPieces(const std::function<std::optional<QString>()> &n
 
 void TextModel::rebuildKinds()
 {
+    // Blocks read afresh: the count is taken afresh when next asked for.
+    m_countKnown = false;
     std::vector<uint8_t> kinds;
     kinds.reserve(static_cast<size_t>(m_document->blockCount()));
     for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next())
@@ -604,4 +617,25 @@ QString TextModel::documentText(int docStart, int docEnd) const
             out += QChar(QChar::ParagraphSeparator);
     }
     return out;
+}
+
+qsizetype TextModel::CountCharacters(QStringView text)
+{
+    // Counted a code unit at a time, so that counts of stretches add up: a low surrogate is the
+    // second half of a character counted already.
+    qsizetype n = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        n += !(u == u'\r' || u == u'\n' || u == char16_t(QChar::ParagraphSeparator) || (u >= 0xDC00 && u <= 0xDFFF));
+    }
+    return n;
+}
+
+qsizetype TextModel::CharacterCount() const
+{
+    if (!m_countKnown) {
+        m_count = CountCharacters(Text());
+        m_countKnown = true;
+    }
+    return m_count;
 }

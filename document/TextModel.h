@@ -36,6 +36,12 @@ public:
     // [docStart, docEnd) of the document as text, breaks as their kinds.
     QString Range(int docStart, int docEnd) const;
 
+    // Characters of the text, line breaks not counted and a surrogate pair counted once; kept up
+    // to date from each change, so asking costs nothing.
+    qsizetype CharacterCount() const;
+    // The same count for any stretch of text; counts add up over concatenated stretches.
+    static qsizetype CountCharacters(QStringView text);
+
     int ToModelPosition(int documentPosition) const;
     // Inside a CR LF: before it, or after it with roundUp.
     int ToDocumentPosition(int modelPosition, bool roundUp = false) const;
@@ -168,6 +174,9 @@ private:
     BreakKinds m_kinds;
     // The whole text as a command last needed it (saving, searching, a recovery copy): it is
     // brought up to date when asked for again, not at every key.
+    // CharacterCount(), unless a change of unknown extent asks for a count afresh.
+    mutable qsizetype m_count = 0;
+    mutable bool m_countKnown = false;
     mutable QString m_text;
     mutable bool m_hasText = false;
     mutable quint64 m_textRevision = 0;

@@ -75,6 +75,13 @@ frmVeltrin::frmVeltrin(Desktop &desktop)
                 applyViewOptions(*document);
         }
     });
+    connect(m_viewOptions, &ViewOptions::MarksChanged, this, [this](bool) {
+        for (const QPointer<frmNotePad> &document : m_documentWindows) {
+            if (document)
+                applyViewOptions(*document);
+        }
+        mnuOptionsMarks->setChecked(m_viewOptions->Marks());
+    });
     connect(m_viewOptions, &ViewOptions::LinuxWaysChanged, this, &frmVeltrin::applyLinuxWays);
     connect(m_viewOptions, &ViewOptions::WordWrapChanged, this, [this](bool) {
         for (const QPointer<frmNotePad> &document : m_documentWindows) {
@@ -132,6 +139,7 @@ void frmVeltrin::createMenus()
         mnuOptionsToolbar->setChecked(ToolbarVisible());
         mnuOptionsWordWrap->setChecked(m_viewOptions->WordWrap());
         mnuOptionsStatusBar->setChecked(m_viewOptions->StatusBar());
+        mnuOptionsMarks->setChecked(m_viewOptions->Marks());
     });
     mnuOptionsToolbar = mnuOptions->addAction(QStringLiteral("ﾂｰﾙﾊﾞｰ表示(&T)"), this, [this] { ToggleToolbar(nullptr); });
     mnuOptionsToolbar->setObjectName(QStringLiteral("mnuOptionsToolbar"));
@@ -146,6 +154,10 @@ void frmVeltrin::createMenus()
     mnuOptionsStatusBar->setCheckable(true);
     connect(mnuOptionsStatusBar, &QAction::triggered, this, [this](bool on) { m_viewOptions->SetStatusBar(on); });
     createOpenOptionEntry();
+    mnuOptionsMarks = mnuOptions->addAction(QStringLiteral("記号を表示(&M)"));
+    mnuOptionsMarks->setObjectName(QStringLiteral("mnuOptionsMarks"));
+    mnuOptionsMarks->setCheckable(true);
+    connect(mnuOptionsMarks, &QAction::triggered, this, [this](bool on) { m_viewOptions->SetMarks(on); });
     createLinuxWaysEntry();
 
     m_menuArea->addWidget(m_frameMenuBar);
@@ -340,6 +352,7 @@ frmNotePad *frmVeltrin::DocumentWindows(int slot)
         connect(made->mnuOptionsLargeFiles, &QAction::triggered, m_openOptions, &OpenOptions::SetLargeFiles);
         connect(made->mnuOptionsWordWrap, &QAction::triggered, m_viewOptions, &ViewOptions::SetWordWrap);
         connect(made->mnuOptionsStatusBar, &QAction::triggered, m_viewOptions, &ViewOptions::SetStatusBar);
+        connect(made->mnuOptionsMarks, &QAction::triggered, m_viewOptions, &ViewOptions::SetMarks);
         if (m_recovery)
             m_recovery->Watch(made);
         emit documentMade(made);
@@ -461,6 +474,10 @@ void frmVeltrin::DocumentSaved(frmNotePad &document)
         showChangedMarks();
     if (m_recovery)
         m_recovery->DocumentClean(document.Slot());
+    // The phrase file edited in a document window: the palette shows what was saved at once.
+    const QString phrases = QFileInfo(PhrasePath()).canonicalFilePath();
+    if (!phrases.isEmpty() && QFileInfo(document.FilePath()).canonicalFilePath() == phrases)
+        m_palette->SetPhrases(ReadPhraseFile(PhrasePath()));
 }
 
 void frmVeltrin::showRecentFiles(const QStringList &entries)
@@ -515,6 +532,8 @@ void frmVeltrin::applyViewOptions(frmNotePad &document)
     document.Text1->SetWordWrap(m_viewOptions->WordWrap());
     document.mnuOptionsWordWrap->setChecked(m_viewOptions->WordWrap());
     document.mnuOptionsStatusBar->setChecked(m_viewOptions->StatusBar());
+    document.Text1->SetShowMarks(m_viewOptions->Marks());
+    document.mnuOptionsMarks->setChecked(m_viewOptions->Marks());
     if (document.LinuxWays() != m_viewOptions->LinuxWays())
         document.SetLinuxWays(m_viewOptions->LinuxWays());
 }

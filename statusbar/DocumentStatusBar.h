@@ -22,10 +22,13 @@ public:
 
     // "行 12, 桁 5"
     static QString PositionText(int line, int column);
+    // "文字数 1,234", or with a selection "選択 56 / 1,234"
+    static QString CountText(qsizetype selected, qsizetype total, bool selection);
 
     StatusLabel *Position = nullptr;
     StatusLabel *Encoding = nullptr;
     StatusLabel *Note = nullptr;
+    StatusLabel *Count = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -33,6 +36,7 @@ protected:
 private:
     void showPosition();
     void showNote();
+    void showCount();
 
     // The window as a plain QObject: a document window is still being torn down when the MDI
     // area announces the next active one, and reading it back as a frmNotePad then is a bad cast.
@@ -40,4 +44,14 @@ private:
     frmNotePad *m_document = nullptr;
     frmNotePad *followed() const { return m_watched ? m_document : nullptr; }
     QList<QMetaObject::Connection> m_connections;
+    // The selection counted last: a selection grown or shrunk at one end is counted by the
+    // stretch that changed, not anew.
+    struct CountedSelection {
+        const void *document = nullptr;
+        quint64 revision = 0;
+        int start = 0;
+        int end = 0;
+        qsizetype count = 0;
+    };
+    CountedSelection m_counted;
 };
