@@ -28,6 +28,9 @@ void print(std::FILE *stream, const QString &text)
     std::fputs(text.toLocal8Bit().constData(), stream);
 }
 
+// Exit status of a start with no display to show a window on.
+constexpr int kNoDisplayStatus = 1;
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -74,8 +77,6 @@ int main(int argc, char *argv[])
     // program and every unsaved document with it.
     std::signal(SIGXFSZ, SIG_IGN);
 
-    // An editor already on this display takes the files and comes to the front; this start ends.
-    // With none (no socket, or one left by an editor that was killed) this costs a refused connect.
     // A platform or display named on the command line is a deliberate start of an editor of its own.
     const bool displayChosenHere = std::any_of(line.toolkitArguments.begin(), line.toolkitArguments.end(), [&](int i) {
         for (const char *option : {"platform", "display"}) {
@@ -86,6 +87,16 @@ int main(int argc, char *argv[])
         }
         return false;
     });
+    // No display to show a window on: said in words, not by the toolkit's abort and a core file.
+    if (!displayChosenHere) {
+        if (const std::optional<QString> missing = MissingDisplay(DisplayEnvironment::Current())) {
+            print(stderr, *missing + QLatin1Char('\n'));
+            return kNoDisplayStatus;
+        }
+    }
+
+    // An editor already on this display takes the files and comes to the front; this start ends.
+    // With none (no socket, or one left by an editor that was killed) this costs a refused connect.
     const std::optional<QString> instanceSocket =
         displayChosenHere ? std::nullopt : SingleInstance::SocketPathHere();
     if (instanceSocket && SingleInstance::HandOver(*instanceSocket, files)) {
@@ -101,7 +112,10 @@ int main(int argc, char *argv[])
     toolkitArgv.push_back(nullptr);
     int toolkitArgc = static_cast<int>(toolkitArgv.size()) - 1;
     FontConfigPreload fontConfig;
+    // A display named but not there (nothing at DISPLAY, no compositor) is found by the toolkit.
+    std::optional<NoDisplayExit> noDisplay(std::in_place);
     QApplication app(toolkitArgc, toolkitArgv.data());
+    noDisplay.reset();
     fontConfig.Wait();
     QCoreApplication::setOrganizationName(QStringLiteral("Veltrin"));
     QCoreApplication::setApplicationName(QStringLiteral("Veltrin"));

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -49,6 +50,8 @@ public:
     Descriptor(const Descriptor &) = delete;
     Descriptor &operator=(const Descriptor &) = delete;
     int get() const { return m_fd; }
+    // Hands the descriptor over, open.
+    int release() { return std::exchange(m_fd, -1); }
     // Closes now and reports the error of close itself (a delayed write failure shows up here).
     int close()
     {
@@ -176,22 +179,6 @@ QByteArray randomLetters()
     return letters;
 }
 
-// A new file of our own next to nothing else: prefix + six random letters + suffix, made with
-// O_EXCL so that nothing already there is ever touched.
-int createUnique(const QByteArray &prefix, const QByteArray &suffix, mode_t mode, QByteArray &made)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name = prefix + randomLetters() + suffix;
-        const int fd = openRetrying(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-        if (fd >= 0 || errno != EEXIST) {
-            made = name;
-            return fd;
-        }
-    }
-    errno = EEXIST;
-    return -1;
-}
-
 // Temporary files of a save are named ".<name>.korvi-XXXXXX", or ".korvi-XXXXXX" where the name
 // is too long for that. Such a file is ours beyond doubt, and it is held locked for as long as
 // its save runs, so one that is not locked was left by a save that never finished.
@@ -226,6 +213,25 @@ bool isOurTemporaryOf(const QByteArray &entry, const QByteArray &name)
         || (entry.startsWith(shortPrefix) && endsWithRandomLetters(entry, shortPrefix.size()));
 }
 
+// The old content of a file written in place is kept aside until the write is complete, as
+// <name>.korvi-orig-XXXXXX (korvi-orig-XXXXXX where the name is too long for that). It is written
+// under a temporary name of a save, so that a kill leaves no partial copy under a name that looks
+// whole, and is held locked until the save ends: one that is not locked was left by a save that
+// was killed, and the next good save into its folder removes it.
+const QByteArray kCopyMark = QByteArrayLiteral("korvi-orig-");
+
+QByteArray longCopyPrefix(const QByteArray &name)
+{
+    return name + '.' + kCopyMark;
+}
+
+bool isOurCopyAsideOf(const QByteArray &entry, const QByteArray &name)
+{
+    const QByteArray ownPrefix = longCopyPrefix(name);
+    return (entry.startsWith(ownPrefix) && endsWithRandomLetters(entry, ownPrefix.size()))
+        || (entry.startsWith(kCopyMark) && endsWithRandomLetters(entry, kCopyMark.size()));
+}
+
 // Made in the folder itself (not by a path), so that a path near the system's limit still takes
 // a temporary name longer than its own.
 int createTemporaryIn(int folder, const QByteArray &name, mode_t mode, QByteArray &made)
@@ -251,8 +257,9 @@ int createTemporaryIn(int folder, const QByteArray &name, mode_t mode, QByteArra
     return -1;
 }
 
-// Removes temporary files of earlier saves of this file that never finished: only files whose
-// names are ours, regular, ours by owner, with one name, and not locked by a save that runs.
+// Removes temporary files and copies aside of earlier saves of this file that never finished:
+// only files whose names are ours, regular, ours by owner, with one name, and not locked by a
+// save that runs.
 void removeStaleTemporaries(int folder, const QByteArray &name)
 {
     const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -266,7 +273,7 @@ void removeStaleTemporaries(int folder, const QByteArray &name)
     QList<QByteArray> stale;
     while (const dirent *entry = ::readdir(entries)) {
         const QByteArray found(entry->d_name);
-        if (isOurTemporaryOf(found, name))
+        if (isOurTemporaryOf(found, name) || isOurCopyAsideOf(found, name))
             stale << found;
     }
     ::closedir(entries);
@@ -311,12 +318,14 @@ bool copyAttributes(const QByteArray &from, int to)
 // a reader, a crash or a full disk sees either the old file or the new one. existing is the
 // old file's status, or nullptr for a new file. Returns the error, or -1 when the folder will
 // not take a new file and the old one may still be written in place.
-int replaceAtomically(int folder, const QByteArray &target, const struct stat *existing, const QByteArray &bytes)
+int replaceAtomically(int folder, const QByteArray &target, const struct stat *existing, const QByteArray &bytes,
+                      FileReaders readers)
 {
     const QByteArray name = nameOf(target);
     QByteArray temporary;
+    const bool ownerOnly = readers == FileReaders::OwnerOnly;
     // A new file gets the usual permissions less the umask; an old file's own are put on below.
-    Descriptor fd(createTemporaryIn(folder, name, existing ? S_IRUSR | S_IWUSR : 0666, temporary));
+    Descriptor fd(createTemporaryIn(folder, name, existing || ownerOnly ? S_IRUSR | S_IWUSR : 0666, temporary));
     if (fd.get() < 0) {
         const int error = errno;
         return existing && (error == EACCES || error == EPERM || error == ENAMETOOLONG) ? -1 : error;
@@ -325,7 +334,12 @@ int replaceAtomically(int folder, const QByteArray &target, const struct stat *e
         ::unlinkat(folder, temporary.constData(), 0);
         return error;
     };
-    if (existing) {
+    if (ownerOnly) {
+        // Whatever the umask took away or the old file allowed; its attributes (an access list
+        // that lets others in) stay behind.
+        if (::fchmod(fd.get(), S_IRUSR | S_IWUSR) != 0)
+            return fail(errno);
+    } else if (existing) {
         // The group first: changing it may clear the set-id bits the mode then restores. The
         // new file's group is ours or the folder's; a group we may not give it means in place.
         struct stat made {};
@@ -355,19 +369,52 @@ int replaceAtomically(int folder, const QByteArray &target, const struct stat *e
     return 0;
 }
 
-// Where the old content of a file written in place is kept until the write is complete: next
-// to the file when its folder takes it, otherwise in the temporary folder. Empty on failure,
+// Gives the complete temporary file in folder a name of a copy aside, never over another file.
+// 0 or the error; made receives the name.
+int nameCopyAside(int folder, const QByteArray &temporary, const QByteArray &name, QByteArray &made)
+{
+    int error = EEXIST;
+    for (const QByteArray &prefix : {longCopyPrefix(name), kCopyMark}) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            made = prefix + randomLetters();
+            if (::renameat2(folder, temporary.constData(), folder, made.constData(), RENAME_NOREPLACE) == 0)
+                return 0;
+            error = errno;
+            // A file system that cannot refuse to replace: a second name cannot replace either.
+            if (error == EINVAL || error == ENOSYS) {
+                if (::linkat(folder, temporary.constData(), folder, made.constData(), 0) == 0) {
+                    ::unlinkat(folder, temporary.constData(), 0);
+                    return 0;
+                }
+                error = errno;
+            }
+            if (error != EEXIST)
+                break;
+        }
+        if (error != ENAMETOOLONG)
+            return error;
+    }
+    return error;
+}
+
+// Where the old content goes: next to the file when its folder takes it, otherwise in the
+// temporary folder. Returns the copy's descriptor, locked, with its path in made; -1 on failure,
 // with the error of the last place tried.
-QByteArray copyAside(const QByteArray &target, const QByteArray &old, int &error)
+int copyAside(int targetFolder, const QByteArray &target, const QByteArray &old, QByteArray &made, int &error)
 {
     const QByteArray temporaryFolder = QFile::encodeName(QDir::tempPath());
-    // The last for a name too long to take another ending.
-    const QByteArray places[] = {target + ".orig-", temporaryFolder + '/' + nameOf(target) + ".orig-",
-                                 temporaryFolder + "/korvi-orig-"};
-    for (const QByteArray &prefix : places) {
-        QByteArray made;
+    const QByteArray name = nameOf(target);
+    const QByteArray placeNames[] = {folderOf(target), temporaryFolder};
+    const Descriptor otherFolder(openRetrying(temporaryFolder, O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const int places[] = {targetFolder, otherFolder.get()};
+    error = ENOENT;
+    for (int i = 0; i < 2; ++i) {
+        const int folder = places[i];
+        if (folder < 0)
+            continue;
+        QByteArray temporary;
         // Only the one saving may read it: the content may be private.
-        Descriptor fd(createUnique(prefix, QByteArray(), S_IRUSR | S_IWUSR, made));
+        Descriptor fd(createTemporaryIn(folder, name, S_IRUSR | S_IWUSR, temporary));
         if (fd.get() < 0) {
             error = errno;
             continue;
@@ -375,18 +422,22 @@ QByteArray copyAside(const QByteArray &target, const QByteArray &old, int &error
         error = writeAllAt(fd.get(), old.constData(), old.size(), 0);
         if (!error && ::fsync(fd.get()) != 0)
             error = errno;
+        QByteArray copyName;
         if (!error)
-            error = fd.close();
-        if (!error)
-            return made;
-        ::unlink(made.constData());
+            error = nameCopyAside(folder, temporary, name, copyName);
+        if (!error) {
+            made = placeNames[i] + '/' + copyName;
+            return fd.release();
+        }
+        ::unlinkat(folder, temporary.constData(), 0);
     }
-    return QByteArray();
+    return -1;
 }
 
 // Writes over the file itself, so that every name, the owner and the permissions stay. The old
 // content is copied aside first and put back if the new one cannot be written.
-std::optional<QString> writeInPlace(const QString &path, const QByteArray &target, const QByteArray &bytes)
+std::optional<QString> writeInPlace(const QString &path, int folder, const QByteArray &target, const QByteArray &bytes,
+                                    FileReaders readers)
 {
     Descriptor fd(openRetrying(target, O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
     if (fd.get() < 0)
@@ -397,13 +448,18 @@ std::optional<QString> writeInPlace(const QString &path, const QByteArray &targe
     if (!S_ISREG(st.st_mode))
         return cannotWrite(path, notRegularReason());
     ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    if (readers == FileReaders::OwnerOnly && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0
+        && ::fchmod(fd.get(), st.st_mode & 07700) != 0)
+        return cannotWrite(path, FileErrorInWords(errno));
 
     QByteArray old;
     if (const int error = readUpTo(fd.get(), std::numeric_limits<qint64>::max() - 1, st.st_size, old))
         return cannotWrite(path, QStringLiteral("元の内容を読めないため、書き込みませんでした: %1").arg(FileErrorInWords(error)));
     int copyError = 0;
-    const QByteArray copy = copyAside(target, old, copyError);
-    if (copy.isEmpty())
+    QByteArray copy;
+    // Held open, and so locked, until the save is over.
+    Descriptor copyHeld(copyAside(folder, target, old, copy, copyError));
+    if (copyHeld.get() < 0)
         return cannotWrite(path, QStringLiteral("元の内容の控えを作れないため、書き込みませんでした: %1").arg(FileErrorInWords(copyError)));
 
     int error = writeAllAt(fd.get(), bytes.constData(), bytes.size(), 0);
@@ -430,7 +486,8 @@ std::optional<QString> writeInPlace(const QString &path, const QByteArray &targe
 }
 
 // The write itself, once the name is known to be the file's own.
-std::optional<QString> writeTo(const QString &path, int folder, const QByteArray &target, const QByteArray &bytes)
+std::optional<QString> writeTo(const QString &path, int folder, const QByteArray &target, const QByteArray &bytes,
+                               FileReaders readers)
 {
     struct stat st {};
     if (::stat(target.constData(), &st) != 0) {
@@ -438,7 +495,7 @@ std::optional<QString> writeTo(const QString &path, int folder, const QByteArray
             return cannotWrite(path, FileErrorInWords(errno));
         if (folder < 0)
             return cannotWrite(path, FileErrorInWords(errno));
-        if (const int failure = replaceAtomically(folder, target, nullptr, bytes))
+        if (const int failure = replaceAtomically(folder, target, nullptr, bytes, readers))
             return cannotWrite(path, FileErrorInWords(failure));
         return std::nullopt;
     }
@@ -449,7 +506,7 @@ std::optional<QString> writeTo(const QString &path, int folder, const QByteArray
         return cannotWrite(path, FileErrorInWords(errno));
 
     if (folder >= 0 && st.st_nlink == 1 && st.st_uid == ::geteuid()) {
-        const int failure = replaceAtomically(folder, target, &st, bytes);
+        const int failure = replaceAtomically(folder, target, &st, bytes, readers);
         if (failure == 0)
             return std::nullopt;
         if (failure > 0)
@@ -457,7 +514,7 @@ std::optional<QString> writeTo(const QString &path, int folder, const QByteArray
         // The folder will not take a new file (or its group), or the name is too long for a
         // temporary one beside it: write the file itself.
     }
-    return writeInPlace(path, target, bytes);
+    return writeInPlace(path, folder, target, bytes, readers);
 }
 
 // A name is used only when its text and its bytes say the same: a byte that is no character
@@ -500,11 +557,17 @@ qint64 modifiedNs(const struct stat &st)
     return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
+qint64 changedNs(const struct stat &st)
+{
+    return qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+}
+
 FileStamp stampOf(const struct stat &st, const QByteArray &bytes)
 {
     FileStamp stamp;
     stamp.size = st.st_size;
     stamp.modifiedNs = modifiedNs(st);
+    stamp.changedNs = changedNs(st);
     stamp.device = st.st_dev;
     stamp.inode = st.st_ino;
     if (bytes.size() == st.st_size && bytes.size() <= kHashedUpTo)
@@ -603,7 +666,7 @@ ReadResult ReadWholeFile(const QString &path, qint64 limit)
     return result;
 }
 
-std::optional<QString> WriteWholeFile(const QString &path, const QByteArray &bytes, FileStamp *written)
+std::optional<QString> WriteWholeFile(const QString &path, const QByteArray &bytes, FileStamp *written, FileReaders readers)
 {
     const std::optional<QByteArray> name = exactName(path);
     if (!name)
@@ -616,7 +679,7 @@ std::optional<QString> WriteWholeFile(const QString &path, const QByteArray &byt
         return cannotWrite(path, FileErrorInWords(error));
     const Descriptor folder(openRetrying(folderOf(*target), O_PATH | O_DIRECTORY | O_CLOEXEC));
 
-    std::optional<QString> failure = writeTo(path, folder.get(), *target, bytes);
+    std::optional<QString> failure = writeTo(path, folder.get(), *target, bytes, readers);
     if (failure)
         return failure;
     if (folder.get() >= 0)
@@ -641,20 +704,89 @@ DiskState CompareWithDisk(const QString &path, const FileStamp &stamp)
     const bool sameFile = st.st_dev == stamp.device && st.st_ino == stamp.inode;
     // A change within the same tick of the file system's clock keeps the time.
     const bool sameTick = stamp.takenNs - stamp.modifiedNs < kClockTickNs;
-    if (sameFile && !sameTick)
+    // The modification time can be put back (touch -r, cp -p, rsync -t); the status change time
+    // cannot. It also moves with a new owner, mode or name, so a move alone is not a change yet.
+    const bool statusKept = stamp.changedNs == 0 || changedNs(st) == stamp.changedNs;
+    if (sameFile && !sameTick && statusKept)
         return DiskState::Same;
     if (stamp.hash.isEmpty())
-        return sameFile ? DiskState::Same : DiskState::Changed;
+        return sameFile && statusKept ? DiskState::Same : DiskState::Changed;
     const ReadResult now = ReadWholeFile(path, stamp.size);
     if (!now.ok())
         return DiskState::Changed;
     return now.stamp.hash == stamp.hash ? DiskState::Same : DiskState::Changed;
 }
 
+bool MakePrivateFolder(const QString &path)
+{
+    const std::optional<QByteArray> name = exactName(path);
+    if (!name || name->isEmpty())
+        return false;
+    // The folders above are the user's own business; only the last one is made private.
+    if (!QDir().mkpath(QFile::decodeName(folderOf(*name))))
+        return false;
+    if (::mkdir(name->constData(), S_IRWXU) != 0 && errno != EEXIST)
+        return false;
+    const Descriptor folder(openRetrying(*name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (folder.get() < 0 || ::fstat(folder.get(), &st) != 0 || st.st_uid != ::geteuid())
+        return false;
+    return (st.st_mode & 07777) == S_IRWXU || ::fchmod(folder.get(), S_IRWXU) == 0;
+}
+
+namespace {
+
+void tightenEntries(int folder, int depth)
+{
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return;
+    DIR *entries = ::fdopendir(listing);
+    if (!entries) {
+        ::close(listing);
+        return;
+    }
+    QList<QByteArray> names;
+    while (const dirent *entry = ::readdir(entries)) {
+        const QByteArray found(entry->d_name);
+        if (found != "." && found != "..")
+            names << found;
+    }
+    ::closedir(entries);
+    for (const QByteArray &found : std::as_const(names)) {
+        // Not through links, and without waiting on a FIFO.
+        const Descriptor fd(::openat(folder, found.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        struct stat st {};
+        if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid())
+            continue;
+        if ((S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)) && (st.st_mode & 077) != 0)
+            ::fchmod(fd.get(), st.st_mode & 0700);
+        if (S_ISDIR(st.st_mode) && depth > 0)
+            tightenEntries(fd.get(), depth - 1);
+    }
+}
+
+} // namespace
+
+void TightenPrivateFolder(const QString &path)
+{
+    const std::optional<QByteArray> name = exactName(path);
+    if (!name || name->isEmpty())
+        return;
+    const Descriptor folder(openRetrying(*name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (folder.get() < 0 || ::fstat(folder.get(), &st) != 0 || st.st_uid != ::geteuid())
+        return;
+    if ((st.st_mode & 077) != 0)
+        ::fchmod(folder.get(), st.st_mode & 0700);
+    // Deep enough for any folder of ours; a deeper tree is not one.
+    tightenEntries(folder.get(), 4);
+}
+
 QByteArray FileStampText(const FileStamp &stamp)
 {
     QByteArray text = "size=" + QByteArray::number(stamp.size) + " modified=" + QByteArray::number(stamp.modifiedNs)
-        + " device=" + QByteArray::number(stamp.device) + " inode=" + QByteArray::number(stamp.inode)
+        + " changed=" + QByteArray::number(stamp.changedNs) + " device=" + QByteArray::number(stamp.device) + " inode=" + QByteArray::number(stamp.inode)
         + " taken=" + QByteArray::number(stamp.takenNs);
     if (!stamp.hash.isEmpty())
         text += " hash=" + stamp.hash.toHex();
@@ -677,6 +809,9 @@ std::optional<FileStamp> FileStampFromText(QByteArrayView text)
             haveSize = ok && stamp.size >= 0;
         } else if (name == "modified") {
             stamp.modifiedNs = value.toLongLong(&ok);
+        } else if (name == "changed") {
+            // Absent from stamps kept before it was: 0, not compared.
+            stamp.changedNs = value.toLongLong(&ok);
         } else if (name == "device") {
             stamp.device = value.toULongLong(&ok);
         } else if (name == "inode") {

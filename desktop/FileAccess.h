@@ -20,6 +20,9 @@ enum class ReadFailure {
 struct FileStamp {
     qint64 size = -1;
     qint64 modifiedNs = 0; // modification time, nanoseconds since the epoch
+    // Status change time, likewise: moved by every write, and unlike the modification time no
+    // program can set it back. 0 when not known (a stamp kept from before it was taken).
+    qint64 changedNs = 0;
     quint64 device = 0;
     quint64 inode = 0;
     QByteArray hash;     // of the content, for files small enough to read again; else empty
@@ -58,7 +61,19 @@ ReadResult ReadWholeFile(const QString &path, qint64 limit);
 // the file as written.
 // Our own temporary files of earlier saves that did not finish (a killed program) are removed
 // from the folder after a successful save.
-std::optional<QString> WriteWholeFile(const QString &path, const QByteArray &bytes, FileStamp *written = nullptr);
+// Who may read what WriteWholeFile writes: as the file was (a new file as the umask says), or,
+// for private content, the owner alone (0600) whatever the file was and whatever the umask.
+enum class FileReaders { AsBefore, OwnerOnly };
+std::optional<QString> WriteWholeFile(const QString &path, const QByteArray &bytes, FileStamp *written = nullptr,
+                                      FileReaders readers = FileReaders::AsBefore);
+
+// Makes the folder, with any missing folder above it, open to its owner alone (0700) whatever
+// the umask; a folder of ours already there is tightened to that. False when it cannot be made
+// or is no folder of ours.
+bool MakePrivateFolder(const QString &path);
+// Takes the permissions of the group and of others away from the folder and everything in it,
+// as far as it is ours; links are not followed. For a private folder an older version made open.
+void TightenPrivateFolder(const QString &path);
 
 enum class DiskState {
     Same,    // the file is still what the stamp says
@@ -67,7 +82,9 @@ enum class DiskState {
 };
 // Compares the file at path with what it was when stamped. Size and modification time decide,
 // but where they cannot tell (the same size within the same tick of the file system's clock,
-// or another file put in its place with the same time) the content is compared.
+// another file put in its place with the same time, or a status change time that moved, as it
+// does when a program writes the file and puts its old modification time back) the content is
+// compared.
 DiskState CompareWithDisk(const QString &path, const FileStamp &stamp);
 
 // Why the bytes of a file name given by the system (command line, a drop) cannot be used as a

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
+#include <optional>
 
 // What the environment says about the display, as the program finds it at start.
 struct DisplayEnvironment {
@@ -28,3 +30,22 @@ PlatformChoice ChoosePlatform(const DisplayEnvironment &environment);
 
 // Applies the choice to this process before the application object is made.
 void UseChosenPlatform(const PlatformChoice &choice);
+
+// Why no window can be shown: the X11 platform (the toolkit's own choice, or one named) with no
+// DISPLAY, and no Wayland display for the toolkit to take instead. The message says so in
+// words for the user; empty when a display may be there (other platforms are left to try).
+std::optional<QString> MissingDisplay(const DisplayEnvironment &environment);
+
+// While it lives, a toolkit that cannot connect to any display ends the program with a message
+// and exit status 1, where it would abort and leave a core file. Only for the toolkit's start:
+// nothing is open yet that could be lost.
+class NoDisplayExit {
+public:
+    NoDisplayExit();
+    ~NoDisplayExit();
+    NoDisplayExit(const NoDisplayExit &) = delete;
+    NoDisplayExit &operator=(const NoDisplayExit &) = delete;
+
+private:
+    QtMessageHandler m_previous;
+};

@@ -4,6 +4,7 @@
 #include "document/Editor.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
+#include "writing/TextConversion.h"
 
 void EditCut(Editor &editor)
 {
@@ -81,4 +82,19 @@ void DoubleClickPaste(Editor &editor, frmNotePad &document)
     // Collapse the word the double-click selected to its start, then insert in front of it.
     document.Text1->setSelLength(0);
     document.Text1->setSelText(document.Text1->WithTypedBreaks(editor.Services().ClipboardGetText()));
+}
+
+void EditConvert(frmNotePad &document, TextConversion conversion)
+{
+    TextArea *area = document.Text1;
+    if (area->SelLength() == 0)
+        return;
+    const QString before = area->SelText();
+    const QString after = ConvertText(before, conversion);
+    if (after == before)
+        return;
+    const int start = area->SelStart();
+    area->ReplaceRange(start, start + area->SelLength(), after);
+    area->setSelStart(start);
+    area->setSelLength(after.size());
 }

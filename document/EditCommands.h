@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QString>
 
+enum class TextConversion;
+
 class Editor;
 class frmNotePad;
 
@@ -18,6 +20,9 @@ void EditDelete(frmNotePad &document);
 void EditSelectAll(frmNotePad &document);
 // Inserts the given moment (now, unless a test fixes it) as GeneralDateTime writes it.
 void EditInsertTime(frmNotePad &document, const QDateTime &now = QDateTime::currentDateTime());
+// Converts the selection (width, kana or case) as one change, one undo step; the converted text
+// stays selected. Nothing happens, and nothing is recorded, when the conversion changes nothing.
+void EditConvert(frmNotePad &document, TextConversion conversion);
 // A double-click in the text inserts the clipboard's text in front of the word.
 void DoubleClickPaste(Editor &editor, frmNotePad &document);
 // ｵﾌﾟｼｮﾝ → 改行ｺｰﾄﾞ: every break of the text becomes the kind, as one change.

@@ -1,6 +1,7 @@
 #include "document/TextArea.h"
 
 #include "desktop/Desktop.h"
+#include "document/LineBreaks.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -9,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -184,6 +186,15 @@ TextArea::LineColumn TextArea::CaretLineColumn() const
     return LineColumn{block.blockNumber() + 1, offset - pairs + 1};
 }
 
+qsizetype TextArea::CharacterCountBetween(int documentStart, int documentEnd) const
+{
+    // The document's own text will do: its breaks are not counted whatever their kind.
+    QTextCursor range(document());
+    range.setPosition(documentStart);
+    range.setPosition(documentEnd, QTextCursor::KeepAnchor);
+    return TextModel::CountCharacters(range.selectedText());
+}
+
 int TextArea::SelStart() const
 {
     return ToModelPosition(textCursor().selectionStart());
@@ -236,15 +247,12 @@ void TextArea::setSelLength(int length)
 
 void TextArea::setSelText(const QString &text)
 {
-    // Frame markers would make blocks that the text's own breaks do not account for.
-    QString clean = text;
-    clean.replace(QChar(0xFDD0), QChar(QChar::ReplacementCharacter)).replace(QChar(0xFDD1), QChar(QChar::ReplacementCharacter));
     const int start = SelStart();
     const int end = start + SelLength();
     QTextCursor c = textCursor();
     c.setPosition(ToDocumentPosition(start));
     c.setPosition(ToDocumentPosition(end, true), QTextCursor::KeepAnchor);
-    m_model.Replace(c, clean);
+    m_model.Replace(c, text);
     setTextCursor(c);
 }
 
@@ -309,6 +317,10 @@ void TextArea::updateCaretDrawing()
 void TextArea::paintEvent(QPaintEvent *e)
 {
     QPlainTextEdit::paintEvent(e);
+    if (m_showMarks) {
+        QPainter marks(viewport());
+        paintMarks(marks, e->rect());
+    }
     if (!m_drawingCaret || !hasFocus() || isReadOnly())
         return;
     QPainter painter(viewport());
@@ -445,7 +457,23 @@ void TextArea::inputMethodEvent(QInputMethodEvent *e)
         return;
     }
     keepAroundSelection();
+    // The new breaks are those of the committed text: typed, so the document's kind, but for U+FDD0 and
+    // U+FDD1, which stay themselves. (The toolkit reports the change as reaching further, over
+    // breaks it left as they were.)
+    const QString &commit = e->commitString();
+    const bool marks = std::any_of(commit.begin(), commit.end(),
+                                   [](QChar c) { return c == LineBreaks::kFrameStart || c == LineBreaks::kFrameEnd; });
+    if (marks) {
+        std::vector<int> kinds = LineBreaks::Of(commit);
+        for (int &kind : kinds) {
+            if (kind != LineBreaks::FrameStartMark && kind != LineBreaks::FrameEndMark)
+                kind = m_model.TypedKind();
+        }
+        m_model.SetTypedKinds(std::move(kinds));
+    }
     QPlainTextEdit::inputMethodEvent(e);
+    if (marks)
+        m_model.SetTypedKinds(std::nullopt);
 }
 
 void TextArea::mousePressEvent(QMouseEvent *e)

@@ -10,12 +10,13 @@
 #include <vector>
 
 class QMimeData;
+class QPainter;
 class QTextBlock;
 
 // A multi-line text box with the text-area model every command uses:
 //  - Text() is the whole text; a line break is whatever the text was given with (CR LF, LF
 //    or CR), and Enter types the document's kind, so a loaded file reads back exactly as it
-//    was set;
+//    was set; U+2029, U+FDD0 and U+FDD1 start a new line on screen and are kept as themselves too;
 //  - SelStart/SelLength/SelText count UTF-16 code units of Text(), a CR LF being two;
 //  - every change, typed or made by the program, emits Change() once.
 // The text, its positions, break kinds, undo and edits are the TextModel's (document/TextModel.h);
@@ -39,6 +40,11 @@ public:
     // later pieces are still being decoded.
     void setTextInPieces(const std::function<std::optional<QString>()> &next);
     int TextLength() const { return m_model.TextLength(); }
+
+    // Characters of the text, line breaks not counted and a surrogate pair once; costs nothing.
+    qsizetype CharacterCount() const { return m_model.CharacterCount(); }
+    // The same for the stretch of the document between two of its own positions.
+    qsizetype CharacterCountBetween(int documentStart, int documentEnd) const;
 
     int SelStart() const;
     int SelLength() const;
@@ -75,6 +81,10 @@ public:
     // the end of a line shown and the start of the next; after End the caret belongs to the
     // first, otherwise to the second.
     QRect CaretRect() const;
+
+    // Marks over what cannot be seen (full-width spaces, tabs, line ends); only the view changes.
+    void SetShowMarks(bool on);
+    bool ShowMarks() const { return m_showMarks; }
 
     // Keys that belong to the window's menu entries; the text box gives them up.
     void setReservedShortcuts(const QList<QKeySequence> &keys) { m_reserved = keys; }
@@ -147,6 +157,7 @@ private:
     // box draws it itself.
     bool caretAtWrap() const;
     void updateCaretDrawing();
+    void paintMarks(QPainter &painter, const QRect &exposed);
     void select(int anchor, int position);
     // Before a change the toolkit makes: what it may remove, around the selection, is kept so
     // that the change can be undone.
@@ -157,5 +168,6 @@ private:
     bool m_caretAtLineEnd = false; // at a wrap, belonging to the line before
     bool m_movingToLineEnd = false;
     bool m_drawingCaret = false;
+    bool m_showMarks = false;
     bool m_settingText = false;
 };

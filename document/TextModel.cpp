@@ -16,7 +16,7 @@ int kindOf(const QTextBlock &block)
     if (!block.next().isValid())
         return NoBreak;
     const int state = block.userState();
-    return state > 0 && state <= ParagraphSep ? state : CarriageReturnLineFeed;
+    return state > 0 && state <= FrameEndMark ? state : CarriageReturnLineFeed;
 }
 
 } // namespace
@@ -105,20 +105,23 @@ void TextModel::onContentsChange(int position, int removed, int added)
     std::vector<uint8_t> newKinds;
     newKinds.reserve(static_cast<size_t>(addedBreaks) + 1);
     size_t given = 0;
+    size_t typed = 0;
     for (int j = 0; j < n; ++j) {
         const QChar c = newDoc[j];
         if (c != QChar(QChar::ParagraphSeparator)) {
             inserted += c;
             continue;
         }
-        int kind = typedKind();
+        int kind = TypedKind();
         if (m_pendingKinds) {
-            kind = given < m_pendingKinds->size() ? (*m_pendingKinds)[given++] : typedKind();
+            kind = given < m_pendingKinds->size() ? (*m_pendingKinds)[given++] : TypedKind();
         } else if (j < prefix) {
             // The same break counted from the start of the old stretch, or from its end.
             kind = oldKinds[newKinds.size()];
         } else if (j >= n - suffix) {
             kind = oldKinds[static_cast<size_t>(removedBreaks - (addedBreaks - static_cast<int>(newKinds.size())))];
+        } else if (m_typedKinds && typed < m_typedKinds->size()) {
+            kind = (*m_typedKinds)[typed++];
         }
         Append(inserted, kind);
         newKinds.push_back(static_cast<uint8_t>(kind));
@@ -154,6 +157,10 @@ void TextModel::onContentsChange(int position, int removed, int added)
             return;
         }
     }
+    if (known)
+        m_count += CountCharacters(inserted) - CountCharacters(removedText);
+    else
+        m_countKnown = false;
     m_lastEdit = Edit{before, m_revision, modelStart, modelEnd - modelStart, inserted};
     journal(m_lastEdit);
     if (m_replaying)
@@ -202,6 +209,7 @@ void TextModel::applyKnownChange(quint64 before, bool changeWasPending, const QT
         m_changePending = changeWasPending;
         return;
     }
+    m_count += CountCharacters(text) - CountCharacters(known.old);
     m_lastEdit = Edit{before, m_revision, known.start, known.end - known.start, text};
     journal(m_lastEdit);
     if (m_replaying)
@@ -220,8 +228,7 @@ bool TextModel::accountedFor(int firstNumber, int removedBreaks)
 {
     if (removedBreaks >= 0 && firstNumber + removedBreaks < m_kinds.Size())
         return true;
-    // Blocks the text does not account for (frame markers): read it all again; the change
-    // cannot be undone.
+    // Blocks the text does not account for: read it all again; the change cannot be undone.
     rebuildKinds();
     forgetEdits();
     forgetHistory();
@@ -348,6 +355,7 @@ void TextModel::SetTextInPieces(const std::function<std::optional<QString>()> &n
     m_changePending = true;
     QTextDocument *doc = m_document;
     std::vector<uint8_t> kinds;
+    qsizetype count = 0;
     {
         // What the document's own setPlainText does (its undo is off already), but a piece at a
         // time. The box's setPlainText would go over the whole text once more to give it the
@@ -355,6 +363,7 @@ void TextModel::SetTextInPieces(const std::function<std::optional<QString>()> &n
         QTextCursor cursor(doc);
         cursor.beginEditBlock();
         doc->clear();
+        count = 0;
         // A CR ending one piece waits for the next: followed by an LF it is one break.
         bool carriedReturn = false;
         while (std::optional<QString> piece = next()) {
@@ -365,12 +374,16 @@ void TextModel::SetTextInPieces(const std::function<std::optional<QString>()> &n
             if (carriedReturn)
                 text.chop(1);
             ForEach(text, [&](int kind) { kinds.push_back(static_cast<uint8_t>(kind)); });
+            count += CountCharacters(text);
             cursor.insertText(text);
         }
         if (carriedReturn) {
             kinds.push_back(CarriageReturn);
             cursor.insertText(QStringLiteral("\r"));
         }
+        // Known before the box tells of the change.
+        m_count = count;
+        m_countKnown = true;
         cursor.endEditBlock();
     }
     m_settingText = false;
@@ -399,7 +412,7 @@ void TextModel::SetTextInPieces(const std::function<std::optional<QString>()> &n
     emit BreaksChanged();
 }
 
-int TextModel::typedKind() const
+int TextModel::TypedKind() const
 {
     switch (m_typedBreak) {
     case LineBreak::Lf:
@@ -462,7 +475,7 @@ QString TextModel::WithTypedBreaks(const QString &text) const
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text[i];
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(QChar::ParagraphSeparator)) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
             if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
                 ++i;
             out += typed;
@@ -475,6 +488,8 @@ QString TextModel::WithTypedBreaks(const QString &text) const
 
 void TextModel::rebuildKinds()
 {
+    // Blocks read afresh: the count is taken afresh when next asked for.
+    m_countKnown = false;
     std::vector<uint8_t> kinds;
     kinds.reserve(static_cast<size_t>(m_document->blockCount()));
     for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next())
@@ -509,9 +524,7 @@ QString TextModel::buildText() const
             *to++ = QLatin1Char('\r');
             *to++ = QLatin1Char('\n');
         } else if (to < outEnd) {
-            *to++ = kind == LineFeed ? QChar(QLatin1Char('\n'))
-                    : kind == CarriageReturn ? QChar(QLatin1Char('\r'))
-                                             : QChar(QChar::ParagraphSeparator);
+            *to++ = Character(kind);
         }
     });
     const qsizetype run = std::min<qsizetype>(end - from, outEnd - to);
@@ -684,4 +697,25 @@ QString TextModel::documentText(int docStart, int docEnd) const
             out += QChar(QChar::ParagraphSeparator);
     }
     return out;
+}
+
+qsizetype TextModel::CountCharacters(QStringView text)
+{
+    // Counted a code unit at a time, so that counts of stretches add up: a low surrogate is the
+    // second half of a character counted already.
+    qsizetype n = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        n += !(u == u'\r' || u == u'\n' || u == char16_t(QChar::ParagraphSeparator) || (u >= 0xDC00 && u <= 0xDFFF));
+    }
+    return n;
+}
+
+qsizetype TextModel::CharacterCount() const
+{
+    if (!m_countKnown) {
+        m_count = CountCharacters(Text());
+        m_countKnown = true;
+    }
+    return m_count;
 }

@@ -36,6 +36,12 @@ public:
     // [docStart, docEnd) of the document as text, breaks as their kinds.
     QString Range(int docStart, int docEnd) const;
 
+    // Characters of the text, line breaks not counted and a surrogate pair counted once; kept up
+    // to date from each change, so asking costs nothing.
+    qsizetype CharacterCount() const;
+    // The same count for any stretch of text; counts add up over concatenated stretches.
+    static qsizetype CountCharacters(QStringView text);
+
     int ToModelPosition(int documentPosition) const;
     // Inside a CR LF: before it, or after it with roundUp.
     int ToDocumentPosition(int modelPosition, bool roundUp = false) const;
@@ -97,6 +103,9 @@ public:
     // While on, a line reported as replaced by itself is only shown anew (an input method's
     // preedit text and its underlines), not changed.
     void SetShowingOnly(bool on) { m_showingOnly = on; }
+    // The kinds of the new breaks of the change the toolkit is about to make, in order, where
+    // not all are typed CR LF (an input method's text holding U+FDD0); none afterwards.
+    void SetTypedKinds(std::optional<std::vector<int>> kinds) { m_typedKinds = std::move(kinds); }
     // Whether Text() has changed since this was last asked; a text set counts, even to the same.
     bool TakeChange()
     {
@@ -118,8 +127,10 @@ public:
     // The kind every break of the text is, the typed kind when there is none; nothing when the
     // breaks are of more than one kind (U+2029 aside).
     std::optional<LineBreak> Breaks() const;
-    // The text with every break (CR LF, LF, CR, U+2029) as the typed kind.
+    // The text with every break (CR LF, LF, CR) as the typed kind; U+2029 stays itself.
     QString WithTypedBreaks(const QString &text) const;
+    // The typed kind as a LineBreaks::Kind.
+    int TypedKind() const;
 
 signals:
     // Whether there is something to undo or redo may have changed.
@@ -148,7 +159,6 @@ private:
     void forgetEdits();
     void dropText() const;
 
-    int typedKind() const;
     void followUndoneBreaks();
     LineBreak m_typedBreak = LineBreak::CrLf;
 
@@ -162,6 +172,7 @@ private:
     // Kinds of the breaks being inserted by Replace or an undo step; otherwise a break that
     // appears is typed or pasted, so CR LF.
     std::optional<std::vector<int>> m_pendingKinds;
+    std::optional<std::vector<int>> m_typedKinds;
     // The change ReplacePieces is making, known in full: [start, end) of the text becomes text.
     struct KnownChange {
         int start = 0;
@@ -182,6 +193,9 @@ private:
     BreakKinds m_kinds;
     // The whole text as a command last needed it (saving, searching, a recovery copy): it is
     // brought up to date when asked for again, not at every key.
+    // CharacterCount(), unless a change of unknown extent asks for a count afresh.
+    mutable qsizetype m_count = 0;
+    mutable bool m_countKnown = false;
     mutable QString m_text;
     mutable bool m_hasText = false;
     mutable quint64 m_textRevision = 0;

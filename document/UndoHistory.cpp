@@ -1,5 +1,9 @@
 #include "document/UndoHistory.h"
 
+#include "document/LineBreaks.h"
+
+#include <algorithm>
+
 void UndoHistory::Record(Step step)
 {
     m_redo.clear();
@@ -9,7 +13,7 @@ void UndoHistory::Record(Step step)
         Step &last = m_undo.back();
         const int end = last.start + static_cast<int>(last.inserted.size());
         const auto hasBreak = [](const QString &t) {
-            return t.contains(QLatin1Char('\r')) || t.contains(QLatin1Char('\n')) || t.contains(QChar(QChar::ParagraphSeparator));
+            return std::any_of(t.begin(), t.end(), [](QChar c) { return LineBreaks::StartsBlock(c.unicode()); });
         };
         if (last.typed && last.removed.isEmpty() && step.start == end && step.anchorBefore == end
             && step.positionBefore == end && !hasBreak(step.inserted) && !hasBreak(last.inserted)) {

@@ -227,6 +227,16 @@ void frmNotePad::createMenus()
     };
     greyUndoRedo();
     connect(Text1, &TextArea::UndoRedoChanged, this, greyUndoRedo);
+    // Width, kana and case conversions of the selection; greyed while nothing is selected.
+    mnuEdit->addSeparator()->setObjectName(QStringLiteral("mnuESep3"));
+    mnuEditConvert = mnuEdit->addMenu(QStringLiteral("変換(&K)"));
+    mnuEditConvert->setObjectName(QStringLiteral("mnuEditConvert"));
+    for (size_t i = 0; i < kConversions.size(); ++i) {
+        mnuEditConvertTo[i] = mnuEditConvert->addAction(QString::fromUtf16(kConversions[i].caption));
+        mnuEditConvertTo[i]->setObjectName(QStringLiteral("mnuEditConvertTo%1").arg(i));
+    }
+    mnuEditConvert->setEnabled(false);
+    connect(Text1, &QPlainTextEdit::copyAvailable, mnuEditConvert, &QMenu::setEnabled);
 
     mnuSearch = m_menuBar->addMenu(QStringLiteral("検索(&S)"));
     mnuSearch->setObjectName(QStringLiteral("mnuSearch"));
@@ -253,6 +263,8 @@ void frmNotePad::createMenus()
     mnuOptionsStatusBar->setCheckable(true);
     mnuOptionsLargeFiles = add(mnuOptions, "mnuOptionsLargeFiles", QStringLiteral("大きなﾌｧｲﾙも開く(&B)"));
     mnuOptionsLargeFiles->setCheckable(true);
+    mnuOptionsMarks = add(mnuOptions, "mnuOptionsMarks", QStringLiteral("記号を表示(&M)"));
+    mnuOptionsMarks->setCheckable(true);
     createEncodingMenu();
     createLinuxWaysEntry();
 
@@ -263,6 +275,8 @@ void frmNotePad::createMenus()
     mnuWindowArrange = add(mnuWindow, "mnuWindowArrange", QStringLiteral("ｱｲｺﾝの整列"));
     mnuWindow->addSeparator()->setObjectName(QStringLiteral("mnuWSep1"));
     mnuWindowPalette = add(mnuWindow, "mnuWindowPalette", QStringLiteral("定型文へ移動(&P)"), QKeySequence(Qt::Key_F6));
+    // The phrase file opens as a document; saving it fills the palette again.
+    mnuWindowEditPhrases = add(mnuWindow, "mnuWindowEditPhrases", QStringLiteral("定型文を編集(&E)"));
 
     // Ctrl+F4 closes the window, asking first when the text is changed, as in every MDI program.
     // The built-in window menu (the title bar icon) cannot be left to hold it: its Close takes the

@@ -3,6 +3,7 @@
 #include "desktop/FileAccess.h"
 #include "document/TextArea.h"
 #include "encoding/TextEncoding.h"
+#include "writing/TextConversion.h"
 
 #include <QList>
 #include <QMdiSubWindow>
@@ -101,6 +102,23 @@ public:
     QAction *mnuEditTime = nullptr;
     QAction *mnuEditUndo = nullptr;
     QAction *mnuEditRedo = nullptr;
+    // 編集 → 変換: one entry per kConversions, in that order.
+    struct ConversionEntry {
+        const char16_t *caption;
+        TextConversion conversion;
+    };
+    static constexpr std::array<ConversionEntry, 8> kConversions = {{
+        {u"全角英数字を半角に", TextConversion::FullToHalfAlphanumeric},
+        {u"半角英数字を全角に", TextConversion::HalfToFullAlphanumeric},
+        {u"半角ｶﾅを全角に", TextConversion::HalfToFullKana},
+        {u"全角カナを半角に", TextConversion::FullToHalfKana},
+        {u"ひらがなをカタカナに", TextConversion::HiraganaToKatakana},
+        {u"カタカナをひらがなに", TextConversion::KatakanaToHiragana},
+        {u"大文字に", TextConversion::Upper},
+        {u"小文字に", TextConversion::Lower},
+    }};
+    QMenu *mnuEditConvert = nullptr;
+    std::array<QAction *, kConversions.size()> mnuEditConvertTo{};
     QAction *mnuSearchFind = nullptr;
     QAction *mnuSearchFindNext = nullptr;
     QAction *mnuSearchReplace = nullptr;
@@ -115,6 +133,7 @@ public:
     QAction *mnuOptionsStatusBar = nullptr;
     // Whether the Open command loads large files too; the frame acts on it.
     QAction *mnuOptionsLargeFiles = nullptr;
+    QAction *mnuOptionsMarks = nullptr;
     // "Linux の操作と表示(&L)", the last entry of ｵﾌﾟｼｮﾝ; the frame acts on it.
     QAction *mnuOptionsLinuxWays = nullptr;
     // ｵﾌﾟｼｮﾝ → 文字ｺｰﾄﾞ: the encoding of the next save, one entry per kTextEncodings, the
@@ -143,6 +162,7 @@ public:
     QAction *mnuWindowArrange = nullptr;
     // Moves the focus to the phrase palette (F6).
     QAction *mnuWindowPalette = nullptr;
+    QAction *mnuWindowEditPhrases = nullptr;
 
     // Shows the recent-file entries, newest first, below the line in the File menu.
     void ShowRecentFiles(const QStringList &entries);

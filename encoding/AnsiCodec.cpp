@@ -100,12 +100,13 @@ EncodeResult EncodeAnsi(const QString &text)
     result.bytes.resize(n * 2);
     char *out = result.bytes.data();
     char *const begin = out;
-    // Lines end at LF, at CR LF, at a CR alone, or at U+2029, where the text box starts a new
-    // line too (U+2028 only wraps within one), so that a line named is the line the user finds.
+    // Lines end at LF, at CR LF, at a CR alone, or at U+2029, U+FDD0 or U+FDD1, where the text
+    // box starts a new line too (U+2028 only wraps within one), so that a line named is the line
+    // the user finds. None of those three is in the code page.
     int line = 1;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = s[i];
-        if (c == u'\u2029') {
+        if (c == u'\u2029' || c == u'\uFDD0' || c == u'\uFDD1') {
             if (result.lost.size() < static_cast<size_t>(kUnencodableShown))
                 result.lost.push_back(Unencodable{text.mid(i, 1), static_cast<int>(i), line});
             ++result.lostCount;

@@ -208,7 +208,9 @@ void findUnsavable(const QString &text, bool refuseUnreadable, EncodeResult &res
     int line = 1;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = s[i];
-        if (c == u'\n' || (c == u'\r' && (i + 1 >= n || s[i + 1] != u'\n'))) {
+        // Where the text box starts a new line (see EncodeAnsi).
+        if (c == u'\n' || (c == u'\r' && (i + 1 >= n || s[i + 1] != u'\n')) || c == u'\u2029' || c == u'\uFDD0'
+            || c == u'\uFDD1') {
             ++line;
             continue;
         }
@@ -487,7 +489,8 @@ EncodeResult EncodeText(const QString &text, TextEncoding encoding, bool refuseU
 
 QString TrailingBreak(const QString &text, TextEncoding encoding, const QString &whenNone)
 {
-    if (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+    // An empty text has no last line to end.
+    if (text.isEmpty() || text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
         return QString();
     const QString crlf = QStringLiteral("\r\n");
     if (encoding != TextEncoding::Utf8 && encoding != TextEncoding::Utf8Bom && encoding != TextEncoding::EucJp

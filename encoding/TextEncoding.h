@@ -114,7 +114,7 @@ private:
 // surrogate, and, when refuseUnreadable, U+FFFD (it stands for bytes that could not be read).
 EncodeResult EncodeText(const QString &text, TextEncoding encoding, bool refuseUnreadable = false);
 
-// The line break a save adds after a text that does not end in one; empty when it does. CR LF,
-// but for UTF-8, EUC-JP and ISO-2022-JP, the encodings of Linux, the kind of break the text uses
-// most (whenNone when it has none; CR LF on a tie).
+// The line break a save adds after a text that does not end in one; empty when it does, and
+// for an empty text. CR LF, but for UTF-8, EUC-JP and ISO-2022-JP, the encodings of Linux, the
+// kind of break the text uses most (whenNone when it has none; CR LF on a tie).
 QString TrailingBreak(const QString &text, TextEncoding encoding, const QString &whenNone = QStringLiteral("\r\n"));

@@ -97,6 +97,10 @@ void CommandWiring::wireDocument(frmNotePad &document)
     on(doc->mnuEditDelete, [doc] { EditDelete(*doc); });
     on(doc->mnuEditSelectAll, [doc] { EditSelectAll(*doc); });
     on(doc->mnuEditTime, [doc] { EditInsertTime(*doc); });
+    for (size_t i = 0; i < doc->mnuEditConvertTo.size(); ++i) {
+        const TextConversion conversion = frmNotePad::kConversions[i].conversion;
+        on(doc->mnuEditConvertTo[i], [doc, conversion] { EditConvert(*doc, conversion); });
+    }
     connect(doc, &frmNotePad::doubleClicked, doc, [&frame, doc] { DoubleClickPaste(frame, *doc); });
 
     on(doc->mnuSearchFind, [&frame] { FindCommand(frame); });
@@ -126,6 +130,7 @@ void CommandWiring::wireDocument(frmNotePad &document)
     on(doc->mnuWindowTile, [&frame] { ArrangeWindows(frame, 1); });
     on(doc->mnuWindowArrange, [&frame] { ArrangeWindows(frame, 3); });
     on(doc->mnuWindowPalette, [&frame] { frame.FocusPalette(); });
+    on(doc->mnuWindowEditPhrases, [&frame] { LoadDocument(frame, frame.PhrasePath()); });
     connect(doc->mnuWindow, &QMenu::aboutToShow, doc, [&frame, doc] { FillWindowList(frame, *doc); });
 
     doc->SetCloseQuestion([&frame](frmNotePad &closing) { return CloseQuestion(frame, closing); });

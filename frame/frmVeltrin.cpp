@@ -76,6 +76,13 @@ frmVeltrin::frmVeltrin(Desktop &desktop)
                 applyViewOptions(*document);
         }
     });
+    connect(m_viewOptions, &ViewOptions::MarksChanged, this, [this](bool) {
+        for (const QPointer<frmNotePad> &document : m_documentWindows) {
+            if (document)
+                applyViewOptions(*document);
+        }
+        mnuOptionsMarks->setChecked(m_viewOptions->Marks());
+    });
     connect(m_viewOptions, &ViewOptions::LinuxWaysChanged, this, &frmVeltrin::applyLinuxWays);
     connect(m_viewOptions, &ViewOptions::NewDocumentEncodingChanged, this, [this](TextEncoding) {
         for (const QPointer<frmNotePad> &document : m_documentWindows) {
@@ -139,6 +146,7 @@ void frmVeltrin::createMenus()
         mnuOptionsToolbar->setChecked(ToolbarVisible());
         mnuOptionsWordWrap->setChecked(m_viewOptions->WordWrap());
         mnuOptionsStatusBar->setChecked(m_viewOptions->StatusBar());
+        mnuOptionsMarks->setChecked(m_viewOptions->Marks());
         for (size_t i = 0; i < mnuNewEncodingChoice.size(); ++i)
             mnuNewEncodingChoice[i]->setChecked(ViewOptions::kNewDocumentEncodings[i] == m_viewOptions->NewDocumentEncoding());
     });
@@ -155,6 +163,10 @@ void frmVeltrin::createMenus()
     mnuOptionsStatusBar->setCheckable(true);
     connect(mnuOptionsStatusBar, &QAction::triggered, this, [this](bool on) { m_viewOptions->SetStatusBar(on); });
     createOpenOptionEntry();
+    mnuOptionsMarks = mnuOptions->addAction(QStringLiteral("記号を表示(&M)"));
+    mnuOptionsMarks->setObjectName(QStringLiteral("mnuOptionsMarks"));
+    mnuOptionsMarks->setCheckable(true);
+    connect(mnuOptionsMarks, &QAction::triggered, this, [this](bool on) { m_viewOptions->SetMarks(on); });
     mnuNewEncoding = mnuOptions->addMenu(QStringLiteral("新しい文書の文字ｺｰﾄﾞ(&N)"));
     mnuNewEncoding->setObjectName(QStringLiteral("mnuNewEncoding"));
     auto *newEncodings = new QActionGroup(mnuNewEncoding);
@@ -362,6 +374,7 @@ frmNotePad *frmVeltrin::DocumentWindows(int slot)
         connect(made->mnuOptionsLargeFiles, &QAction::triggered, m_openOptions, &OpenOptions::SetLargeFiles);
         connect(made->mnuOptionsWordWrap, &QAction::triggered, m_viewOptions, &ViewOptions::SetWordWrap);
         connect(made->mnuOptionsStatusBar, &QAction::triggered, m_viewOptions, &ViewOptions::SetStatusBar);
+        connect(made->mnuOptionsMarks, &QAction::triggered, m_viewOptions, &ViewOptions::SetMarks);
         for (size_t i = 0; i < made->mnuNewEncodingChoice.size(); ++i) {
             const TextEncoding encoding = ViewOptions::kNewDocumentEncodings[i];
             connect(made->mnuNewEncodingChoice[i], &QAction::triggered, m_viewOptions,
@@ -497,6 +510,10 @@ void frmVeltrin::DocumentSaved(frmNotePad &document)
         showChangedMarks();
     if (m_recovery)
         m_recovery->DocumentClean(document.Slot());
+    // The phrase file edited in a document window: the palette shows what was saved at once.
+    const QString phrases = QFileInfo(PhrasePath()).canonicalFilePath();
+    if (!phrases.isEmpty() && QFileInfo(document.FilePath()).canonicalFilePath() == phrases)
+        m_palette->SetPhrases(ReadPhraseFile(PhrasePath()));
 }
 
 void frmVeltrin::showRecentFiles(const QStringList &entries)
@@ -551,6 +568,8 @@ void frmVeltrin::applyViewOptions(frmNotePad &document)
     document.Text1->SetWordWrap(m_viewOptions->WordWrap());
     document.mnuOptionsWordWrap->setChecked(m_viewOptions->WordWrap());
     document.mnuOptionsStatusBar->setChecked(m_viewOptions->StatusBar());
+    document.Text1->SetShowMarks(m_viewOptions->Marks());
+    document.mnuOptionsMarks->setChecked(m_viewOptions->Marks());
     if (document.LinuxWays() != m_viewOptions->LinuxWays())
         document.SetLinuxWays(m_viewOptions->LinuxWays());
     for (size_t i = 0; i < document.mnuNewEncodingChoice.size(); ++i)

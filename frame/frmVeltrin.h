@@ -113,6 +113,7 @@ public:
     QAction *mnuOptionsWordWrap = nullptr;
     QAction *mnuOptionsStatusBar = nullptr;
     QAction *mnuOptionsLargeFiles = nullptr;
+    QAction *mnuOptionsMarks = nullptr;
     QAction *mnuOptionsLinuxWays = nullptr;
     QMenu *mnuNewEncoding = nullptr;
     std::array<QAction *, 2> mnuNewEncodingChoice{};

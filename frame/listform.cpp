@@ -109,8 +109,28 @@ listform::listform(Desktop &desktop)
 void listform::SetPhrases(const QStringList &phrases)
 {
     const QSignalBlocker quiet(List1);
+    // Read again after an edit, the phrase chosen before stays chosen where it still stands.
+    const QListWidgetItem *current = List1->currentItem();
+    const QString chosen = current ? current->text() : QString();
+    const int chosenRow = List1->currentRow();
     List1->clear();
     List1->addItems(phrases);
+    // The list is narrower than most phrases: the whole phrase shows in its tooltip and is read
+    // out as its description.
+    for (int i = 0; i < List1->count(); ++i) {
+        QListWidgetItem *item = List1->item(i);
+        item->setToolTip(item->text());
+        item->setData(Qt::AccessibleDescriptionRole, item->text());
+    }
+    if (chosenRow < 0)
+        return;
+    int row = -1;
+    if (chosenRow < phrases.size() && phrases.at(chosenRow) == chosen)
+        row = chosenRow;
+    else
+        row = static_cast<int>(phrases.indexOf(chosen));
+    if (row >= 0)
+        List1->setCurrentRow(row);
 }
 
 void listform::SizeList(int paletteWidthTwips, int paletteHeightTwips)

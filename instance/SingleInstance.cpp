@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <cctype>
 
@@ -98,37 +99,62 @@ InstanceServer::InstanceServer(QObject *parent)
 {
 }
 
-InstanceServer::~InstanceServer() = default;
+InstanceServer::~InstanceServer()
+{
+    Stop();
+}
 
 std::optional<QString> InstanceServer::Listen(const QString &socketPath)
 {
     Stop();
-    m_server = new LocalChannelServer(
-        [this](const QByteArray &message) -> QByteArray {
-            std::optional<QStringList> files = SingleInstance::DecodeRequest(message);
-            if (!files)
-                return QByteArrayLiteral("veltrin-korvi refused\n");
-            // Opened once the sender has its answer: a message box about one of the files must
-            // not keep the other start waiting.
-            QMetaObject::invokeMethod(
-                this, [this, files = std::move(*files)] { emit FilesRequested(files); }, Qt::QueuedConnection);
-            return SingleInstance::AcceptedReply();
+    m_thread = std::make_unique<QThread>();
+    m_thread->setObjectName(QStringLiteral("instance listener"));
+    m_home = new QObject;
+    m_home->moveToThread(m_thread.get());
+    m_thread->start();
+    const auto answer = [this](const QByteArray &message) -> QByteArray {
+        std::optional<QStringList> files = SingleInstance::DecodeRequest(message);
+        if (!files)
+            return QByteArrayLiteral("veltrin-korvi refused\n");
+        // Opened by the window's thread, once the sender has its answer and the window is free:
+        // a message box about one of the files must not keep the other start waiting.
+        QMetaObject::invokeMethod(
+            this, [this, files = std::move(*files)] { emit FilesRequested(files); }, Qt::QueuedConnection);
+        return SingleInstance::AcceptedReply();
+    };
+    std::optional<QString> failure;
+    QMetaObject::invokeMethod(
+        m_home,
+        [&] {
+            m_server = new LocalChannelServer(answer, m_home);
+            failure = m_server->Listen(socketPath);
         },
-        this);
-    if (auto failure = m_server->Listen(socketPath)) {
+        Qt::BlockingQueuedConnection);
+    if (failure) {
         Stop();
         return failure;
     }
+    m_listening = true;
     return std::nullopt;
 }
 
 void InstanceServer::Stop()
 {
-    delete m_server;
+    m_listening = false;
+    if (!m_thread)
+        return;
+    // Closed on its own thread, where its notifiers live.
+    QMetaObject::invokeMethod(
+        m_home, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
     m_server = nullptr;
+    m_thread->quit();
+    m_thread->wait();
+    delete m_home;
+    m_home = nullptr;
+    m_thread.reset();
 }
 
 bool InstanceServer::Listening() const
 {
-    return m_server && m_server->Listening();
+    return m_listening;
 }

@@ -4,9 +4,11 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 class LocalChannelServer;
+class QThread;
 
 // One editor per user and display. All documents live in one frame, so a second start (a second
 // "Open with" from a file manager) hands its files to the editor that runs already and ends,
@@ -34,7 +36,10 @@ bool HandOver(const QString &socketPath, const QStringList &files, int timeoutMs
 
 } // namespace SingleInstance
 
-// The running editor's side: takes the files of later starts.
+// The running editor's side: takes the files of later starts. It listens and answers on a
+// thread of its own, so that a later start is answered at once even while the window is busy
+// (a long Replace All, a print waiting): it hands its files over instead of starting a second
+// editor, and they are opened once the window is free.
 class InstanceServer : public QObject {
     Q_OBJECT
 public:
@@ -52,5 +57,8 @@ signals:
     void FilesRequested(const QStringList &files);
 
 private:
+    std::unique_ptr<QThread> m_thread;
+    QObject *m_home = nullptr; // lives in m_thread and holds the server
     LocalChannelServer *m_server = nullptr;
+    bool m_listening = false;
 };

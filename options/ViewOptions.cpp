@@ -7,6 +7,7 @@ namespace {
 
 const char *const kWordWrapKey = "Options/WordWrap";
 const char *const kStatusBarKey = "Options/StatusBar";
+const char *const kMarksKey = "Options/Marks";
 const char *const kNewDocumentEncodingKey = "Options/NewDocumentEncoding";
 const char *const kLinuxWaysKey = "Options/LinuxWays";
 
@@ -26,6 +27,7 @@ ViewOptions::ViewOptions(QObject *parent)
                              QStringLiteral("Veltrin"));
     m_wordWrap = settings.value(QLatin1String(kWordWrapKey), false).toBool();
     m_statusBar = settings.value(QLatin1String(kStatusBarKey), false).toBool();
+    m_marks = settings.value(QLatin1String(kMarksKey), false).toBool();
     m_linuxWays = settings.value(QLatin1String(kLinuxWaysKey), false).toBool();
     // Only the offered choices; anything else in the store is the default.
     const std::optional<TextEncoding> stored =
@@ -60,6 +62,15 @@ void ViewOptions::SetStatusBar(bool on)
     m_statusBar = on;
     write(kStatusBarKey, on);
     emit StatusBarChanged(on);
+}
+
+void ViewOptions::SetMarks(bool on)
+{
+    if (on == m_marks)
+        return;
+    m_marks = on;
+    write(kMarksKey, on);
+    emit MarksChanged(on);
 }
 
 void ViewOptions::SetLinuxWays(bool on)

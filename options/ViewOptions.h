@@ -16,9 +16,12 @@ public:
 
     bool WordWrap() const { return m_wordWrap; }
     bool StatusBar() const { return m_statusBar; }
+    // Marks over full-width spaces, tabs and line ends.
+    bool Marks() const { return m_marks; }
     // Each writes the store at once and tells when the choice changed.
     void SetWordWrap(bool on);
     void SetStatusBar(bool on);
+    void SetMarks(bool on);
     // Ctrl+A selects all, Ctrl+W closes, titles show the path as it is: "Linux の操作と表示".
     bool LinuxWays() const { return m_linuxWays; }
     void SetLinuxWays(bool on);
@@ -32,12 +35,14 @@ public:
 signals:
     void WordWrapChanged(bool on);
     void StatusBarChanged(bool on);
+    void MarksChanged(bool on);
     void LinuxWaysChanged(bool on);
     void NewDocumentEncodingChanged(TextEncoding encoding);
 
 private:
     bool m_wordWrap = false;
     bool m_statusBar = false;
+    bool m_marks = false;
     bool m_linuxWays = false;
     TextEncoding m_newDocumentEncoding = TextEncoding::Cp932;
 };

@@ -94,7 +94,8 @@ bool RecoveryStore::ensureSession()
     if (m_lock)
         return true;
     // The lock comes before the folder: an editor starting meanwhile sees a live lock beside it.
-    if (!QDir().mkpath(m_folder) || !(m_lock = takeLock(m_folder + QLatin1Char('/') + m_session + QStringLiteral(".lock")))) {
+    // The copies hold unsaved text, the user's alone, whatever the umask.
+    if (!MakePrivateFolder(m_folder) || !(m_lock = takeLock(m_folder + QLatin1Char('/') + m_session + QStringLiteral(".lock")))) {
         emit WriteFailed(QStringLiteral("%1 に復元用ｺﾋﾟｰを置けません。").arg(QDir::toNativeSeparators(m_folder)));
         return false;
     }
@@ -120,8 +121,8 @@ void RecoveryStore::Write(int key, RecoveryCopy copy)
             copy = std::move(it->second);
             m_pending.erase(it);
         }
-        QDir().mkpath(session);
-        if (const auto failure = WriteWholeFile(path, EncodeRecoveryCopy(*copy)))
+        MakePrivateFolder(session);
+        if (const auto failure = WriteWholeFile(path, EncodeRecoveryCopy(*copy), nullptr, FileReaders::OwnerOnly))
             emit WriteFailed(*failure);
     });
 }
@@ -163,6 +164,8 @@ QList<RecoveryStore::LeftCopy> RecoveryStore::ClaimLeftCopies()
     const QDir root(m_folder);
     if (!root.exists())
         return left;
+    // Copies and folders an older version left open to others become the user's alone.
+    TightenPrivateFolder(m_folder);
     // A session is known by its folder or by its lock, whichever is left.
     QStringList sessions = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QString &lockName : root.entryList({QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden))
@@ -226,7 +229,7 @@ void RecoveryStore::forgetClaimed(bool removeWhole)
         for (const auto &session : *claimed) {
             bool keep = false;
             for (const auto &[from, to] : session->damaged) {
-                QDir().mkpath(QFileInfo(to).absolutePath());
+                MakePrivateFolder(QFileInfo(to).absolutePath());
                 QFile::remove(to);
                 // A damaged copy that cannot be put aside keeps its folder, to be reported again.
                 if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)

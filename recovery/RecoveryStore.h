@@ -18,7 +18,8 @@ class QThread;
 // of its own under the recovery folder, marked by a lock file beside it while it runs:
 //   <folder>/<session>.lock    held by the running editor
 //   <folder>/<session>/document-<key>.recovery
-// Nothing is created before the first copy is written. Copies are written by a worker thread,
+// Nothing is created before the first copy is written. The folders are the user's alone (0700),
+// the copies too (0600), whatever the umask. Copies are written by a worker thread,
 // through the one write path, so the interface never waits for the disk; a kill mid-write leaves
 // the previous copy whole.
 class RecoveryStore : public QObject {
@@ -52,7 +53,8 @@ public:
         QString movedTo;                  // where a damaged copy is put aside
     };
     // The copies of every editor whose lock is stale, in the order they were made. Their locks
-    // are taken over, so another editor starting now leaves them alone.
+    // are taken over, so another editor starting now leaves them alone. Called at start: the
+    // folder and what is in it are tightened to the user alone first.
     QList<LeftCopy> ClaimLeftCopies();
     // Forgets the claimed copies after this editor's own copies asked for so far are on disk:
     // damaged ones are put aside in <folder>/damaged, the rest are removed.

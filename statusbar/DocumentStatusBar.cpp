@@ -6,6 +6,8 @@
 #include "statusbar/StatusField.h"
 #include "statusbar/StatusLabel.h"
 
+#include <QLocale>
+
 DocumentStatusBar::DocumentStatusBar(QWidget *parent)
     : QStatusBar(parent)
 {
@@ -20,11 +22,15 @@ DocumentStatusBar::DocumentStatusBar(QWidget *parent)
     auto *position = new StatusField(QStringLiteral("カーソル位置"), this);
     Position = named(position, "StatusPosition");
     Encoding = named(new StatusLabel(QStringLiteral("文字コード"), this), "StatusEncoding");
+    auto *count = new StatusField(QStringLiteral("文字数"), this);
+    Count = named(count, "StatusCount");
+    count->FitTo(CountText(9999999, 9999999, true));
     Breaks = named(new StatusLabel(QStringLiteral("改行コード"), this), "StatusBreaks");
     // The longest position a text of this editor can have, so the bar does not jump while typing.
     position->FitTo(PositionText(9999999, 9999999));
     addWidget(Note, 1);
     addPermanentWidget(Position);
+    addPermanentWidget(Count);
     addPermanentWidget(Encoding);
     addPermanentWidget(Breaks);
 }
@@ -50,6 +56,15 @@ QString DocumentStatusBar::PositionText(int line, int column)
     return QStringLiteral("行 %1, 桁 %2").arg(line).arg(column);
 }
 
+QString DocumentStatusBar::CountText(qsizetype selected, qsizetype total, bool selection)
+{
+    // Grouped in threes with a comma, whatever the machine's locale.
+    const QLocale grouped(QLocale::English);
+    if (selection)
+        return QStringLiteral("選択 %1 / %2").arg(grouped.toString(selected), grouped.toString(total));
+    return QStringLiteral("文字数 %1").arg(grouped.toString(total));
+}
+
 void DocumentStatusBar::Follow(frmNotePad *document)
 {
     if (document == followed() && document)
@@ -63,6 +78,8 @@ void DocumentStatusBar::Follow(frmNotePad *document)
         m_connections << connect(document->Text1, &QPlainTextEdit::cursorPositionChanged, this,
                                  &DocumentStatusBar::showPosition);
         m_connections << connect(document, &frmNotePad::StatusNoteChanged, this, &DocumentStatusBar::showNote);
+        m_connections << connect(document->Text1, &TextArea::Change, this, &DocumentStatusBar::showCount);
+        m_connections << connect(document->Text1, &QPlainTextEdit::selectionChanged, this, &DocumentStatusBar::showCount);
         m_connections << connect(document->Text1, &TextArea::Change, this, &DocumentStatusBar::showBreaks);
         m_connections << connect(document->Text1, &TextArea::BreaksChanged, this, &DocumentStatusBar::showBreaks);
         m_connections << connect(document, &frmNotePad::EncodingChanged, this,
@@ -73,6 +90,7 @@ void DocumentStatusBar::Follow(frmNotePad *document)
     }
     showPosition();
     showNote();
+    showCount();
     showBreaks();
 }
 
@@ -86,6 +104,7 @@ void DocumentStatusBar::showEvent(QShowEvent *event)
     // Nothing was followed while hidden.
     showPosition();
     showNote();
+    showCount();
     showBreaks();
     QStatusBar::showEvent(event);
 }
@@ -110,6 +129,38 @@ void DocumentStatusBar::showNote()
     frmNotePad *document = followed();
     const QString note = document ? document->StatusNote() : QString();
     Note->Show(note);
+}
+
+void DocumentStatusBar::showCount()
+{
+    if (isHidden())
+        return;
+    QString text;
+    if (frmNotePad *document = followed()) {
+        TextArea *area = document->Text1;
+        const QTextCursor c = area->textCursor();
+        const qsizetype total = area->CharacterCount();
+        if (c.hasSelection()) {
+            const int start = c.selectionStart();
+            const int end = c.selectionEnd();
+            CountedSelection &last = m_counted;
+            const bool sameText = last.document == area && last.revision == area->Revision();
+            if (sameText && start == last.start && end != last.end) {
+                last.count += end > last.end ? area->CharacterCountBetween(last.end, end)
+                                             : -area->CharacterCountBetween(end, last.end);
+            } else if (sameText && end == last.end && start != last.start) {
+                last.count += start < last.start ? area->CharacterCountBetween(start, last.start)
+                                                 : -area->CharacterCountBetween(last.start, start);
+            } else if (!(sameText && start == last.start && end == last.end)) {
+                last.count = area->CharacterCountBetween(start, end);
+            }
+            last = CountedSelection{area, area->Revision(), start, end, last.count};
+            text = CountText(last.count, total, true);
+        } else {
+            text = CountText(0, total, false);
+        }
+    }
+    Count->Show(text);
 }
 
 void DocumentStatusBar::showBreaks()

@@ -22,6 +22,8 @@ public:
 
     // "行 12, 桁 5"
     static QString PositionText(int line, int column);
+    // "文字数 1,234", or with a selection "選択 56 / 1,234"
+    static QString CountText(qsizetype selected, qsizetype total, bool selection);
     // "CR+LF", "LF", "CR", or "混在" for a text with breaks of more than one kind.
     static QString BreaksText(const frmNotePad &document);
 
@@ -29,6 +31,7 @@ public:
     StatusLabel *Encoding = nullptr;
     StatusLabel *Breaks = nullptr;
     StatusLabel *Note = nullptr;
+    StatusLabel *Count = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -36,6 +39,7 @@ protected:
 private:
     void showPosition();
     void showNote();
+    void showCount();
     void showBreaks();
 
     // The window as a plain QObject: a document window is still being torn down when the MDI
@@ -44,4 +48,14 @@ private:
     frmNotePad *m_document = nullptr;
     frmNotePad *followed() const { return m_watched ? m_document : nullptr; }
     QList<QMetaObject::Connection> m_connections;
+    // The selection counted last: a selection grown or shrunk at one end is counted by the
+    // stretch that changed, not anew.
+    struct CountedSelection {
+        const void *document = nullptr;
+        quint64 revision = 0;
+        int start = 0;
+        int end = 0;
+        qsizetype count = 0;
+    };
+    CountedSelection m_counted;
 };

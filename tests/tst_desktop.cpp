@@ -36,6 +36,8 @@ private slots:
     void roundHalfEven();
     void platformFollowsEnvironment_data();
     void platformFollowsEnvironment();
+    void missingDisplayIsSaid_data();
+    void missingDisplayIsSaid();
     void offScreenWindowComesBack_data();
     void offScreenWindowComesBack();
     void decodeMarksInvalidBytes_data();
@@ -178,6 +180,34 @@ void TestDesktop::platformFollowsEnvironment()
     QCOMPARE(!choice.notice.isEmpty(), notice);
     if (notice)
         QVERIFY(choice.notice.contains(QStringLiteral("pset.txt")));
+}
+
+void TestDesktop::missingDisplayIsSaid_data()
+{
+    QTest::addColumn<QByteArray>("qpa");
+    QTest::addColumn<QByteArray>("wayland");
+    QTest::addColumn<QByteArray>("display");
+    QTest::addColumn<bool>("missing");
+    QTest::newRow("nothing at all") << QByteArray() << QByteArray() << QByteArray() << true;
+    QTest::newRow("xcb chosen, no DISPLAY") << QByteArray("xcb") << QByteArray("wayland-0") << QByteArray() << true;
+    QTest::newRow("an X server") << QByteArray() << QByteArray() << QByteArray(":0") << false;
+    QTest::newRow("a Wayland compositor") << QByteArray() << QByteArray("wayland-0") << QByteArray() << false;
+    QTest::newRow("offscreen") << QByteArray("offscreen") << QByteArray() << QByteArray() << false;
+    QTest::newRow("xcb, else offscreen") << QByteArray("xcb;offscreen") << QByteArray() << QByteArray() << false;
+    QTest::newRow("wayland chosen, left to try") << QByteArray("wayland") << QByteArray() << QByteArray() << false;
+}
+
+// Before the toolkit starts: a start that can show no window says so in Japanese.
+void TestDesktop::missingDisplayIsSaid()
+{
+    QFETCH(QByteArray, qpa);
+    QFETCH(QByteArray, wayland);
+    QFETCH(QByteArray, display);
+    QFETCH(bool, missing);
+    const std::optional<QString> why = MissingDisplay(DisplayEnvironment{qpa, wayland, display, QByteArray()});
+    QCOMPARE(why.has_value(), missing);
+    if (missing)
+        QVERIFY(why->contains(QStringLiteral("ﾃﾞｨｽﾌﾟﾚｲが見つかりません")));
 }
 
 void TestDesktop::offScreenWindowComesBack_data()

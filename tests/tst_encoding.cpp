@@ -210,7 +210,10 @@ private slots:
         QTest::newRow("932, LF text") << QStringLiteral("a\nb") << TextEncoding::Cp932 << crlf;
         QTest::newRow("UTF-16, LF text") << QStringLiteral("a\nb") << TextEncoding::Utf16Le << crlf;
         QTest::newRow("UTF-8, no breaks") << QStringLiteral("ab") << TextEncoding::Utf8 << crlf;
-        QTest::newRow("UTF-8, empty") << QString() << TextEncoding::Utf8 << crlf;
+        // An empty text lacks no last break: an empty file stays empty, a BOM alone stays alone.
+        QTest::newRow("UTF-8, empty") << QString() << TextEncoding::Utf8 << QString();
+        QTest::newRow("932, empty") << QString() << TextEncoding::Cp932 << QString();
+        QTest::newRow("UTF-16 BE, empty") << QString() << TextEncoding::Utf16Be << QString();
         QTest::newRow("UTF-8, LF text") << QStringLiteral("a\nb") << TextEncoding::Utf8 << QStringLiteral("\n");
         QTest::newRow("UTF-8 BOM, LF text") << QStringLiteral("a\nb") << TextEncoding::Utf8Bom << QStringLiteral("\n");
         QTest::newRow("UTF-8, CR text") << QStringLiteral("a\rb") << TextEncoding::Utf8 << QStringLiteral("\r");

@@ -643,9 +643,10 @@ private slots:
         QCOMPARE(FrameFixture::readFile(path), EncodeText(text + QStringLiteral("a\n"), encoding).bytes);
     }
 
-    // A file of several megabytes, opened from the recent list, is read in pieces: it must read
-    // and save back exactly as a short one, its unreadable bytes found wherever they are.
-    void longFileReadsAndSavesWhole_data()
+    // Opened from the recent list and saved with Ctrl+S, no edit made, a file is written back
+    // byte for byte. A file of several megabytes is read in pieces: it must read and save back
+    // exactly as a short one, its unreadable bytes found wherever they are.
+    void readsAndSavesBackWhole_data()
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<TextEncoding>("encoding");
@@ -661,8 +662,26 @@ private slots:
             << longFile(kCp932Sample, QByteArray::fromHex("82a0820d0a")) << TextEncoding::Cp932 << true;
         QTest::newRow("UTF-8 with a BOM") << kUtf8Bom + longFile(u8("日本😀\n\uFEFFです\r\n"), u8("終\n")) << TextEncoding::Utf8Bom
                                           << false;
+        // U+FDD0 and U+FDD1 (EF B7 90, EF B7 91), noncharacters that the text box's document
+        // takes for its own block markers, between breaks of each kind.
+        QTest::newRow("UTF-8, U+FDD0 and U+FDD1 between LF breaks")
+            << QByteArray::fromHex("61efb790620a63efb7910a") << TextEncoding::Utf8 << false;
+        QTest::newRow("UTF-8, U+FDD0 and U+FDD1 with every break kind")
+            << QByteArray::fromHex("efb7900d0aefb791efb7900a0d61efb7910d0a") << TextEncoding::Utf8 << false;
+        QTest::newRow("UTF-16 LE, U+FDD0 and U+FDD1")
+            << QByteArray::fromHex("fffe6100d0fd62000a006300d1fd0d000a00d0fd0a00") << TextEncoding::Utf16Le << false;
+        QTest::newRow("UTF-16 BE, U+FDD1 at the start, U+2029, U+FDD0 before the last break")
+            << QByteArray::fromHex("fefffdd100612029000d000afdd0000d000a") << TextEncoding::Utf16Be << false;
+        // An empty text gains no break: an empty file stays empty, a BOM alone stays alone.
+        QTest::newRow("empty file") << QByteArray() << TextEncoding::Cp932 << false;
+        QTest::newRow("UTF-16 LE, only a BOM") << QByteArray::fromHex("fffe") << TextEncoding::Utf16Le << false;
+        QTest::newRow("UTF-16 BE, only a BOM") << QByteArray::fromHex("feff") << TextEncoding::Utf16Be << false;
+        QTest::newRow("UTF-8, only a BOM") << kUtf8Bom << TextEncoding::Utf8Bom << false;
+        QTest::newRow("UTF-8, long, U+FDD0 and U+FDD1 in every line")
+            << longFile(QByteArray::fromHex("e697a5efb7906162efb7910a"), QByteArray::fromHex("efb7900a")) << TextEncoding::Utf8
+            << false;
     }
-    void longFileReadsAndSavesWhole()
+    void readsAndSavesBackWhole()
     {
         QFETCH(QByteArray, file);
         QFETCH(TextEncoding, encoding);

@@ -24,6 +24,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <ctime>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -282,6 +284,56 @@ private slots:
         QCOMPARE(FrameFixture::leftovers(dir.path(), {QStringLiteral("a.txt"), QStringLiteral("b.txt")}), QStringList());
     }
 
+    // A stamp tells a file another program wrote from one it left alone, also where that
+    // program put the old size and time back, and also from a stamp kept without the status
+    // change time (as older versions kept it).
+    void stampTellsAChangedFile_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("olderStamp");
+        QTest::addColumn<int>("expected");
+        for (const bool older : {false, true}) {
+            const char *kind = older ? "stamp without status time" : "stamp";
+            QTest::addRow("%s, left alone", kind) << "left alone" << older << int(DiskState::Same);
+            QTest::addRow("%s, rewritten longer", kind) << "longer" << older << int(DiskState::Changed);
+            QTest::addRow("%s, only its mode changed", kind) << "mode" << older << int(DiskState::Same);
+        }
+        QTest::newRow("stamp, rewritten, size and time put back") << "time put back" << false << int(DiskState::Changed);
+    }
+    void stampTellsAChangedFile()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, olderStamp);
+        QFETCH(int, expected);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.txt"));
+        const QByteArray name = QFile::encodeName(path);
+        writeBytes(path, "ours\r\n");
+        // Written an hour ago: size and time alone would decide.
+        timespec old[2] = {};
+        ::clock_gettime(CLOCK_REALTIME, &old[0]);
+        old[0].tv_sec -= 3600;
+        old[1] = old[0];
+        QVERIFY(::utimensat(AT_FDCWD, name.constData(), old, 0) == 0);
+        const ReadResult read = ReadWholeFile(path, 1000);
+        QVERIFY(read.ok());
+        FileStamp stamp = read.stamp;
+        QVERIFY(stamp.changedNs != 0);
+        if (olderStamp)
+            stamp.changedNs = 0;
+        QTest::qSleep(20); // past a tick of the kernel's coarse clock
+        if (how == QLatin1String("longer")) {
+            writeBytes(path, "ours, longer\r\n");
+        } else if (how == QLatin1String("mode")) {
+            QVERIFY(::chmod(name.constData(), 0640) == 0);
+        } else if (how == QLatin1String("time put back")) {
+            writeBytes(path, "XXXX\r\n");
+            QVERIFY(::utimensat(AT_FDCWD, name.constData(), old, 0) == 0);
+            QCOMPARE(statOf(path).st_ino, ino_t(stamp.inode));
+        }
+        QCOMPARE(int(CompareWithDisk(path, stamp)), expected);
+    }
+
     // A file of one's own with one name is replaced whole, and keeps its permissions.
     void replacedFileKeepsItsPermissions_data()
     {
@@ -451,10 +503,14 @@ private slots:
         QTest::addColumn<bool>("reads");
         QTest::addColumn<qint64>("size");
         QTest::addColumn<QByteArray>("hash");
-        QTest::newRow("every field") << QByteArray("size=12 modified=1797000000123456789 device=2049 inode=7 taken=1797000001 hash=0a0b")
+        QTest::newRow("every field") << QByteArray("size=12 modified=1797000000123456789 changed=1797000000223456789 device=2049 "
+                                                   "inode=7 taken=1797000001 hash=0a0b")
                                      << true << qint64(12) << QByteArray::fromHex("0a0b");
-        QTest::newRow("a field of a later version") << QByteArray("size=12 changed=1797000000123456789 modified=5") << true
+        QTest::newRow("a field of a later version") << QByteArray("size=12 born=1797000000123456789 modified=5") << true
                                                     << qint64(12) << QByteArray();
+        // Kept before the status change time was: read with none, which is then not compared.
+        QTest::newRow("no status change time") << QByteArray("size=12 modified=5 device=2049 inode=7 taken=6") << true
+                                               << qint64(12) << QByteArray();
         QTest::newRow("fields in another order") << QByteArray("hash=ff inode=3 size=0") << true << qint64(0) << QByteArray::fromHex("ff");
         QTest::newRow("no size") << QByteArray("modified=5 inode=3") << false << qint64(0) << QByteArray();
         QTest::newRow("a damaged number") << QByteArray("size=12 modified=5x") << false << qint64(0) << QByteArray();
@@ -473,6 +529,7 @@ private slots:
             return;
         QCOMPARE(stamp->size, size);
         QCOMPARE(stamp->hash, hash);
+        QCOMPARE(stamp->changedNs, text.contains("changed=") ? qint64(1797000000223456789) : qint64(0));
         QCOMPARE(FileStampFromText(FileStampText(*stamp)).has_value(), true);
         QCOMPARE(FileStampText(*FileStampFromText(FileStampText(*stamp))), FileStampText(*stamp));
     }

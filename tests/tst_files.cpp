@@ -328,7 +328,8 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("abc gains a line break") << QStringLiteral("abc") << QByteArray::fromHex("6162630d0a");
         QTest::newRow("a final CR LF is not doubled") << QStringLiteral("abc\r\n") << QByteArray::fromHex("6162630d0a");
-        QTest::newRow("empty text") << QString() << QByteArray::fromHex("0d0a");
+        // An empty text lacks no last break: nothing is added.
+        QTest::newRow("empty text stays empty") << QString() << QByteArray();
         QTest::newRow("kana") << QStringLiteral("あ") << QByteArray::fromHex("82a00d0a");
         // A file's own last break is kept, whatever its kind; no blank line of the other kind.
         QTest::newRow("a final LF is kept alone") << QStringLiteral("a\nb\nc\n") << QByteArray("a\nb\nc\n");

@@ -162,6 +162,29 @@ private slots:
         QCOMPARE(requested[1][0].toStringList(), QStringList());
     }
 
+    // While the editor's window is busy for longer than a later start waits (a long Replace All,
+    // a print waiting), the later start is still answered and hands its files over; the editor
+    // opens them once, when the window is free again.
+    void filesHandedOverWhileTheWindowIsBusy()
+    {
+        InstanceServer server;
+        QCOMPARE(server.Listen(socketPath()), std::nullopt);
+        QSignalSpy requested(&server, &InstanceServer::FilesRequested);
+        const QStringList files{QStringLiteral("/home/u/メモ.txt")};
+        {
+            Asker asker(socketPath(), files);
+            // The window's thread takes no events for twice the time the start waits.
+            QTest::qSleep(2000);
+            QVERIFY(asker.done());
+            QVERIFY(asker.result());
+        }
+        QCOMPARE(requested.size(), 0);
+        QTRY_COMPARE(requested.size(), 1);
+        QCOMPARE(requested[0][0].toStringList(), files);
+        QTest::qWait(300);
+        QCOMPARE(requested.size(), 1);
+    }
+
     // With nobody listening, the start goes on alone: no socket, or one left by a killed editor.
     void noEditorRunning()
     {

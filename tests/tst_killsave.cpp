@@ -15,6 +15,7 @@
 #include <QTest>
 #include <cstdio>
 #include <sys/file.h>
+#include <unistd.h>
 
 // A program killed while it saves must leave the file on disk either as it was or as the new
 // text, never a mix and never empty. The writer is this same executable, run with --writer.
@@ -89,6 +90,7 @@ private slots:
     void killedWriterLeavesOldOrNewFile();
     void killedCopyWriterLeavesWholeCopy();
     void leftoverOfKilledSaveGoesOnNextSave();
+    void killedInPlaceSaveLeavesNoPartialCopy();
 };
 
 void TestKillSave::killedWriterLeavesOldOrNewFile()
@@ -227,6 +229,74 @@ void TestKillSave::leftoverOfKilledSaveGoesOnNextSave()
     QVERIFY2(!QFile::exists(dir.filePath(left.first())), qPrintable(left.first()));
     for (const QString &name : kept)
         QVERIFY2(QFile::exists(dir.filePath(name)), qPrintable(name));
+}
+
+// A file with two names is saved in place, its old content first copied aside. Killed at any
+// moment, a save leaves no copy under a name that looks whole unless it is whole; the next good
+// save removes what the killed ones left, copies aside and temporaries alike.
+void TestKillSave::killedInPlaceSaveLeavesNoPartialCopy()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("letter.txt"));
+    const QString link = dir.filePath(QStringLiteral("same letter.txt"));
+    const QByteArray a = savedBytes(bigText(QLatin1Char('a')));
+    const QByteArray b = savedBytes(bigText(QLatin1Char('b')));
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(a);
+    }
+    QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()) == 0);
+    QVERIFY(QFileInfo(link).isFile() && !QFileInfo(link).isSymLink());
+    const QStringList names{QStringLiteral("letter.txt"), QStringLiteral("same letter.txt")};
+    const auto leftovers = [&] {
+        QStringList found = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString &name : names)
+            found.removeAll(name);
+        return found;
+    };
+
+    int copiesLeft = 0;
+    for (int round = 0; round < 30 && copiesLeft == 0; ++round) {
+        QProcess writer;
+        writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--writer"), path});
+        QVERIFY(writer.waitForStarted());
+        QByteArray out;
+        while (out.count("write") < 2 + round % 2) {
+            QVERIFY2(writer.waitForReadyRead(60000), "the writer did not start writing");
+            out += writer.readAllStandardOutput();
+        }
+        QTest::qSleep(static_cast<int>(QRandomGenerator::global()->bounded(5, 300)));
+        writer.kill();
+        QVERIFY(writer.waitForFinished(30000));
+        for (const QString &name : leftovers()) {
+            // A partial file may only be hidden under the name of a save's temporary.
+            if (name.startsWith(QStringLiteral(".letter.txt.korvi-")))
+                continue;
+            const QByteArray copy = FrameFixture::readFile(dir.filePath(name));
+            QVERIFY2(copy == a || copy == b,
+                     qPrintable(QStringLiteral("round %1: %2 holds %3 bytes, no whole content").arg(round).arg(name).arg(copy.size())));
+            // Marked as ours, so that it is never taken for a file of the user's.
+            QVERIFY2(name.startsWith(QStringLiteral("letter.txt.korvi-orig-")), qPrintable(name));
+            ++copiesLeft;
+        }
+    }
+    QVERIFY2(copiesLeft > 0, "no kill left a copy aside: the test proves nothing");
+    QVERIFY(QFileInfo(path).size() == a.size());
+
+    FrameFixture fx;
+    frmVeltrin &frame = fx.start();
+    frmNotePad *document = LoadDocument(frame, path);
+    QVERIFY(document);
+    frame.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    document->Text1->setFocus();
+    document->Text1->setSelStart(0);
+    QTest::keyClicks(document->Text1, QStringLiteral("x"));
+    QTest::keyClick(document->Text1, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY2(fx.desktop->messages.isEmpty(), qPrintable(fx.desktop->messages.value(0).text));
+    QVERIFY(FrameFixture::readFile(link) == savedBytes(document->Text1->Text()));
+    QCOMPARE(leftovers(), QStringList());
 }
 
 int main(int argc, char **argv)

@@ -14,10 +14,13 @@
 #include <QInputMethodEvent>
 #include <QLockFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Recovery copies: their file format, when the frame writes and removes them, which editor's
 // copies a start offers back, and what happens to copies that are damaged.
@@ -73,6 +76,25 @@ void leaveCopies(const QString &folder, const QList<QPair<int, RecoveryCopy>> &c
         store.Write(key, copy);
     store.WaitForWrites();
 }
+
+int modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// The umask of the process, set for as long as it lives.
+class Umask {
+public:
+    explicit Umask(mode_t mask)
+        : m_old(::umask(mask))
+    {
+    }
+    ~Umask() { ::umask(m_old); }
+
+private:
+    mode_t m_old;
+};
 
 // The child side of the lock test: an editor that keeps a copy and runs until killed.
 int holdCopy(int argc, char **argv, const QString &folder)
@@ -150,6 +172,9 @@ private slots:
     void restoredSaveAsksOnlyWhenFileChanged();
     void damagedCopiesReportedAndSkipped();
     void liveEditorsCopiesLeftAlone();
+
+    void copiesAreTheUsersAloneWhateverTheUmask();
+    void anotherUserCannotReadCopies();
 };
 
 void TestRecovery::formatRoundTrip_data()
@@ -695,6 +720,82 @@ void TestRecovery::liveEditorsCopiesLeftAlone()
     QCOMPARE(filesUnder(folder()), QStringList());
 }
 
+// Under a permissive umask the copies are still the user's alone: 0600 in folders of 0700. The
+// folders and copies an older version left open are tightened when the next editor starts.
+void TestRecovery::copiesAreTheUsersAloneWhateverTheUmask()
+{
+    const Umask permissive(0);
+    leaveCopies(folder(), {{1, sampleCopy(QStringLiteral("left"))}});
+    const QStringList left = filesUnder(folder()).filter(QStringLiteral(".recovery"));
+    QCOMPARE(left.size(), 1);
+    const QString leftCopy = QDir(folder()).filePath(left.first());
+    const QString leftSession = QFileInfo(leftCopy).absolutePath();
+    QCOMPARE(modeOf(leftCopy), 0600);
+    QCOMPARE(modeOf(leftSession), 0700);
+    QCOMPARE(modeOf(folder()), 0700);
+    // As an older version left them.
+    QVERIFY(::chmod(QFile::encodeName(folder()).constData(), 0777) == 0);
+    QVERIFY(::chmod(QFile::encodeName(leftSession).constData(), 0755) == 0);
+    QVERIFY(::chmod(QFile::encodeName(leftCopy).constData(), 0644) == 0);
+
+    // Cancel keeps the copies left for later.
+    auto editor = startEditor({MsgAnswer::Cancel});
+    QCOMPARE(editor->fx.desktop->messages.size(), 1);
+    QCOMPARE(modeOf(folder()), 0700);
+    QCOMPARE(modeOf(leftSession), 0700);
+    QCOMPARE(modeOf(leftCopy), 0600);
+    QVERIFY(readCopy(leftCopy));
+
+    frmNotePad *doc = editor->frame->ActiveDocument();
+    commit(doc->Text1, QStringLiteral("ひみつ"));
+    const QString copyPath = editor->keeper->Store().CopyPath(1);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(copyPath), 5000);
+    editor->keeper->Store().WaitForWrites();
+    QCOMPARE(modeOf(copyPath), 0600);
+    QCOMPARE(modeOf(QFileInfo(copyPath).absolutePath()), 0700);
+    // A newer copy replaces it, and is the user's alone too.
+    commit(doc->Text1, QStringLiteral("の話"));
+    QTRY_COMPARE_WITH_TIMEOUT(readCopy(copyPath).value_or(RecoveryCopy()).text, QStringLiteral("ひみつの話"), 5000);
+    QCOMPARE(modeOf(copyPath), 0600);
+    kill(editor);
+}
+
+// Another user (nobody) cannot list the recovery folder nor read a copy, where the folders
+// above let anyone through.
+void TestRecovery::anotherUserCannotReadCopies()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to run a command as another user");
+    if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        QSKIP("setpriv is not installed (util-linux)");
+    const auto asNobody = [](const QStringList &command) {
+        return QProcess::execute(QStringLiteral("setpriv"),
+                                 QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                             QStringLiteral("--clear-groups"), QStringLiteral("--")}
+                                     + command);
+    };
+    const Umask permissive(022);
+    QVERIFY(::chmod(QFile::encodeName(m_data->path()).constData(), 0755) == 0);
+    // The test can tell: nobody reads a file of the usual mode here.
+    const QString open = m_data->filePath(QStringLiteral("open.txt"));
+    {
+        QFile file(open);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("open\n");
+    }
+    QCOMPARE(asNobody({QStringLiteral("cat"), open}), 0);
+
+    auto editor = startEditor();
+    commit(editor->frame->ActiveDocument()->Text1, QStringLiteral("ひみつ"));
+    const QString copyPath = editor->keeper->Store().CopyPath(1);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(copyPath), 5000);
+    editor->keeper->Store().WaitForWrites();
+    QVERIFY(asNobody({QStringLiteral("cat"), copyPath}) != 0);
+    QVERIFY(asNobody({QStringLiteral("ls"), folder()}) != 0);
+    QVERIFY(asNobody({QStringLiteral("ls"), QFileInfo(copyPath).absolutePath()}) != 0);
+    kill(editor);
+}
+
 int main(int argc, char **argv)
 {
     if (argc >= 3 && qstrcmp(argv[1], "--hold") == 0)
@@ -705,3 +806,4 @@ int main(int argc, char **argv)
 }
 
 #include "tst_recovery.moc"
+

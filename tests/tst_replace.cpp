@@ -10,6 +10,7 @@
 #include "search/frmReplace.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -64,6 +65,7 @@ private slots:
     void replaceAllThenOneUndo_data();
     void replaceAllThenOneUndo();
     void replaceAllWithNoMatch();
+    void replaceAllWithFrameMarkers();
     void replaceStepByStep_data();
     void replaceStepByStep();
     void dialogKeysAndFocus();
@@ -323,6 +325,39 @@ void tst_replace::replaceAllWithNoMatch()
     QVERIFY(!doc.Text1->CanUndo());
     QVERIFY(doc.StatusNote().isEmpty());
     QVERIFY(!m_frame->State().Registry.DocumentStates(doc.Slot()).Changed);
+}
+
+// U+FDD0 in the replacement (pasted into the dialog: no key types a noncharacter) goes in as
+// itself, every break keeps its kind, and the change is one undo step like any other.
+void tst_replace::replaceAllWithFrameMarkers()
+{
+    // é-b LF c-d CR LF e-, in UTF-8.
+    const QByteArray file = QByteArray::fromHex("c3a92d620a632d640d0a652d");
+    frmNotePad &doc = loaded(file, 0);
+    TextArea *area = doc.Text1;
+    QCOMPARE(area->Text(), QStringLiteral("é-b\nc-d\r\ne-"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("\uFDD0\uFDD1"));
+    withReplaceDialog([&](frmReplace &dialog) {
+        QTest::keyClicks(dialog.Text1, QStringLiteral("-"));
+        QTest::keyClick(&dialog, Qt::Key_P, Qt::AltModifier);
+        QTest::keyClick(dialog.Text2, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(dialog.Text2->text(), QStringLiteral("\uFDD0\uFDD1"));
+        pressAccessKey(dialog, Qt::Key_A, dialog.cmdReplaceAll);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    const QString after = QStringLiteral("é\uFDD0\uFDD1b\nc\uFDD0\uFDD1d\r\ne\uFDD0\uFDD1");
+    QCOMPARE(area->Text(), after);
+    QVERIFY(m_fixture->desktop->messages.isEmpty());
+    QVERIFY(area->CanUndo());
+    QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(area->Text(), QStringLiteral("é-b\nc-d\r\ne-"));
+    QTest::keyClick(area, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(area->Text(), after);
+    QTest::keyClick(area, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(m_fixture->desktop->messages.isEmpty());
+    // The last line gains the kind of break the text uses most; there is one of each, so CR LF.
+    QCOMPARE(FrameFixture::readFile(doc.FilePath()),
+             QByteArray::fromHex("c3a9efb790efb791620a63efb790efb791640d0a65efb790efb7910d0a"));
 }
 
 // 置換 step by step: it replaces the selection only when it is the search text, then finds the

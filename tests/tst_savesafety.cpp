@@ -15,6 +15,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -175,7 +176,9 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::addColumn<int>("answer");
         const QStringList ways{QStringLiteral("other size"), QStringLiteral("same size at once"),
-                               QStringLiteral("replaced, old time put back")};
+                               QStringLiteral("replaced, old time put back"),
+                               QStringLiteral("rewritten, old time put back by touch -r"),
+                               QStringLiteral("rewritten by cp -p")};
         for (const QString &way : ways) {
             QTest::addRow("%s, No", qPrintable(way)) << way << int(MsgAnswer::No);
             QTest::addRow("%s, Yes", qPrintable(way)) << way << int(MsgAnswer::Yes);
@@ -188,7 +191,7 @@ private slots:
         FrameFixture f;
         const QString path = f.writeFile(QStringLiteral("shared.txt"), "ours\r\n");
         const QByteArray name = QFile::encodeName(path);
-        if (how.startsWith(QLatin1String("replaced"))) {
+        if (!how.startsWith(QLatin1String("other size")) && !how.startsWith(QLatin1String("same size"))) {
             // Written an hour ago, so that size and time alone would call it unchanged.
             timespec old[2] = {};
             ::clock_gettime(CLOCK_REALTIME, &old[0]);
@@ -208,6 +211,21 @@ private slots:
         } else if (how == QLatin1String("same size at once")) {
             theirs = "THEM\r\n";
             writeRaw(name, theirs);
+        } else if (how.endsWith(QLatin1String("touch -r"))) {
+            // The same file written over with as many bytes, its old times put back from a copy
+            // of them: only the status change time tells.
+            theirs = "XXXX\r\n";
+            const QString times = path + QStringLiteral(".times");
+            QCOMPARE(QProcess::execute(QStringLiteral("touch"), {QStringLiteral("-r"), path, times}), 0);
+            writeRaw(name, theirs);
+            QCOMPARE(QProcess::execute(QStringLiteral("touch"), {QStringLiteral("-r"), times, path}), 0);
+        } else if (how.endsWith(QLatin1String("cp -p"))) {
+            // Copied over it from a file of the same size and time: cp writes into the file itself.
+            theirs = "XXXX\r\n";
+            const QString other = path + QStringLiteral(".other");
+            writeRaw(QFile::encodeName(other), theirs);
+            QCOMPARE(QProcess::execute(QStringLiteral("touch"), {QStringLiteral("-r"), path, other}), 0);
+            QCOMPARE(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-p"), other, path}), 0);
         } else {
             // A new file put in its place, the old time set on it: size and time are as read.
             theirs = "XXXX\r\n";
@@ -216,6 +234,15 @@ private slots:
             const timespec times[2] = {before.st_atim, before.st_mtim};
             QVERIFY(::utimensat(AT_FDCWD, other.constData(), times, 0) == 0);
             QVERIFY(::rename(other.constData(), name.constData()) == 0);
+        }
+
+        struct stat after {};
+        QVERIFY(::stat(name.constData(), &after) == 0);
+        if (how.startsWith(QLatin1String("rewritten"))) {
+            QCOMPARE(after.st_ino, before.st_ino);
+            QCOMPARE(after.st_size, before.st_size);
+            QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+            QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
         }
 
         focusOn(frame, document);

@@ -1,6 +1,9 @@
 #include "document/BreakKinds.h"
 #include "document/TextArea.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
 #include <QSignalSpy>
 #include <QRandomGenerator>
 #include <QTest>
@@ -21,6 +24,8 @@ private slots:
     void typedEnterInsertsTheDocumentsKind();
     void convertBreaks_data();
     void convertBreaks();
+    void frameMarkersComeInAsThemselves_data();
+    void frameMarkersComeInAsThemselves();
     void changeRunsOncePerChange();
     void selTextPastEndIsClamped();
     void longEditRunFollowsTheText();
@@ -44,6 +49,12 @@ void TestTextArea::roundTrip_data()
     QTest::newRow("only breaks") << QStringLiteral("\r\n\r\n");
     QTest::newRow("surrogate pair") << QStringLiteral("x\U0001F600y\r\n日本");
     QTest::newRow("ends in cr") << QStringLiteral("abc\r");
+    // The characters the text document starts a new block at, besides CR and LF, and some that
+    // only look as if it might.
+    QTest::newRow("frame markers") << QStringLiteral("a\uFDD0b\nc\uFDD1\r\nd\uFDD0\uFDD1\re\uFDD1");
+    QTest::newRow("paragraph separator") << QStringLiteral("a\u2029\r\n\u2029b");
+    QTest::newRow("line separator, form feed, other noncharacters")
+        << QStringLiteral("a\u2028b\fc\uFDEF\uFFFE\uFFFCd\r\n");
 }
 
 void TestTextArea::roundTrip()
@@ -131,6 +142,9 @@ void TestTextArea::editsKeepOtherBreaks_data()
                                                     << QStringLiteral("ab\u2029d\r\ne");
     QTest::newRow("delete the last break") << QStringLiteral("a\r\nb\r\n") << 4 << 2 << QString()
                                            << QStringLiteral("a\r\nb");
+    QTest::newRow("frame markers over a crlf") << QStringLiteral("ab\r\ncd\ne") << 2 << 3 << QStringLiteral("\uFDD0x\uFDD1")
+                                               << QStringLiteral("ab\uFDD0x\uFDD1d\ne");
+    QTest::newRow("remove a frame marker") << QStringLiteral("a\uFDD0b\nc") << 1 << 1 << QString() << QStringLiteral("ab\nc");
 }
 
 void TestTextArea::editsKeepOtherBreaks()
@@ -218,7 +232,7 @@ void TestTextArea::convertBreaks_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("converted");
     QTest::newRow("mixed to LF") << QStringLiteral("a\r\nbc\nd\re\u2029f") << int(TextArea::LineBreak::Lf)
-                                 << QStringLiteral("a\nbc\nd\ne\nf");
+                                 << QStringLiteral("a\nbc\nd\ne\u2029f");
     QTest::newRow("LF to CR LF") << QStringLiteral("a\nbc\n\nd\n") << int(TextArea::LineBreak::CrLf)
                                  << QStringLiteral("a\r\nbc\r\n\r\nd\r\n");
     QTest::newRow("CR LF to CR") << QStringLiteral("a\r\nbc\r\nd") << int(TextArea::LineBreak::Cr) << QStringLiteral("a\rbc\rd");
@@ -254,6 +268,46 @@ void TestTextArea::convertBreaks()
     QTest::keyClick(&area, Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(area.Text(), converted);
     QCOMPARE(area.TypedBreak(), static_cast<TextArea::LineBreak>(kind));
+}
+
+void TestTextArea::frameMarkersComeInAsThemselves_data()
+{
+    QTest::addColumn<bool>("paste"); // otherwise committed by an input method
+    QTest::newRow("pasted with Ctrl+V") << true;
+    QTest::newRow("committed by an input method") << false;
+}
+
+// U+FDD0 and U+FDD1 pasted or committed stay themselves, every other break coming in as one
+// typed, and the change is undone and redone as one.
+void TestTextArea::frameMarkersComeInAsThemselves()
+{
+    QFETCH(bool, paste);
+    TextArea area;
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    area.setText(QStringLiteral("ab\ncd"));
+    area.setSelStart(1);
+    const QString given = QStringLiteral("\uFDD0x\uFDD1\ny");
+    if (paste) {
+        QGuiApplication::clipboard()->setText(given);
+        QTest::keyClick(&area, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        QInputMethodEvent commit;
+        commit.setCommitString(given);
+        QApplication::sendEvent(&area, &commit);
+    }
+    // The break typed is the text's own kind, LF.
+    const QString expected = QStringLiteral("a\uFDD0x\uFDD1\nyb\ncd");
+    QCOMPARE(area.Text(), expected);
+    QCOMPARE(area.LineCount(), 5);
+    area.Undo();
+    QCOMPARE(area.Text(), QStringLiteral("ab\ncd"));
+    area.Redo();
+    QCOMPARE(area.Text(), expected);
+    // Each is one character to Backspace.
+    area.setSelStart(2);
+    QTest::keyClick(&area, Qt::Key_Backspace);
+    QCOMPARE(area.Text(), QStringLiteral("ax\uFDD1\nyb\ncd"));
 }
 
 void TestTextArea::changeRunsOncePerChange()
@@ -540,6 +594,8 @@ void TestTextArea::piecesSetTheSameText_data()
     QTest::newRow("pieces ending in LF") << QStringList{QStringLiteral("日本\r\n"), QStringLiteral("b\n"), QStringLiteral("c")};
     QTest::newRow("only a CR, then an LF") << QStringList{QStringLiteral("\r"), QStringLiteral("\n")};
     QTest::newRow("no pieces") << QStringList{};
+    QTest::newRow("frame markers at the cuts")
+        << QStringList{QStringLiteral("a\uFDD0"), QStringLiteral("\uFDD1b\r"), QStringLiteral("\uFDD0\n")};
 }
 
 // A text given in pieces reads back, maps positions and edits as the same text given whole.
