@@ -132,7 +132,9 @@ if [ "${1:-}" = "--inside" ]; then
   key End Return
   xdotool type --delay 30 "ab"
   { printf '置換の結果|置換の結果|\n行 2, 桁 3|カーソル位置|行 2, 桁 3\n'
-    printf 'ｼﾌﾄJIS (932)|文字コード|ｼﾌﾄJIS (932)\n'; } >"$work/status.expected"
+    printf 'ｼﾌﾄJIS (932)|文字コード|ｼﾌﾄJIS (932)\n'
+    # The count leaves the line breaks out.
+    printf '文字数 17|文字数|文字数 17\nCR+LF|改行コード|CR+LF\n'; } >"$work/status.expected"
   within 10 bash -c "atspi status | cmp -s - '$work/status.expected'"
   atspi status >"$work/status"
   expect_lines "the status fields after End, Enter and ab" "$work/status.expected" "$work/status"

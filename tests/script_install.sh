@@ -3,7 +3,7 @@
 # temporary prefix that the user cannot write, then run as an unprivileged user on a real X
 # server with a fresh configuration folder. The first start shows the shipped phrases, Exit
 # keeps the layout per user without a message box, and a restart takes it up. A file named on
-# the command line opens, a 65001-byte one gives the too-large message. The desktop entry and
+# the command line opens, a 65001-byte one too, whole. The desktop entry and
 # the AppStream file pass their validators; in the plain build the .deb is built, its listing
 # checked, lintian run on it and its extracted program run.
 #
@@ -80,15 +80,18 @@ if [ "${1:-}" = "--inside" ]; then
   printf 'x\x82\xa0\r\n' | cmp -s - "$work/memo.txt" || fail "memo.txt named on the command line did not open: $(od -c "$work/memo.txt")"
   exit_program
 
-  # A file over 65000 bytes gives the message, then 無題 as always.
+  # A file over the Open command's 65000 bytes, named on the command line as a file manager
+  # names it, opens whole with no message: a letter typed at its end is saved after all of it.
   head -c 65001 /dev/zero | tr '\0' 'x' >"$work/big.txt"
-  (cd "$work" && exec "$prog" "$work/big.txt" >>"$work/log" 2>&1) &
-  pid=$!
-  waitfor 30 named '^Veltrin$' || fail "no message box for a 65001-byte file"
-  sleep 0.3
-  xdotool key Return
-  waitfor 10 bash -c "! xdotool search --onlyvisible --name '^Veltrin\$'" || fail "the message box did not close"
-  frame=$(xdotool search --onlyvisible --name '^Veltrin Korvi$' | head -n 1)
+  start "$prog" "$work/big.txt"
+  named '^Veltrin$' && fail "a message box came up for a 65001-byte file named on the command line"
+  xdotool windowfocus "$frame" 2>/dev/null; sleep 0.3
+  xdotool key --delay 120 ctrl+End
+  xdotool type --delay 50 y
+  xdotool key --delay 120 ctrl+s
+  sleep 0.5
+  { head -c 65001 /dev/zero | tr '\0' 'x'; printf 'y\r\n'; } | cmp -s - "$work/big.txt" \
+    || fail "the 65001-byte file did not open whole: $(wc -c <"$work/big.txt") bytes, ending $(tail -c 8 "$work/big.txt" | od -An -c)"
   exit_program
 
   # The first memo of a new user, saved under a bare name, lands in the home folder (there is no

@@ -357,7 +357,10 @@ void TestViewCommands::windowListActivatesChosenDocument()
     auto listed = [](frmNotePad *document) {
         QList<QAction *> entries = document->mnuWindow->actions().mid(3);
         entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                     [document](QAction *a) { return a->isSeparator() || a == document->mnuWindowPalette; }),
+                                     [document](QAction *a) {
+                                         return a->isSeparator() || a == document->mnuWindowPalette
+                                             || a == document->mnuWindowEditPhrases;
+                                     }),
                       entries.end());
         return entries;
     };
