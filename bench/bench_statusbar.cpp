@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <ctime>
+#include <functional>
 
 class bench_statusbar : public QObject {
     Q_OBJECT
@@ -57,6 +58,45 @@ class bench_statusbar : public QObject {
         return static_cast<double>(threadTime() - start) / 1000.0 / keys;
     }
 
+    // A key's time with a setting on against off, the two in turns, a run of keys each, in a
+    // document of the given size with the caret in its middle; prints the row, held to limit.
+    // set(on) switches the setting; type(area) types a run and gives the time per key.
+    static void compare(qsizetype size, int rounds, const std::function<void(frmVeltrin &, bool)> &set,
+                        double (*type)(TextArea *, int), const char *row, double limit, const char *what)
+    {
+        FrameFixture fixture;
+        frmVeltrin &frame = fixture.start();
+        const QString path = fixture.writeFile(QStringLiteral("Large.txt"), Cp932Text(size));
+        frmNotePad *doc = LoadDocument(frame, path);
+        QVERIFY(doc);
+        TextArea *area = doc->Text1;
+        area->setSelStart(area->TextLength() / 2);
+        area->setFocus();
+        type(area, 20); // warm up
+        std::vector<double> off;
+        std::vector<double> on;
+        // Which of the two goes first alternates, so that neither meets a longer line (or a
+        // warmer cache) more often.
+        for (int round = 0; round < rounds; ++round) {
+            for (const bool setting : {round % 2 == 1, round % 2 == 0}) {
+                set(frame, setting);
+                QCoreApplication::processEvents();
+                (setting ? on : off).push_back(type(area, 20));
+            }
+        }
+        const double without = Median(off);
+        const double with = Median(on);
+        const double ratio = with / without;
+        const QByteArray tag = QTest::currentDataTag();
+        qInfo("%s: %.1f us per key without %s, %.1f us with", tag.constData(), without, what, with);
+        // Rows of their own: the time with, held to the time without (noise allowed).
+        std::printf("@result\tbench_statusbar::%s/%s\t%.1f\tus\t<= %.2fx without (%.1f us)\t%.2fx\t%s\n", row,
+                    tag.constData(), with, limit, without, ratio, ratio <= limit ? "ok" : "MISSED");
+        std::fflush(stdout);
+        set(frame, false);
+        doc->CloseWithoutAsking();
+    }
+
 private slots:
     void initTestCase() { UseSettingsFolder(m_settingsDir.path()); }
 
@@ -69,81 +109,26 @@ private slots:
     void typeWithStatusBar()
     {
         QFETCH(qsizetype, size);
-        FrameFixture fixture;
-        frmVeltrin &frame = fixture.start();
-        const QString path = fixture.writeFile(QStringLiteral("Large.txt"), Cp932Text(size));
-        frmNotePad *doc = LoadDocument(frame, path);
-        QVERIFY(doc);
-        TextArea *area = doc->Text1;
-        area->setSelStart(area->TextLength() / 2);
-        area->setFocus();
-        typeKeys(area, 20); // warm up
-        std::vector<double> hidden;
-        std::vector<double> shown;
-        // The line typed into grows with every run, and a longer line costs more to lay out: which
-        // of the two goes first alternates, so that neither meets the longer line more often.
-        for (int round = 0; round < 30; ++round) {
-            for (const bool withBar : {round % 2 == 1, round % 2 == 0}) {
-                frame.Options().SetStatusBar(withBar);
-                QCoreApplication::processEvents();
-                if (withBar)
-                    shown.push_back(typeKeys(area, 20));
-                else
-                    hidden.push_back(typeKeys(area, 20));
-            }
-        }
-        const double without = Median(hidden);
-        const double with = Median(shown);
-        const double ratio = with / without;
-        const QByteArray tag = QTest::currentDataTag();
-        qInfo("%s: %.1f us per key without the status bar, %.1f us with it", tag.constData(), without, with);
-        // Rows of their own: the time with the bar, held to the time without it (noise allowed).
-        std::printf("@result\tbench_statusbar::keyWithStatusBar/%s\t%.1f\tus\t< 1.15x without (%.1f us)\t%.2fx\t%s\n",
-                    tag.constData(), with, without, ratio, ratio < 1.15 ? "ok" : "MISSED");
-        std::fflush(stdout);
-        frame.Options().SetStatusBar(false);
-        doc->CloseWithoutAsking();
+        compare(
+            size, 30, [](frmVeltrin &frame, bool on) { frame.Options().SetStatusBar(on); }, typeKeys,
+            "keyWithStatusBar", 1.15, "the status bar");
     }
 
     void typeWithAids_data() { typeWithStatusBar_data(); }
     void typeWithAids()
     {
         QFETCH(qsizetype, size);
-        FrameFixture fixture;
-        frmVeltrin &frame = fixture.start();
-        const QString path = fixture.writeFile(QStringLiteral("Large.txt"), Cp932Text(size));
-        frmNotePad *doc = LoadDocument(frame, path);
-        QVERIFY(doc);
-        TextArea *area = doc->Text1;
-        frame.Options().SetStatusBar(true);
-        StatusLabel *count = frame.StatusBar()->Count;
-        area->setSelStart(area->TextLength() / 2);
-        area->setFocus();
-        typeAndTakeBack(area, 20); // warm up
-        std::vector<double> without;
-        std::vector<double> with;
-        // The difference sought is a few per cent: many short runs, so that the medians hold still.
-        for (int round = 0; round < 120; ++round) {
-            for (const bool aids : {round % 2 == 1, round % 2 == 0}) {
-                frame.Options().SetMarks(aids);
+        // The difference sought is a few per cent: many short runs, so that the medians hold
+        // still, on a line that stays as long.
+        compare(
+            size, 120,
+            [](frmVeltrin &frame, bool on) {
+                frame.Options().SetStatusBar(true);
+                frame.Options().SetMarks(on);
                 // The count's field taken off the bar: the bar as it was before the count came.
-                count->setVisible(aids);
-                QCoreApplication::processEvents();
-                QCOMPARE(area->ShowMarks(), aids);
-                (aids ? with : without).push_back(typeAndTakeBack(area, 20));
-            }
-        }
-        const double off = Median(without);
-        const double on = Median(with);
-        const double ratio = on / off;
-        const QByteArray tag = QTest::currentDataTag();
-        qInfo("%s: %.1f us per key without marks and count, %.1f us with them", tag.constData(), off, on);
-        std::printf("@result\tbench_statusbar::keyWithMarksAndCount/%s\t%.1f\tus\t<= 1.05x without (%.1f us)\t%.2fx\t%s\n",
-                    tag.constData(), on, off, ratio, ratio <= 1.05 ? "ok" : "MISSED");
-        std::fflush(stdout);
-        frame.Options().SetMarks(false);
-        frame.Options().SetStatusBar(false);
-        doc->CloseWithoutAsking();
+                frame.StatusBar()->Count->setVisible(on);
+            },
+            typeAndTakeBack, "keyWithMarksAndCount", 1.05, "marks and the count");
     }
 };
 

@@ -58,8 +58,9 @@ QString DocumentStatusBar::PositionText(int line, int column)
 
 QString DocumentStatusBar::CountText(qsizetype selected, qsizetype total, bool selection)
 {
-    // Grouped in threes with a comma, whatever the machine's locale.
-    const QLocale grouped(QLocale::English);
+    // Grouped in threes with a comma, whatever the machine's locale; made once, as this runs at
+    // every key.
+    static const QLocale grouped(QLocale::English);
     if (selection)
         return QStringLiteral("選択 %1 / %2").arg(grouped.toString(selected), grouped.toString(total));
     return QStringLiteral("文字数 %1").arg(grouped.toString(total));
