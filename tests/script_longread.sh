@@ -5,7 +5,8 @@
 # b.txt and ends with status 0. b.txt opens at once, during the wait, since the window answers
 # meanwhile, and only once. Escape, a real key on the progress window, then leaves the frame as
 # it was: no window for the stalled file, a.txt and b.txt the only documents, nothing written.
-# The program ends normally with the read still waiting.
+# The program ends normally with the read still waiting. Where pyatspi is installed, the progress
+# window is also read as a screen reader reads it.
 set -u
 
 if [ "${1:-}" = "--inside" ]; then
@@ -13,6 +14,7 @@ if [ "${1:-}" = "--inside" ]; then
   shots=$3
   pid=
   source "$(dirname "${BASH_SOURCE[0]}")/support/xdo.sh"
+  atspi() { /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/support/atspi.py" Veltrin "$@"; }
   shot() { import -window root "$shots/$1.png" || fail "no screenshot $1"; }
   windows_are() { [ "$(windows_of)" -eq "$1" ]; }
   later_start() { # files...: hands them over and ends at once with status 0
@@ -23,7 +25,10 @@ if [ "${1:-}" = "--inside" ]; then
   wm=openbox
   sleep 1
 
-  (cd "$work" && exec ./veltrin-korvi "$work/a.txt" >>"$work/log" 2>&1) &
+  # Read by a screen reader too, when one can be had here: the registry first.
+  a11y=
+  if [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && atspi wake >/dev/null 2>&1; then a11y=1; fi
+  (cd "$work" && exec env QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 ./veltrin-korvi "$work/a.txt" >>"$work/log" 2>&1) &
   pid=$!
   waitfor 30 windows_are 2 || fail "frame and palette did not appear"
   frame=$(xdotool search --onlyvisible --name '^Veltrin Korvi$' | head -n 1)
@@ -36,6 +41,14 @@ if [ "${1:-}" = "--inside" ]; then
   progress=$(xdotool search --onlyvisible --pid "$pid" | grep -vxF -f <(printf '%s\n' $before) | head -n 1)
   [ -n "$progress" ] || fail "no new window for the progress"
   shot 01-progress-window
+  if [ -n "$a11y" ]; then
+    # What a screen reader finds: the bar by name, with its value, and ｷｬﾝｾﾙ to press.
+    for _ in $(seq 30); do atspi progress 2>/dev/null | grep -q '^進行状況|shown|' && break; sleep 0.3; done
+    atspi progress 2>/dev/null | grep -q '^進行状況|shown|0|0|1000$' \
+      || fail "no progress bar named 進行状況 at 0 of 1000 in the accessibility tree: $(atspi progress 2>&1)"
+    atspi buttons 2>/dev/null | grep -q '^ｷｬﾝｾﾙ|shown|' \
+      || fail "no ｷｬﾝｾﾙ button in the accessibility tree: $(atspi buttons 2>&1 | tr '\n' ' ')"
+  fi
 
   # A third start while the editor waits: answered at once, and its file opens meanwhile.
   later_start "$work/b.txt"
@@ -94,4 +107,10 @@ trap 'exec 7>&-; wait $stall 2>/dev/null; umount -l "$work/mnt" 2>/dev/null; rm 
 for _ in $(seq 100); do grep -q ready "$work/stall.log" && break; sleep 0.1; done
 grep -q ready "$work/stall.log" || { echo "SKIP: the stalled file system did not mount: $(cat "$work/stall.log")"; exit 77; }
 own_folders "$work" || exit 1
-run_in_x bash "$0" --inside "$work" "$shots"
+if command -v dbus-run-session >/dev/null && /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
+  # The session bus finds the accessibility services in the system's data folders.
+  run_in_x env XDG_DATA_DIRS="$KORVI_SYSTEM_DATA_DIRS" dbus-run-session -- \
+    env XDG_DATA_DIRS="$XDG_DATA_DIRS" bash "$0" --inside "$work" "$shots"
+else
+  run_in_x bash "$0" --inside "$work" "$shots"
+fi
