@@ -162,5 +162,8 @@ int main(int argc, char *argv[])
         frame.OpenFiles(waiting);
         frame.BringToFront();
     }
+    // Closed while a file given here was still being read: nothing is left to run.
+    if (frame.ProgramEnded())
+        return 0;
     return app.exec();
 }

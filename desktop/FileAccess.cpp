@@ -1,5 +1,7 @@
 #include "desktop/FileAccess.h"
 
+#include "desktop/LongWork.h"
+
 #include <QHash>
 #include <QDir>
 #include <QFile>
@@ -94,7 +96,11 @@ int writeAllAt(int fd, const char *data, qsizetype size, off_t offset)
 }
 
 // Reads from the current offset until the end or limit + 1 bytes, whichever comes first.
-int readUpTo(int fd, qint64 limit, qint64 sizeHint, QByteArray &out)
+// How much one read takes when someone follows the progress: a bar that moves, a cancel that
+// comes soon.
+constexpr qint64 kReportedStep = qint64(4) << 20;
+
+int readUpTo(int fd, qint64 limit, qint64 sizeHint, QByteArray &out, WorkProgress *progress = nullptr)
 {
     const qint64 cap = limit + 1;
     qint64 want = std::min(cap, std::max<qint64>(sizeHint, 0) + 1);
@@ -107,7 +113,16 @@ int readUpTo(int fd, qint64 limit, qint64 sizeHint, QByteArray &out)
             // The file grew since its size was taken: take more room, never beyond the cap.
             out.resize(static_cast<qsizetype>(std::min(cap, std::max<qint64>(got * 2, 4096))));
         }
-        const ssize_t n = ::read(fd, out.data() + got, static_cast<size_t>(out.size() - got));
+        qint64 chunk = out.size() - got;
+        if (progress) {
+            if (progress->CancelRequested()) {
+                out.clear();
+                return ECANCELED;
+            }
+            progress->Report(got, sizeHint > 0 ? sizeHint : -1);
+            chunk = std::min(chunk, kReportedStep);
+        }
+        const ssize_t n = ::read(fd, out.data() + got, static_cast<size_t>(chunk));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -624,6 +639,11 @@ QString FileErrorInWords(int error)
 
 ReadResult ReadWholeFile(const QString &path, qint64 limit)
 {
+    return ReadWholeFile(path, limit, nullptr);
+}
+
+ReadResult ReadWholeFile(const QString &path, qint64 limit, WorkProgress *progress)
+{
     ReadResult result;
     auto fail = [&result](ReadFailure failure, const QString &why) {
         result.failure = failure;
@@ -658,7 +678,7 @@ ReadResult ReadWholeFile(const QString &path, qint64 limit)
     ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
 
     // The size is only a hint: the file may grow while it is read, and never past the limit.
-    if (const int error = readUpTo(fd.get(), limit, st.st_size, result.bytes))
+    if (const int error = readUpTo(fd.get(), limit, st.st_size, result.bytes, progress))
         return fail(ReadFailure::CannotOpen, FileErrorInWords(error));
     if (result.bytes.size() > limit)
         return fail(ReadFailure::TooLarge, QStringLiteral("ﾌｧｲﾙが大きすぎます。"));

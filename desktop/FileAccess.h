@@ -48,6 +48,10 @@ struct ReadResult {
 // Reads a whole regular file, found through links, never more than limit + 1 bytes. Anything
 // else (a FIFO, a device, a folder) is refused without waiting on it.
 ReadResult ReadWholeFile(const QString &path, qint64 limit);
+// The same, telling progress how far it is (in bytes, of the size the file had) and giving up,
+// with nothing read, once progress asks to cancel. For a read on a worker thread.
+class WorkProgress;
+ReadResult ReadWholeFile(const QString &path, qint64 limit, WorkProgress *progress);
 
 // Replaces the content of path with bytes. Through a link, the link's target is written and the
 // link stays. A file of our own with one name, in a folder we can write, is replaced at once by

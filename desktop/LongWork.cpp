@@ -36,6 +36,8 @@ public:
     {
         setObjectName(QStringLiteral("frmProgress"));
         setWindowTitle(Desktop::ApplicationTitle());
+        // A box to wait in: nothing to make larger or put away, only to close (which cancels).
+        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
         setModal(false);
         auto *layout = new QVBoxLayout(this);
         m_caption = new QLabel(caption, this);

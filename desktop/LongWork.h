@@ -23,7 +23,7 @@ class QWidget;
 // about half a second, a progress window over the frame: what is being done, a progress bar and
 // ｷｬﾝｾﾙ (also Escape, Enter, or the close box). The window is not modal, so that the frame paints
 // and the other documents take keys while a file is read; the document the work changes is
-// held (disabled) instead.
+// held (disabled) instead, and a command that would change it meanwhile asks Held() first.
 //
 // What the caller must know, because events are served during the wait:
 //  - anything may happen meanwhile: keys in other documents, menus, another long work started
@@ -34,7 +34,11 @@ class QWidget;
 //    finish alone; its result is dropped and it never keeps the program from ending;
 //  - Cancelled means nothing may have changed: a slice step changes only what the caller can
 //    take back, or works on a copy that is applied when the whole has Finished;
-//  - when the program ends (CancelAll, or the application quits) every wait ends as Cancelled.
+//  - when the program ends (CancelAll, or the application quits) every wait ends as Cancelled;
+//  - a wait started inside another returns first; the outer one, done meanwhile, only takes its
+//    window away until then.
+// Exception: a thread held by the kernel itself (a mount whose server answers neither the read
+// nor an interrupt) keeps even a killed process until the mount goes; no program can help that.
 
 // Shared between the work and the window; safe from any thread.
 class WorkProgress {

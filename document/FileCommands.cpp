@@ -2,6 +2,7 @@
 
 #include "desktop/Desktop.h"
 #include "desktop/FileAccess.h"
+#include "desktop/LongWork.h"
 #include "encoding/TextEncoding.h"
 #include "document/Editor.h"
 #include "document/TextArea.h"
@@ -10,6 +11,7 @@
 #include "state/RunState.h"
 
 #include <QDir>
+#include <QPointer>
 
 #include <optional>
 
@@ -130,27 +132,37 @@ void ShowDecoded(frmNotePad &window, QByteArrayView bytes, TextEncoding encoding
     window.SetUnreadableBytes(decoder.Unreadable());
 }
 
+// Reads the file on a thread of its own while the window answers (a file on a stalled mount
+// may never come); a progress window offers ｷｬﾝｾﾙ after half a second. Nothing when cancelled,
+// or when the program ended meanwhile. hold is kept from taking keys for the time.
+std::optional<ReadResult> ReadInBackground(Editor &editor, const QString &path, qint64 limit, QWidget *hold = nullptr)
+{
+    return editor.Services().Work().RunOnWorker<ReadResult>(
+        QStringLiteral("%1 を読み込んでいます").arg(QDir::toNativeSeparators(path)),
+        [path, limit](WorkProgress &progress) { return ReadWholeFile(path, limit, &progress); }, hold);
+}
+
 // Reads path and, when it could be read, shows its text in a new window (window set); the
-// hourglass is up for both.
-ReadResult ReadAndShow(Editor &editor, const QString &path, qint64 limit, frmNotePad *&window)
+// hourglass is up for both. Nothing when the read was cancelled: no window was made.
+std::optional<ReadResult> ReadAndShow(Editor &editor, const QString &path, qint64 limit, frmNotePad *&window)
 {
     BusyPointer busy(editor.Services());
-    ReadResult read = ReadWholeFile(path, limit);
-    if (!read.ok())
+    std::optional<ReadResult> read = ReadInBackground(editor, path, limit);
+    if (!read || !read->ok())
         return read;
     RunState &state = editor.State();
     const int slot = state.Registry.AllocateDocumentSlot();
     window = editor.DocumentWindows(slot);
     window->SetTag(QString::number(slot));
     window->SetFilePath(path);
-    window->SetDiskStamp(read.stamp);
+    window->SetDiskStamp(read->stamp);
     window->SetTitle(path.toUpper());
     // Shown before the text is set: a text box given its width after its text lays out every
     // line at once, which for a long file costs more time and memory than the text itself.
     editor.ShowDocument(window);
-    ShowDecoded(*window, read.bytes, DetectEncoding(read.bytes));
+    ShowDecoded(*window, read->bytes, DetectEncoding(read->bytes));
     state.Registry.DocumentStates(slot).Changed = kFalse;
-    read.bytes.clear(); // the window holds the text now
+    read->bytes.clear(); // the window holds the text now
     return read;
 }
 
@@ -207,7 +219,11 @@ void OpenPath(Editor &editor, const QString &path, OpenLimit limit)
     // One read, limited to the size allowed: the length a file reports is not trusted (a link
     // to a device reports none and never ends), and a missing file has no length at all.
     frmNotePad *window = nullptr;
-    const ReadResult read = ReadAndShow(editor, path, classic ? kOpenSizeLimit : kLoadLimit, window);
+    const std::optional<ReadResult> cancellable = ReadAndShow(editor, path, classic ? kOpenSizeLimit : kLoadLimit, window);
+    // ｷｬﾝｾﾙ: as if Open had not been chosen.
+    if (!cancellable)
+        return;
+    const ReadResult &read = *cancellable;
     if (classic && (read.failure == ReadFailure::Missing || read.failure == ReadFailure::TooLarge)) {
         desktop.MessageBox(QStringLiteral("ﾌｧｲﾙが大きすぎるため、開くことができません。"), MsgStyle::Plain);
         return;
@@ -221,7 +237,10 @@ void OpenPath(Editor &editor, const QString &path, OpenLimit limit)
 void OpenGivenFile(Editor &editor, const QString &path)
 {
     frmNotePad *window = nullptr;
-    const ReadResult read = ReadAndShow(editor, path, kLoadLimit, window);
+    const std::optional<ReadResult> cancellable = ReadAndShow(editor, path, kLoadLimit, window);
+    if (!cancellable)
+        return;
+    const ReadResult &read = *cancellable;
     if (read.failure == ReadFailure::Missing)
         showNewNamed(editor, path);
     else if (!read.ok())
@@ -229,12 +248,26 @@ void OpenGivenFile(Editor &editor, const QString &path)
     afterOpen(editor, path);
 }
 
-frmNotePad *LoadDocument(Editor &editor, const QString &path)
+namespace {
+
+// The new window, nullptr when the file could not be read (the user was told); nothing when
+// the read was cancelled.
+std::optional<frmNotePad *> loadOrCancel(Editor &editor, const QString &path)
 {
     frmNotePad *window = nullptr;
-    if (!ReadAndShow(editor, path, kLoadLimit, window).ok())
+    const std::optional<ReadResult> read = ReadAndShow(editor, path, kLoadLimit, window);
+    if (!read)
+        return std::nullopt;
+    if (!read->ok())
         editor.Services().MessageBox(CannotOpenMessage(path), MsgStyle::Plain);
     return window;
+}
+
+} // namespace
+
+frmNotePad *LoadDocument(Editor &editor, const QString &path)
+{
+    return loadOrCancel(editor, path).value_or(nullptr);
 }
 
 QString AskSaveFileName(Editor &editor, const QString &name)
@@ -339,7 +372,8 @@ bool CloseQuestion(Editor &editor, frmNotePad &document)
 
 void OpenRecentFile(Editor &editor, const QString &path, bool fromFrame)
 {
-    LoadDocument(editor, path);
+    if (!loadOrCancel(editor, path))
+        return;
     editor.Recent().Refresh();
     RunState &state = editor.State();
     if (fromFrame && state.DocumentButtonsHidden) {
@@ -381,15 +415,21 @@ bool ReopenCommand(Editor &editor, frmNotePad &document, TextEncoding encoding)
         }
     }
     const QString path = SavePathOf(document);
-    ReadResult read;
+    // The window may be closed while the file is read; it takes no keys meanwhile, as its text
+    // is about to be replaced.
+    const QPointer<frmNotePad> held(&document);
+    std::optional<ReadResult> cancellable;
     {
         BusyPointer busy(desktop);
-        read = ReadWholeFile(path, kLoadLimit);
-        if (read.ok()) {
-            ShowDecoded(document, read.bytes, encoding);
-            document.SetDiskStamp(read.stamp);
+        cancellable = ReadInBackground(editor, path, kLoadLimit, &document);
+        if (!cancellable || !held)
+            return false;
+        if (cancellable->ok()) {
+            ShowDecoded(document, cancellable->bytes, encoding);
+            document.SetDiskStamp(cancellable->stamp);
         }
     }
+    const ReadResult &read = *cancellable;
     if (!read.ok()) {
         // The text stays as it was, changes included.
         desktop.MessageBox(CannotOpenMessage(path), MsgStyle::Plain);

@@ -24,6 +24,7 @@ void OpenPath(Editor &editor, const QString &path, OpenLimit limit = OpenLimit::
 // first Save writes; nothing is made on disk before.
 void OpenGivenFile(Editor &editor, const QString &path);
 // A new window for the file at path; nullptr when it cannot be opened (the user was told).
+// Also nullptr when the user cancelled a long read: nothing was opened then, nothing told.
 frmNotePad *LoadDocument(Editor &editor, const QString &path);
 // The save dialog starting on name; empty text when cancelled.
 QString AskSaveFileName(Editor &editor, const QString &name);

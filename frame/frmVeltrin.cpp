@@ -2,6 +2,7 @@
 
 #include "desktop/ApplicationIcon.h"
 #include "desktop/Desktop.h"
+#include "desktop/LongWork.h"
 #include "desktop/FileAccess.h"
 #include "desktop/Fonts.h"
 #include "desktop/Geometry.h"
@@ -691,6 +692,8 @@ void frmVeltrin::EndProgram()
     if (m_ended)
         return;
     m_ended = true;
+    // A read still waiting (a stalled mount) is left behind: nothing of it is opened.
+    m_desktop.Work().CancelAll();
     if (m_recovery)
         m_recovery->End();
     m_palette->hide();

@@ -7,6 +7,7 @@
 #   buttons              - every push button: name|shown|actions
 #   palette              - the window besides the frame that holds a list: role|name, then the list:
 #                          role|name, then the names of its items
+#   progress             - every progress bar: name|shown|value|minimum|maximum
 #   windows              - the application's top-level objects: role|name|shown
 #   focused              - every object with the focus: role|name
 #   press NAME           - runs the press action of the push button NAME
@@ -123,6 +124,13 @@ def main():
             for i in range(lists[0].childCount):
                 item = lists[0].getChildAtIndex(i)
                 print(item.name + "|" + item.description)
+        return 0
+    if command == "progress":
+        for obj in walk(app):
+            if obj.getRole() == pyatspi.ROLE_PROGRESS_BAR:
+                value = obj.queryValue()
+                print("|".join([obj.name, "shown" if shown(obj) else "hidden", "%g" % value.currentValue,
+                                "%g" % value.minimumValue, "%g" % value.maximumValue]))
         return 0
     if command == "windows":
         for window in (app.getChildAtIndex(i) for i in range(app.childCount)):
