@@ -9,35 +9,55 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
+
+namespace {
+
+// The fold of every character of the Basic Multilingual Plane that is not half of a surrogate
+// pair, looked up at the speed of memory: folding is most of the cost of a search ignoring case.
+const char16_t *foldTable()
+{
+    static const std::vector<char16_t> table = [] {
+        std::vector<char16_t> t(0x10000);
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            const char16_t u = char16_t(c);
+            if (c < 0x80) {
+                t[c] = (u >= u'A' && u <= u'Z') ? char16_t(u + 32) : u;
+            } else if (IsCaseless(u) || QChar::isSurrogate(c)) {
+                t[c] = u;
+            } else {
+                // A fold that leaves the plane would change the length: keep the original.
+                const char32_t folded = QChar::toCaseFolded(c);
+                t[c] = QChar::requiresSurrogates(folded) ? u : char16_t(folded);
+            }
+        }
+        return t;
+    }();
+    return table.data();
+}
+
+inline bool isSurrogate(char16_t c)
+{
+    return (c & 0xF800) == 0xD800;
+}
+
+// FoldCase(text).mid(from, length) into out, without folding the rest of text.
+void foldRange(QStringView text, qsizetype from, qsizetype length, char16_t *out)
+{
+    const char16_t *table = foldTable();
+    const char16_t *in = text.utf16();
+    for (qsizetype i = 0; i < length; ++i) {
+        const char16_t c = in[from + i];
+        out[i] = isSurrogate(c) ? FoldedCharAt(text, from + i) : table[c];
+    }
+}
+
+} // namespace
 
 QString FoldCase(QStringView text)
 {
     QString out(text.size(), Qt::Uninitialized);
-    const char16_t *in = text.utf16();
-    char16_t *dst = reinterpret_cast<char16_t *>(out.data());
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = in[i];
-        if (c < 0x80) {
-            dst[i] = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
-        } else if (IsCaseless(c)) {
-            dst[i] = c;
-        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(in[i + 1])) {
-            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, in[i + 1]));
-            // A fold that left the supplementary planes would change the length: keep the original.
-            if (QChar::requiresSurrogates(folded)) {
-                dst[i] = QChar::highSurrogate(folded);
-                dst[i + 1] = QChar::lowSurrogate(folded);
-            } else {
-                dst[i] = c;
-                dst[i + 1] = in[i + 1];
-            }
-            ++i;
-        } else {
-            const char32_t folded = QChar::toCaseFolded(char32_t(c));
-            dst[i] = QChar::requiresSurrogates(folded) ? c : char16_t(folded);
-        }
-    }
+    foldRange(text, 0, text.size(), reinterpret_cast<char16_t *>(out.data()));
     return out;
 }
 
@@ -217,8 +237,50 @@ qsizetype ScanUp(QStringView subject, QStringView pattern, qsizetype start)
     }
 }
 
-std::optional<qsizetype> FindStep(QStringView subject, qsizetype selStart, const SearchSettings &settings,
-                                  const QString *foldedSubject)
+qsizetype ScanDownCaseless(QStringView subject, QStringView foldedPattern, qsizetype start, qsizetype chunk)
+{
+    // A stretch of the text at a time is folded into a buffer and scanned; each stretch holds
+    // every candidate of its own and the pattern's length less one of the next, so that no match
+    // across a seam is missed. Only the buffer is kept, never a folded copy of the whole text.
+    const qsizetype n = subject.size();
+    const qsizetype m = foldedPattern.size();
+    if (m == 0 || start < 0 || start + m > n)
+        return 0;
+    chunk = std::max<qsizetype>(chunk, 1);
+    std::vector<char16_t> buffer(static_cast<size_t>(std::min(chunk + m - 1, n - start)));
+    for (qsizetype from = start; from + m <= n; from += chunk) {
+        const qsizetype length = std::min(chunk + m - 1, n - from);
+        foldRange(subject, from, length, buffer.data());
+        const qsizetype found = ScanDown(QStringView(buffer.data(), length), foldedPattern, 0);
+        if (found)
+            return from + found;
+    }
+    return 0;
+}
+
+qsizetype ScanUpCaseless(QStringView subject, QStringView foldedPattern, qsizetype start, qsizetype chunk)
+{
+    // As ScanDownCaseless, from the last candidate (the 0-based index start - 2) towards the start.
+    const qsizetype n = subject.size();
+    const qsizetype m = foldedPattern.size();
+    const qsizetype top = std::min(start - 2, n - m);
+    if (m == 0 || top < 0)
+        return 0;
+    chunk = std::max<qsizetype>(chunk, 1);
+    std::vector<char16_t> buffer(static_cast<size_t>(std::min(chunk, top + 1) + m - 1));
+    for (qsizetype high = top; high >= 0;) {
+        const qsizetype low = std::max<qsizetype>(0, high - chunk + 1);
+        const qsizetype length = high - low + m;
+        foldRange(subject, low, length, buffer.data());
+        const qsizetype found = ScanUp(QStringView(buffer.data(), length), foldedPattern, high - low + 2);
+        if (found)
+            return low + found;
+        high = low - 1;
+    }
+    return 0;
+}
+
+std::optional<qsizetype> FindStep(QStringView subject, qsizetype selStart, const SearchSettings &settings)
 {
     // Right after a find the selection starts at the match: move on by one, so that an
     // occurrence overlapping the previous one is found next.
@@ -231,13 +293,8 @@ std::optional<qsizetype> FindStep(QStringView subject, qsizetype selStart, const
                                             : ScanUp(subject, settings.FindText, start);
     } else {
         const QString pattern = FoldCase(settings.FindText);
-        QString ownFold;
-        if (!foldedSubject) {
-            ownFold = FoldCase(subject);
-            foldedSubject = &ownFold;
-        }
-        found = settings.FindDirection == 1 ? ScanDown(*foldedSubject, pattern, start)
-                                            : ScanUp(*foldedSubject, pattern, start);
+        found = settings.FindDirection == 1 ? ScanDownCaseless(subject, pattern, start)
+                                            : ScanUpCaseless(subject, pattern, start);
     }
     if (found == 0)
         return std::nullopt;

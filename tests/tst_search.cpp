@@ -16,6 +16,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <array>
 
 namespace {
 
@@ -45,6 +46,7 @@ private slots:
     void scans_data();
     void scans();
     void scansAgreeWithPlainSearch();
+    void caselessScansAgreeWithFoldedText();
     void newSearchTextRestartsAtCaret();
     void lastFoundStartSharedByWindows();
     void caseCacheFollowsEdits();
@@ -250,6 +252,46 @@ void tst_search::scansAgreeWithPlainSearch()
         const qsizetype top = std::min(start - 2, subject.size() - pattern.size());
         const qsizetype up = top < 0 ? 0 : subject.lastIndexOf(pattern, top) + 1;
         QCOMPARE(ScanUp(subject, pattern, start), up);
+    }
+}
+
+void tst_search::caselessScansAgreeWithFoldedText()
+{
+    // Ignoring case folds the text a stretch at a time: with stretches down to one character,
+    // matches across the seams, folds that depend on the next or the previous character
+    // (surrogate pairs) and characters with several folds must come out as with the whole text
+    // folded at once.
+    const QStringList alphabets = {QStringLiteral("aAb"), QStringLiteral("sSßẞ ſ"), QStringLiteral("kKKK"),
+                                   QStringLiteral("𐐀𐐨x"), QStringLiteral("あアⅡⅱＡａ")};
+    QRandomGenerator random(11);
+    for (int round = 0; round < 4000; ++round) {
+        const QString alphabet = alphabets[round % alphabets.size()];
+        const auto pick = [&](int length) {
+            QString out;
+            while (out.size() < length) {
+                const int i = static_cast<int>(random.bounded(alphabet.size()));
+                out += alphabet.at(i).isSurrogate() ? alphabet.mid(alphabet.at(i).isHighSurrogate() ? i : i - 1, 2) : alphabet.mid(i, 1);
+            }
+            // Now and then half a pair on its own, at either end.
+            if (round % 7 == 0)
+                out += QChar(0xD801);
+            if (round % 11 == 0)
+                out.prepend(QChar(0xDC00));
+            return out;
+        };
+        const QString subject = pick(static_cast<int>(random.bounded(round < 3900 ? 60 : 2000)));
+        QString pattern = pick(1 + static_cast<int>(random.bounded(4)));
+        if (round % 3 == 0 && subject.size() > 4) {
+            const qsizetype at = random.bounded(subject.size() - 2);
+            pattern = subject.mid(at, 1 + random.bounded(std::min<qsizetype>(6, subject.size() - at)));
+        }
+        const QString folded = FoldCase(subject);
+        const QString foldedPattern = FoldCase(pattern);
+        const qsizetype start = random.bounded(subject.size() + 2);
+        const qsizetype chunk = std::array<qsizetype, 5>{1, 2, 3, 7, 1 << 16}[static_cast<size_t>(round % 5)];
+        const QByteArray where = QStringLiteral("round %1, chunk %2").arg(round).arg(chunk).toUtf8();
+        QVERIFY2(ScanDownCaseless(subject, foldedPattern, start, chunk) == ScanDown(folded, foldedPattern, start), where);
+        QVERIFY2(ScanUpCaseless(subject, foldedPattern, start, chunk) == ScanUp(folded, foldedPattern, start), where);
     }
 }
 
