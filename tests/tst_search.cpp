@@ -50,6 +50,7 @@ private slots:
     void newSearchTextRestartsAtCaret();
     void lastFoundStartSharedByWindows();
     void caseCacheFollowsEdits();
+    void findsTheSameOnceTheTextIsLetGo();
     void noActiveDocumentDoesNothing();
 
     void dialogLooks();
@@ -375,6 +376,43 @@ void tst_search::caseCacheFollowsEdits()
     FindNext(*m_frame);
     QCOMPARE(m_fixture->desktop->messages.size(), 2);
     QCOMPARE(doc.Text1->SelStart(), 0);
+}
+
+void tst_search::findsTheSameOnceTheTextIsLetGo()
+{
+    // The whole text a search needs is let go once the document has been left alone; the next
+    // search puts it together again, edits made meanwhile included.
+    frmNotePad &doc = document(QStringLiteral("Alpha\r\nbeta ALPHA\nGamma\r"), 0);
+    SearchSettings &search = m_frame->State().Search;
+    const auto find = [&](const QString &text, qint16 matchCase, qint16 direction, int from) {
+        doc.Text1->setSelStart(from);
+        search.FindText = text;
+        search.FindMatchCase = matchCase;
+        search.FindDirection = direction;
+        search.FindRestart = true;
+        return FindNext(*m_frame) ? doc.Text1->SelStart() : -1;
+    };
+    QCOMPARE(find(QStringLiteral("alpha"), 0, 1, 1), 12);
+    QVERIFY(doc.Text1->Model().HoldsText());
+    QTRY_VERIFY_WITH_TIMEOUT(!doc.Text1->Model().HoldsText(), TextModel::kIdleTextMs + 5000);
+
+    QCOMPARE(find(QStringLiteral("alpha"), 0, 1, 1), 12);
+    QCOMPARE(find(QStringLiteral("ALPHA"), 1, 0, 20), 12);
+    QCOMPARE(find(QStringLiteral("gamma"), 0, 0, 26), 18);
+    QCOMPARE(doc.Text1->SelText(), QStringLiteral("Gamma"));
+
+    // Typed while the copy is gone, then while it is held again: both searches see the keys.
+    doc.Text1->setSelStart(0);
+    doc.Text1->Model().Text(); // held
+    QTest::keyClicks(doc.Text1, QStringLiteral("gAMMA "));
+    QCOMPARE(find(QStringLiteral("GAMMA"), 0, 1, 1), 24);
+    QTRY_VERIFY_WITH_TIMEOUT(!doc.Text1->Model().HoldsText(), TextModel::kIdleTextMs + 5000);
+    doc.Text1->setSelStart(0);
+    QTest::keyClick(doc.Text1, Qt::Key_Delete);
+    QCOMPARE(find(QStringLiteral("amma"), 0, 0, 30), 24);
+    QCOMPARE(find(QStringLiteral("AMMA"), 0, 0, 24), 0);
+    QCOMPARE(doc.Text1->Text(), QStringLiteral("AMMA Alpha\r\nbeta ALPHA\nGamma\r"));
+    QVERIFY(m_fixture->desktop->messages.isEmpty());
 }
 
 void tst_search::noActiveDocumentDoesNothing()
