@@ -289,7 +289,7 @@ void tst_search::caselessScansAgreeWithFoldedText()
         const QString folded = FoldCase(subject);
         const QString foldedPattern = FoldCase(pattern);
         const qsizetype start = random.bounded(subject.size() + 2);
-        const qsizetype chunk = std::array<qsizetype, 5>{1, 2, 3, 7, 1 << 16}[static_cast<size_t>(round % 5)];
+        const qsizetype chunk = std::array<qsizetype, 5>{1, 2, 3, 7, 1 << 16}[static_cast<size_t>(round / 5 % 5)];
         const QByteArray where = QStringLiteral("round %1, chunk %2").arg(round).arg(chunk).toUtf8();
         QVERIFY2(ScanDownCaseless(subject, foldedPattern, start, chunk) == ScanDown(folded, foldedPattern, start), where);
         QVERIFY2(ScanUpCaseless(subject, foldedPattern, start, chunk) == ScanUp(folded, foldedPattern, start), where);
