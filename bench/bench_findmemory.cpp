@@ -35,11 +35,12 @@ namespace {
 const char *const kSideVariable = "KORVI_FINDMEMORY_SIDE";
 const char *const kFileVariable = "KORVI_FINDMEMORY_FILE";
 
-// The resident set in KiB, after what the allocator keeps unused has gone back.
-long SettledResidentKb()
+// The resident set in KiB, after what the allocator keeps unused has gone back (unless untrimmed).
+long SettledResidentKb(bool untrimmed = false)
 {
     QCoreApplication::processEvents();
-    malloc_trim(0);
+    if (!untrimmed)
+        malloc_trim(0);
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
@@ -59,7 +60,8 @@ void LeaveAlone()
 }
 
 // One side, in a program of its own: prints the KiB after the load, right after the find and
-// after the while, and the milliseconds of the find.
+// after the while, the milliseconds of the find, and the KiB right after the find before the
+// allocator was asked to give anything back.
 int RunSide(int argc, char *argv[], const QByteArray &side, const QString &path)
 {
     QApplication app(argc, argv);
@@ -83,9 +85,10 @@ int RunSide(int argc, char *argv[], const QByteArray &side, const QString &path)
         if (!FindNext(frame) || document->Text1->SelText() != QLatin1String("Needle"))
             return 1;
         const double ms = timer.nsecsElapsed() / 1e6;
+        const long untrimmed = SettledResidentKb(true);
         found = SettledResidentKb();
         LeaveAlone();
-        std::printf("%ld %ld %ld %.1f\n", loaded, found, SettledResidentKb(), ms);
+        std::printf("%ld %ld %ld %.1f %ld\n", loaded, found, SettledResidentKb(), ms, untrimmed);
         std::fflush(stdout);
         std::_Exit(0); // what is measured is measured; tearing down the frame is not
     }
@@ -117,9 +120,10 @@ int RunSide(int argc, char *argv[], const QByteArray &side, const QString &path)
     if (!bare->find(QStringLiteral("NEEDLE")) || bare->textCursor().selectedText() != QLatin1String("Needle"))
         return 1;
     const double ms = timer.nsecsElapsed() / 1e6;
+    const long untrimmed = SettledResidentKb(true);
     found = SettledResidentKb();
     LeaveAlone();
-    std::printf("%ld %ld %ld %.1f\n", loaded, found, SettledResidentKb(), ms);
+    std::printf("%ld %ld %ld %.1f %ld\n", loaded, found, SettledResidentKb(), ms, untrimmed);
     std::fflush(stdout);
     std::_Exit(0);
 }
@@ -133,7 +137,7 @@ class bench_findmemory : public QObject {
 
     // Runs one side in a program of its own; false when it gave no figures.
     struct Figures {
-        double loaded = 0, found = 0, idle = 0, ms = 0;
+        double loaded = 0, found = 0, idle = 0, ms = 0, untrimmed = 0;
     };
     bool runSide(const char *side, const QString &path, Figures &out)
     {
@@ -146,9 +150,10 @@ class bench_findmemory : public QObject {
         if (!child.waitForFinished(300000) || child.exitCode() != 0)
             return false;
         const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
-        if (figures.size() != 4)
+        if (figures.size() != 5)
             return false;
-        out = {figures[0].toLong() / 1024.0, figures[1].toLong() / 1024.0, figures[2].toLong() / 1024.0, figures[3].toDouble()};
+        out = {figures[0].toLong() / 1024.0, figures[1].toLong() / 1024.0, figures[2].toLong() / 1024.0, figures[3].toDouble(),
+               figures[4].toLong() / 1024.0};
         return out.loaded > 0 && out.found > 0 && out.idle > 0;
     }
 
@@ -165,7 +170,7 @@ private slots:
         file.close();
 
         const int rounds = BenchRounds("KORVI_FINDMEMORY_ROUNDS", 3);
-        std::vector<double> o[4], f[4];
+        std::vector<double> o[5], f[5];
         std::printf("Resident MiB after malloc_trim, 20 MB document, each side in a program of its own:\n");
         for (int round = 0; round < rounds; ++round) {
             for (int k = 0; k < 2; ++k) {
@@ -177,6 +182,7 @@ private slots:
                 into[1].push_back(figures.found);
                 into[2].push_back(figures.idle);
                 into[3].push_back(figures.ms);
+                into[4].push_back(figures.untrimmed);
                 std::printf("  round %d %-5s loaded %6.1f  right after the find %6.1f  left alone %6.1f  (find %.0f ms)\n",
                             round + 1, ours ? "ours" : "floor", figures.loaded, figures.found, figures.idle, figures.ms);
             }
@@ -188,6 +194,7 @@ private slots:
                         ours / floor, floor, lo, hi, limit <= 0 ? "-" : ours <= limit * floor ? "ok" : "MISSED");
         };
         row("memory: 20 MB, after loading", 0, "-", 0);
+        row("memory: 20 MB, right after a Find ignoring case, untrimmed", 4, "-", 0);
         row("memory: 20 MB, right after a Find ignoring case", 1, "-", 0);
         row("memory: 20 MB, a Find ignoring case, then left alone", 2, "<=1.15x floor after its find", 1.15);
         std::printf("@result\tbench_findmemory::firstFind/20 MB\t%.1f\tms\t-\t%.2fx floor's find (%.1f ms)\t-\n", Median(o[3]),
