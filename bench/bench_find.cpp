@@ -1,6 +1,6 @@
 // One search step over a 20 MB document whose only match lies at its far end, so that every
 // step scans the whole text. Targets: under 10 ms per step matching case, under 50 ms ignoring
-// case (the case-folded copy of the text is kept between steps until the text changes).
+// case (the text is folded a stretch at a time as it is scanned; no folded copy is kept).
 
 #include "support/FrameFixture.h"
 
@@ -73,7 +73,7 @@ private slots:
     }
     void ignoreCaseDown()
     {
-        step(0, 0, 1, QStringLiteral("NEEDLE")); // folds the text once
+        step(0, 0, 1, QStringLiteral("NEEDLE")); // puts the whole text together once
         QBENCHMARK { step(0, 0, 1, QStringLiteral("NEEDLE")); }
         QCOMPARE(m_doc->Text1->SelText(), QStringLiteral("Needle"));
     }
@@ -101,7 +101,7 @@ private slots:
     }
     void ignoreCaseDownAfterEdit()
     {
-        // A change made through the selection is folded in place, not the whole text again.
+        // A change made through the selection is made in place in the whole text, which is not put together again.
         QBENCHMARK {
             m_doc->Text1->setSelStart(0);
             m_doc->Text1->setSelText(QStringLiteral("x"));

@@ -1,6 +1,6 @@
 // Replace All over a 20 MB document with 100,000 matches, as the Replace dialog's button runs it:
-// one change of the text box, undone in one step. Target: under 1 s, matching case or not (the
-// case-folded copy of the text follows the change in place).
+// one change of the text box, undone in one step. Target: under 1 s, matching case or not (a
+// case-folded copy of the text is made for the command and let go after it).
 
 #include "support/FrameFixture.h"
 

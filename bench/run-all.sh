@@ -4,7 +4,8 @@
 #     the median of the per-iteration figures of those runs;
 #   - benchmarks that take their own medians print "@result" lines and run once;
 #   - bench/startup.sh under Xvfb (STARTUP_RUNS launches per program, default 15);
-#   - bench/typing.sh under Xvfb (TYPING_KEYS keys per program and case, default 200).
+#   - bench/typing.sh under Xvfb (TYPING_KEYS keys per program and case, default 200);
+#   - bench/resize.sh under Xvfb and openbox (RESIZE_ROUNDS resizes per program, default 15).
 # Usage: bench/run-all.sh [build folder] [QtTest options...]
 set -uo pipefail
 build=${1:-build-bench}
@@ -106,6 +107,16 @@ if command -v Xvfb > /dev/null; then
   bash "$here/typing.sh" "$build" "${TYPING_KEYS:-200}" > "$work/typing.out" || rc=1
   grep -v '^@result' "$work/typing.out"
   grep '^@result' "$work/typing.out" >> "$work/results"
+fi
+
+echo "== resize"
+if command -v Xvfb > /dev/null && command -v openbox > /dev/null; then
+  bash "$here/resize.sh" "$build" "${RESIZE_ROUNDS:-15}" > "$work/resize.out" || rc=1
+  grep -v '^@result' "$work/resize.out"
+  grep '^@result' "$work/resize.out" >> "$work/results"
+else
+  echo "Xvfb or openbox is not installed; the resize left out" >&2
+  rc=1
 fi
 
 echo

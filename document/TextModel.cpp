@@ -5,6 +5,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <algorithm>
 
 using namespace LineBreaks;
@@ -30,6 +31,10 @@ TextModel::TextModel(QTextDocument *document, QObject *parent)
     m_document->documentLayout();
     rebuildKinds();
     connect(m_document, &QTextDocument::contentsChange, this, &TextModel::onContentsChange);
+    m_textIdle = new QTimer(this);
+    m_textIdle->setSingleShot(true);
+    m_textIdle->setInterval(kIdleTextMs);
+    connect(m_textIdle, &QTimer::timeout, this, [this] { dropText(); });
 }
 
 void TextModel::onContentsChange(int position, int removed, int added)
@@ -581,6 +586,7 @@ QString TextModel::Text() const
         m_hasText = true;
     }
     m_textRevision = m_revision;
+    m_textIdle->start();
     return m_text;
 }
 

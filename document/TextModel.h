@@ -13,6 +13,7 @@
 class QTextBlock;
 class QTextCursor;
 class QTextDocument;
+class QTimer;
 
 // The text of a document as every command sees it, over the QTextDocument a text box shows:
 //  - Text() is the whole text; a line break is whatever the text was given with (CR LF, LF or
@@ -30,6 +31,11 @@ public:
 
     QString Text() const;
     int TextLength() const;
+    // The whole text that Text() puts together is kept, and followed through the edits, while it
+    // is asked for; once it has not been for this long it is let go (a long text would otherwise
+    // stay in memory twice, beside the document's own) and put together again when next needed.
+    static constexpr int kIdleTextMs = 10000;
+    bool HoldsText() const { return m_hasText; }
     // The text given in pieces: next() gives each in turn and nothing after the last. Nothing is
     // left to undo.
     void SetTextInPieces(const std::function<std::optional<QString>()> &next);
@@ -199,6 +205,7 @@ private:
     mutable QString m_text;
     mutable bool m_hasText = false;
     mutable quint64 m_textRevision = 0;
+    QTimer *m_textIdle = nullptr;
     // A stretch of the document as it is now: [start, start + text.size()), breaks as U+2029.
     struct Kept {
         bool valid = false;

@@ -35,8 +35,11 @@ qsizetype ScanDown(QStringView subject, QStringView pattern, qsizetype start);
 // occurs in full; 0 when none does.
 qsizetype ScanUp(QStringView subject, QStringView pattern, qsizetype start);
 
+// ScanDown(FoldCase(subject), foldedPattern, start) and the same for ScanUp, folding chunk
+// characters of the subject at a time: no folded copy of the whole subject is made or kept.
+qsizetype ScanDownCaseless(QStringView subject, QStringView foldedPattern, qsizetype start, qsizetype chunk = 1 << 16);
+qsizetype ScanUpCaseless(QStringView subject, QStringView foldedPattern, qsizetype start, qsizetype chunk = 1 << 16);
+
 // The new selection start after a successful step (the selection then spans FindText), or
-// nothing when there is no further match. foldedSubject, when given, must be FoldCase(subject):
-// callers that search the same text again keep it to save folding it each time.
-std::optional<qsizetype> FindStep(QStringView subject, qsizetype selStart, const SearchSettings &settings,
-                                  const QString *foldedSubject = nullptr);
+// nothing when there is no further match.
+std::optional<qsizetype> FindStep(QStringView subject, qsizetype selStart, const SearchSettings &settings);

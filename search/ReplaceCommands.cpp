@@ -71,10 +71,11 @@ int ReplaceAll(Editor &editor, const QString &replacement)
         if (search.FindMatchCase != 0) {
             result = ReplaceAllIn(text, text, search.FindText, replacement);
         } else {
-            // A pattern with kana or kanji in it needs no folded copy of the whole text.
+            // A pattern with kana or kanji in it needs no folded copy of the whole text; any
+            // other is compared with one made for this command alone and let go after it.
             const QString pattern = FoldCase(search.FindText);
             std::optional<ReplaceAllResult> caseless = ReplaceAllCaselessIn(text, pattern, replacement);
-            result = caseless ? std::move(*caseless) : ReplaceAllIn(text, FoldedText(area), pattern, replacement);
+            result = caseless ? std::move(*caseless) : ReplaceAllIn(text, FoldCase(text), pattern, replacement);
         }
     }
     if (result.count == 0) {

@@ -3,8 +3,6 @@
 #include <optional>
 
 class Editor;
-class QString;
-class TextArea;
 
 // Ctrl+F: the Find dialog over the active document.
 void FindCommand(Editor &editor);
@@ -13,5 +11,3 @@ void FindNextCommand(Editor &editor);
 // One search step on the active document, with the run-wide search settings; a given
 // direction (1 down, 0 up) takes the place of theirs. False when nothing was found.
 bool FindNext(Editor &editor, std::optional<int> direction = std::nullopt);
-// The text area's text, case-folded for searching without matching case; kept until it changes.
-const QString &FoldedText(TextArea *area);

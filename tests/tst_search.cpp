@@ -16,6 +16,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <array>
 
 namespace {
 
@@ -45,9 +46,11 @@ private slots:
     void scans_data();
     void scans();
     void scansAgreeWithPlainSearch();
+    void caselessScansAgreeWithFoldedText();
     void newSearchTextRestartsAtCaret();
     void lastFoundStartSharedByWindows();
     void caseCacheFollowsEdits();
+    void findsTheSameOnceTheTextIsLetGo();
     void noActiveDocumentDoesNothing();
 
     void dialogLooks();
@@ -253,6 +256,46 @@ void tst_search::scansAgreeWithPlainSearch()
     }
 }
 
+void tst_search::caselessScansAgreeWithFoldedText()
+{
+    // Ignoring case folds the text a stretch at a time: with stretches down to one character,
+    // matches across the seams, folds that depend on the next or the previous character
+    // (surrogate pairs) and characters with several folds must come out as with the whole text
+    // folded at once.
+    const QStringList alphabets = {QStringLiteral("aAb"), QStringLiteral("sSßẞ ſ"), QStringLiteral("kKKK"),
+                                   QStringLiteral("𐐀𐐨x"), QStringLiteral("あアⅡⅱＡａ")};
+    QRandomGenerator random(11);
+    for (int round = 0; round < 4000; ++round) {
+        const QString alphabet = alphabets[round % alphabets.size()];
+        const auto pick = [&](int length) {
+            QString out;
+            while (out.size() < length) {
+                const int i = static_cast<int>(random.bounded(alphabet.size()));
+                out += alphabet.at(i).isSurrogate() ? alphabet.mid(alphabet.at(i).isHighSurrogate() ? i : i - 1, 2) : alphabet.mid(i, 1);
+            }
+            // Now and then half a pair on its own, at either end.
+            if (round % 7 == 0)
+                out += QChar(0xD801);
+            if (round % 11 == 0)
+                out.prepend(QChar(0xDC00));
+            return out;
+        };
+        const QString subject = pick(static_cast<int>(random.bounded(round < 3900 ? 60 : 2000)));
+        QString pattern = pick(1 + static_cast<int>(random.bounded(4)));
+        if (round % 3 == 0 && subject.size() > 4) {
+            const qsizetype at = random.bounded(subject.size() - 2);
+            pattern = subject.mid(at, 1 + random.bounded(std::min<qsizetype>(6, subject.size() - at)));
+        }
+        const QString folded = FoldCase(subject);
+        const QString foldedPattern = FoldCase(pattern);
+        const qsizetype start = random.bounded(subject.size() + 2);
+        const qsizetype chunk = std::array<qsizetype, 5>{1, 2, 3, 7, 1 << 16}[static_cast<size_t>(round / 5 % 5)];
+        const QByteArray where = QStringLiteral("round %1, chunk %2").arg(round).arg(chunk).toUtf8();
+        QVERIFY2(ScanDownCaseless(subject, foldedPattern, start, chunk) == ScanDown(folded, foldedPattern, start), where);
+        QVERIFY2(ScanUpCaseless(subject, foldedPattern, start, chunk) == ScanUp(folded, foldedPattern, start), where);
+    }
+}
+
 void tst_search::newSearchTextRestartsAtCaret()
 {
     frmNotePad &doc = document(QStringLiteral("abab"), 0);
@@ -333,6 +376,43 @@ void tst_search::caseCacheFollowsEdits()
     FindNext(*m_frame);
     QCOMPARE(m_fixture->desktop->messages.size(), 2);
     QCOMPARE(doc.Text1->SelStart(), 0);
+}
+
+void tst_search::findsTheSameOnceTheTextIsLetGo()
+{
+    // The whole text a search needs is let go once the document has been left alone; the next
+    // search puts it together again, edits made meanwhile included.
+    frmNotePad &doc = document(QStringLiteral("Alpha\r\nbeta ALPHA\nGamma\r"), 0);
+    SearchSettings &search = m_frame->State().Search;
+    const auto find = [&](const QString &text, qint16 matchCase, qint16 direction, int from) {
+        doc.Text1->setSelStart(from);
+        search.FindText = text;
+        search.FindMatchCase = matchCase;
+        search.FindDirection = direction;
+        search.FindRestart = true;
+        return FindNext(*m_frame) ? doc.Text1->SelStart() : -1;
+    };
+    QCOMPARE(find(QStringLiteral("alpha"), 0, 1, 1), 12);
+    QVERIFY(doc.Text1->Model().HoldsText());
+    QTRY_VERIFY_WITH_TIMEOUT(!doc.Text1->Model().HoldsText(), TextModel::kIdleTextMs + 5000);
+
+    QCOMPARE(find(QStringLiteral("alpha"), 0, 1, 1), 12);
+    QCOMPARE(find(QStringLiteral("ALPHA"), 1, 0, 20), 12);
+    QCOMPARE(find(QStringLiteral("gamma"), 0, 0, 26), 18);
+    QCOMPARE(doc.Text1->SelText(), QStringLiteral("Gamma"));
+
+    // Typed while the copy is gone, then while it is held again: both searches see the keys.
+    doc.Text1->setSelStart(0);
+    doc.Text1->Model().Text(); // held
+    QTest::keyClicks(doc.Text1, QStringLiteral("gAMMA "));
+    QCOMPARE(find(QStringLiteral("GAMMA"), 0, 1, 1), 24);
+    QTRY_VERIFY_WITH_TIMEOUT(!doc.Text1->Model().HoldsText(), TextModel::kIdleTextMs + 5000);
+    doc.Text1->setSelStart(0);
+    QTest::keyClick(doc.Text1, Qt::Key_Delete);
+    QCOMPARE(find(QStringLiteral("amma"), 0, 0, 30), 24);
+    QCOMPARE(find(QStringLiteral("AMMA"), 0, 0, 24), 0);
+    QCOMPARE(doc.Text1->Text(), QStringLiteral("AMMA Alpha\r\nbeta ALPHA\nGamma\r"));
+    QVERIFY(m_fixture->desktop->messages.isEmpty());
 }
 
 void tst_search::noActiveDocumentDoesNothing()
