@@ -115,10 +115,12 @@ void TextArea::ReplaceRange(int start, int end, const QString &text)
     select(caret, caret);
 }
 
-void TextArea::ReplacePieces(int start, int end, const QString &text, const std::vector<Piece> &pieces)
+void TextArea::ApplyChange(std::shared_ptr<const TextChange> change)
 {
-    m_model.ReplacePieces(start, end, text, pieces);
-    const int caret = start + static_cast<int>(text.size());
+    if (!change || change->ChangesNothing())
+        return;
+    const int caret = static_cast<int>(change->NewEnd());
+    m_model.ApplyChange(std::move(change));
     select(caret, caret);
 }
 
