@@ -6,6 +6,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 using namespace LineBreaks;
@@ -293,7 +294,7 @@ void TextModel::applyChange(const std::shared_ptr<const TextChange> &change, boo
     // Touching one piece of the document costs about what filling in this many characters anew
     // does (bench_replace); touching each also leaves a fragment of the document's own behind.
     // A few pieces are touched however short the text.
-    constexpr qsizetype kPieceCost = 32;
+    constexpr qsizetype kPieceCost = 64;
     constexpr qsizetype kFewPieces = 4096;
     if (change->Count() > kFewPieces && change->Count() > TextLength() / kPieceCost)
         changeByFilling(change, inverse);
@@ -319,15 +320,17 @@ void TextModel::changeInPlaces(const std::shared_ptr<const TextChange> &change, 
     std::vector<int> kinds;
     QTextBlock block = m_document->findBlock(ToDocumentPosition(static_cast<int>(change->Start())));
     int blockStart = blockModelStart(block);
+    int blockPosition = block.position(); // asked once: the block's own answer climbs its tree
     int keptFrom = std::numeric_limits<int>::max(); // breaks from here on lie between pieces
     const auto nextStart = [&] {
         return blockStart + block.length() - 1 + (kindOf(block) == CarriageReturnLineFeed ? 2 : 1);
     };
     const auto moveTo = [&](qsizetype position, bool keep) {
         while (block.next().isValid() && nextStart() <= position) {
-            if (keep && block.position() + block.length() - 1 >= keptFrom)
+            if (keep && blockPosition + block.length() - 1 >= keptFrom)
                 kinds.push_back(kindOf(block));
             blockStart = nextStart();
+            blockPosition += block.length();
             block = block.next();
         }
     };
@@ -340,14 +343,14 @@ void TextModel::changeInPlaces(const std::shared_ptr<const TextChange> &change, 
         // break, keeping the half it does not replace.
         moveTo(piece.start, true);
         int offset = static_cast<int>(piece.start) - blockStart;
-        int from = block.position() + std::min(offset, block.length() - 1);
+        int from = blockPosition + std::min(offset, block.length() - 1);
         const bool keptCr = offset > block.length() - 1;
         if (keptCr)
             text.prepend(QLatin1Char('\r'));
         const int modelFrom = static_cast<int>(piece.start) - (offset > block.length() - 1 ? 1 : 0);
         moveTo(piece.start + piece.oldLength, false);
         offset = static_cast<int>(piece.start + piece.oldLength) - blockStart;
-        int to = block.position() + std::min(offset, block.length() - 1);
+        int to = blockPosition + std::min(offset, block.length() - 1);
         if (offset > block.length() - 1) {
             ++to;
             text.append(QLatin1Char('\n'));
@@ -639,32 +642,35 @@ int TextModel::blockModelStart(const QTextBlock &block) const
 QString TextModel::buildText() const
 {
     // The raw text has one paragraph separator between blocks; copying it in runs between the
-    // separators is far cheaper than asking every block for its text.
-    const QString raw = m_document->toRawText();
-    QString out(raw.size() + m_kinds.Wide(), Qt::Uninitialized);
-    const QChar *from = raw.constData();
-    const QChar *const end = from + raw.size();
-    QChar *to = out.data();
-    QChar *const outEnd = to + out.size();
-    m_kinds.ForEach([&](uint8_t kind) {
-        if (kind == NoBreak)
-            return; // the last block
-        const QChar *sep = std::find(from, end, QChar(QChar::ParagraphSeparator));
-        const qsizetype run = std::min<qsizetype>(sep - from, outEnd - to);
-        std::copy(from, from + run, to);
-        to += run;
-        from = sep == end ? end : sep + 1;
-        if (kind == CarriageReturnLineFeed && outEnd - to >= 2) {
-            *to++ = QLatin1Char('\r');
-            *to++ = QLatin1Char('\n');
-        } else if (to < outEnd) {
-            *to++ = Character(kind);
+    // separators is far cheaper than asking every block for its text. The runs move up in place,
+    // from the last to the first, each by the CR LFs before it: no second copy of the text.
+    QString out = m_document->toRawText();
+    const qsizetype rawSize = out.size();
+    out.resize(rawSize + m_kinds.Wide());
+    QChar *d = out.data();
+    qsizetype read = rawSize;     // [i + 1, read) is the run after the separator at i
+    qsizetype write = out.size(); // where that run ends once moved
+    int line = m_kinds.Size() - 1;
+    for (qsizetype i = rawSize; i-- > 0 && line > 0;) {
+        if (d[i] != QChar(QChar::ParagraphSeparator))
+            continue;
+        const qsizetype run = read - (i + 1);
+        write -= run;
+        std::memmove(d + write, d + i + 1, static_cast<size_t>(run) * sizeof(QChar));
+        const int kind = m_kinds.At(--line);
+        if (kind == CarriageReturnLineFeed) {
+            d[--write] = QLatin1Char('\n');
+            d[--write] = QLatin1Char('\r');
+        } else {
+            d[--write] = Character(kind);
         }
-    });
-    const qsizetype run = std::min<qsizetype>(end - from, outEnd - to);
-    std::copy(from, from + run, to);
-    to += run;
-    out.truncate(to - out.constData());
+        read = i;
+    }
+    // What is left, the first line, stands where it was unless the kinds were not all found.
+    if (write > read) {
+        std::memmove(d + write - read, d, static_cast<size_t>(read) * sizeof(QChar));
+        out.remove(0, write - read);
+    }
     return out;
 }
 
