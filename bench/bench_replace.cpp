@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QTest>
 #include <cstdio>
+#include <algorithm>
 #include <malloc.h>
 #include <vector>
 
@@ -188,57 +189,76 @@ private slots:
     {
         QFETCH(qsizetype, characters);
         frmVeltrin &frame = m_bench.frame();
-        CloseAll(frame);
-        frame.NewDocument();
-        frmNotePad *doc = frame.ActiveDocument();
-        QVERIFY(doc);
-        TextArea *area = doc->Text1;
-        const QString line = QString(80, QLatin1Char('a')) + QStringLiteral("\r\n");
-        QString text;
-        text.reserve(characters);
-        while (text.size() + line.size() <= characters)
-            text += line;
-        area->setText(text);
-        const size_t hash = qHash(text);
-        const qsizetype matches = text.count(QLatin1Char('a'));
-        text = QString(); // the document holds the text; the bench keeps none of its own
-        const double loaded = SettledMiB();
-        ResetPeak();
-        QElapsedTimer timer;
-        timer.start();
-        const int count = replaceAll(QStringLiteral("a"), QStringLiteral("b"));
-        const double ms = timer.nsecsElapsed() / 1e6;
-        const double peak = StatusMiB("VmHWM:");
-        QCOMPARE(count, matches);
-        const double textMiB = area->TextLength() * 2.0 / (1024 * 1024);
-        const double growth = peak - loaded;
-
-        // The floor: a bare box given the result.
-        QString result = area->Text();
-        QCOMPARE(result.count(QLatin1Char('b')), matches);
-        QElapsedTimer floorTimer;
-        floorTimer.start();
-        LoadIntoBareBox(area->font(), area->size(), result);
-        const double floor = floorTimer.nsecsElapsed() / 1e6;
-        result = QString();
-
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
-        std::printf("every character of %s (%lld matches): %.0f ms (floor %.0f ms), peak %.1f MiB over %.1f MiB loaded\n",
-                    qPrintable(tag), static_cast<long long>(matches), ms, floor, growth, loaded);
-        const bool timed = characters < 10 * 1024 * 1024;
+        const int rounds = BenchRounds("KORVI_REPLACE_ROUNDS", 3);
+        std::vector<double> msList, floorList, growthList;
+        double textMiB = 0;
+        for (int round = 0; round < rounds; ++round) {
+            CloseAll(frame);
+            frame.NewDocument();
+            frmNotePad *doc = frame.ActiveDocument();
+            QVERIFY(doc);
+            TextArea *area = doc->Text1;
+            {
+                const QString line = QString(80, QLatin1Char('a')) + QStringLiteral("\r\n");
+                QString text;
+                text.reserve(characters);
+                while (text.size() + line.size() <= characters)
+                    text += line;
+                area->setText(text);
+            } // the document holds the text; the bench keeps none of its own
+            const size_t hash = qHash(area->Text());
+            const qsizetype matches = area->Text().count(QLatin1Char('a'));
+            area->setText(area->Text()); // as loaded: no whole copy of the text kept yet
+            const double loaded = SettledMiB();
+            ResetPeak();
+            QElapsedTimer timer;
+            timer.start();
+            const int count = replaceAll(QStringLiteral("a"), QStringLiteral("b"));
+            const double ms = timer.nsecsElapsed() / 1e6;
+            const double peak = StatusMiB("VmHWM:");
+            QCOMPARE(count, matches);
+            textMiB = area->TextLength() * 2.0 / (1024 * 1024);
+
+            // The floor: a bare box given the result.
+            double floor = 0;
+            {
+                const QString result = area->Text();
+                QCOMPARE(result.count(QLatin1Char('b')), matches);
+                QElapsedTimer floorTimer;
+                floorTimer.start();
+                LoadIntoBareBox(area->font(), area->size(), result);
+                floor = floorTimer.nsecsElapsed() / 1e6;
+            }
+            std::printf("  %s, round %d (%lld matches): %.0f ms (floor %.0f ms, %.2fx), peak %.1f MiB over %.1f MiB loaded\n",
+                        qPrintable(tag), round + 1, static_cast<long long>(matches), ms, floor, ms / floor, peak - loaded, loaded);
+            msList.push_back(ms);
+            floorList.push_back(floor);
+            growthList.push_back(peak - loaded);
+
+            // Undo gives back the exact text, redo the result again.
+            area->Undo();
+            QCOMPARE(qHash(area->Text()), hash);
+            area->Redo();
+            QCOMPARE(area->Text().count(QLatin1Char('b')), matches);
+            CloseAll(frame);
+        }
+        const auto spread = [](const std::vector<double> &values) {
+            return QStringLiteral("%1-%2").arg(*std::min_element(values.begin(), values.end()), 0, 'f', 1)
+                .arg(*std::max_element(values.begin(), values.end()), 0, 'f', 1);
+        };
+        const double ms = Median(msList);
+        const double floor = Median(floorList);
+        const double growth = Median(growthList);
+        const bool timed = characters >= 10 * 1024 * 1024;
         Result(QStringLiteral("bench_replace::everyCharacter/") + tag, ms, "ms",
-               timed ? QStringLiteral("-") : QStringLiteral("< 10000 ms"),
-               QStringLiteral("%1x floor (%2 ms)").arg(ms / floor, 0, 'f', 2).arg(floor, 0, 'f', 0), timed || ms < 10000);
+               timed ? QStringLiteral("< 10000 ms") : QStringLiteral("-"),
+               QStringLiteral("%1x floor (%2 ms); spread %3 ms").arg(ms / floor, 0, 'f', 2).arg(floor, 0, 'f', 0).arg(spread(msList)),
+               !timed || ms < 10000);
         Result(QStringLiteral("bench_replace::everyCharacterPeak/") + tag, growth, "MiB",
                QStringLiteral("<= 3x the text (%1 MiB)").arg(textMiB, 0, 'f', 1),
-               QStringLiteral("%1x the text").arg(growth / textMiB, 0, 'f', 2), growth <= 3 * textMiB);
-
-        // Undo gives back the exact text, redo the result again.
-        area->Undo();
-        QCOMPARE(qHash(area->Text()), hash);
-        area->Redo();
-        QCOMPARE(area->Text().count(QLatin1Char('b')), matches);
-        CloseAll(frame);
+               QStringLiteral("%1x the text; spread %2 MiB").arg(growth / textMiB, 0, 'f', 2).arg(spread(growthList)),
+               growth <= 3 * textMiB);
     }
 
     void replaceAll()

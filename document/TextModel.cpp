@@ -223,8 +223,8 @@ void TextModel::finishChange(quint64 before, const std::shared_ptr<const TextCha
     UndoHistory::Step step;
     step.start = start;
     step.change = change;
-    step.anchorBefore = m_selAnchor;
-    step.positionBefore = m_selPosition;
+    step.anchorBefore = m_selectionBefore.anchor;
+    step.positionBefore = m_selectionBefore.position;
     record(std::move(step));
 }
 
@@ -291,6 +291,8 @@ void TextModel::ApplyChange(std::shared_ptr<const TextChange> change)
 
 void TextModel::applyChange(const std::shared_ptr<const TextChange> &change, bool inverse)
 {
+    // The selection an undo gives back is the one from before: the edits move the caret.
+    m_selectionBefore = Selection{m_selAnchor, m_selPosition};
     // Touching one piece of the document costs about what filling in this many characters anew
     // does (bench_replace); touching each also leaves a fragment of the document's own behind.
     // A few pieces are touched however short the text.

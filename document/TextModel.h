@@ -195,6 +195,7 @@ private:
     };
     std::optional<KnownChange> m_knownChange;
     quint64 m_knownBefore = 0; // the revision before it
+    Selection m_selectionBefore; // before the change of many pieces being made
     int m_selAnchor = 0;
     int m_selPosition = 0;
     UndoHistory m_history;

@@ -282,6 +282,20 @@ void tst_replace::replaceAllThenOneUndo_data()
         QTest::addRow("%s, an empty line", name) << text << b + b << " / "
             << QStringLiteral("Dear Ito,") + b + QStringLiteral("ito / Yours, Ito") + b;
     }
+    // Mixed breaks, every kind kept.
+    QTest::newRow("mixed, every character to nothing") << QStringLiteral("ab\r\nab\nab\rab") << "a" << ""
+        << QStringLiteral("b\r\nb\nb\rb");
+    QTest::newRow("mixed, the first and last characters") << QStringLiteral("xa\r\nb\nc\rx") << "x" << "yy"
+        << QStringLiteral("yya\r\nb\nc\ryy");
+    QTest::newRow("mixed, across a CR LF") << QStringLiteral("abc\r\nd\ne\r\nf\rg") << "e\r\nf" << "-"
+        << QStringLiteral("abc\r\nd\n-\rg");
+    // More matches than the document is edited piece by piece for: it is filled anew.
+    QString many, manyAfter;
+    for (int i = 0; i < 3000; ++i) {
+        many += QStringLiteral("ab\r\nA\n");
+        manyAfter += QStringLiteral("-b\r\n-\n");
+    }
+    QTest::newRow("every a of a long text") << many << "a" << "-" << manyAfter;
 }
 
 void tst_replace::replaceAllThenOneUndo()
