@@ -1,7 +1,7 @@
 // Each conversion of 編集 → 変換 on a 20 MB selection of mixed Japanese text, as the menu entry
 // runs it: one change of the text box, undone in one step. Target: under 1 s each.
 
-#include "support/FrameFixture.h"
+#include "BenchFrame.h"
 
 #include "document/EditCommands.h"
 #include "document/TextArea.h"
@@ -10,25 +10,23 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <vector>
 
+Q_DECLARE_METATYPE(TextConversion)
+
 class bench_convert : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_settingsDir;
-    FrameFixture *m_fixture = nullptr;
+    BenchFrame m_frame;
     frmNotePad *m_doc = nullptr;
 
 private slots:
     void initTestCase()
     {
-        UseSettingsFolder(m_settingsDir.path());
-        m_fixture = new FrameFixture;
-        m_fixture->start();
-        m_doc = m_fixture->frame->ActiveDocument();
+        m_frame.start();
+        m_doc = m_frame.frame().ActiveDocument();
         // Every conversion finds plenty to change in each line.
         const QString line = QStringLiteral("吾輩はネコである。ﾅﾏｴはまだ無い。ｶﾞｯｺｳ abc ＡＢＣ 12345 ひらがな カタカナ\r\n");
         QString text;
@@ -38,18 +36,24 @@ private slots:
         m_doc->Text1->setText(text);
         QCoreApplication::processEvents();
     }
-    void cleanupTestCase() { delete m_fixture; }
+    void cleanupTestCase() { m_frame.stop(); }
 
+    // Tags in ASCII, so that every console and bench/run-all.sh read them alike.
     void convertAll_data()
     {
-        QTest::addColumn<int>("entry");
-        for (size_t i = 0; i < frmNotePad::kConversions.size(); ++i)
-            QTest::newRow(qPrintable(QString::fromUtf16(frmNotePad::kConversions[i].caption))) << static_cast<int>(i);
+        QTest::addColumn<TextConversion>("conversion");
+        QTest::newRow("full to half alphanumeric") << TextConversion::FullToHalfAlphanumeric;
+        QTest::newRow("half to full alphanumeric") << TextConversion::HalfToFullAlphanumeric;
+        QTest::newRow("half to full kana") << TextConversion::HalfToFullKana;
+        QTest::newRow("full to half kana") << TextConversion::FullToHalfKana;
+        QTest::newRow("hiragana to katakana") << TextConversion::HiraganaToKatakana;
+        QTest::newRow("katakana to hiragana") << TextConversion::KatakanaToHiragana;
+        QTest::newRow("upper") << TextConversion::Upper;
+        QTest::newRow("lower") << TextConversion::Lower;
     }
     void convertAll()
     {
-        QFETCH(int, entry);
-        const TextConversion conversion = frmNotePad::kConversions[static_cast<size_t>(entry)].conversion;
+        QFETCH(TextConversion, conversion);
         TextArea *area = m_doc->Text1;
         const QString before = area->Text();
         std::vector<qint64> times;

@@ -1,6 +1,7 @@
 // A key typed into a shown document, with the status bar shown and without it, at 65,000 bytes
 // and at 20 MB. The two are measured in turns, a run of keys each, and compared as a ratio:
-// showing the caret's line and column must not make typing slower.
+// showing the caret's line and column must not make typing slower. Likewise the writing aids:
+// 記号を表示 on and the character count shown, against both off, the bar shown either way.
 
 #include "support/FrameFixture.h"
 
@@ -9,6 +10,8 @@
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
 #include "options/ViewOptions.h"
+#include "statusbar/DocumentStatusBar.h"
+#include "statusbar/StatusLabel.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -38,6 +41,17 @@ class bench_statusbar : public QObject {
         for (int i = 0; i < keys; ++i) {
             QTest::keyClick(area, Qt::Key_A);
             // The repaint of the text and of the bar that the key asked for.
+            QCoreApplication::processEvents();
+        }
+        return static_cast<double>(threadTime() - start) / 1000.0 / keys;
+    }
+
+    // The same, a key and Backspace in turn, so that the line stays as long however many run.
+    static double typeAndTakeBack(TextArea *area, int keys)
+    {
+        const qint64 start = threadTime();
+        for (int i = 0; i < keys; ++i) {
+            QTest::keyClick(area, i % 2 ? Qt::Key_Backspace : Qt::Key_A);
             QCoreApplication::processEvents();
         }
         return static_cast<double>(threadTime() - start) / 1000.0 / keys;
@@ -87,6 +101,47 @@ private slots:
         std::printf("@result\tbench_statusbar::keyWithStatusBar/%s\t%.1f\tus\t< 1.15x without (%.1f us)\t%.2fx\t%s\n",
                     tag.constData(), with, without, ratio, ratio < 1.15 ? "ok" : "MISSED");
         std::fflush(stdout);
+        frame.Options().SetStatusBar(false);
+        doc->CloseWithoutAsking();
+    }
+
+    void typeWithAids_data() { typeWithStatusBar_data(); }
+    void typeWithAids()
+    {
+        QFETCH(qsizetype, size);
+        FrameFixture fixture;
+        frmVeltrin &frame = fixture.start();
+        const QString path = fixture.writeFile(QStringLiteral("Large.txt"), Cp932Text(size));
+        frmNotePad *doc = LoadDocument(frame, path);
+        QVERIFY(doc);
+        TextArea *area = doc->Text1;
+        frame.Options().SetStatusBar(true);
+        StatusLabel *count = frame.StatusBar()->Count;
+        area->setSelStart(area->TextLength() / 2);
+        area->setFocus();
+        typeAndTakeBack(area, 20); // warm up
+        std::vector<double> without;
+        std::vector<double> with;
+        // The difference sought is a few per cent: many short runs, so that the medians hold still.
+        for (int round = 0; round < 120; ++round) {
+            for (const bool aids : {round % 2 == 1, round % 2 == 0}) {
+                frame.Options().SetMarks(aids);
+                // The count's field taken off the bar: the bar as it was before the count came.
+                count->setVisible(aids);
+                QCoreApplication::processEvents();
+                QCOMPARE(area->ShowMarks(), aids);
+                (aids ? with : without).push_back(typeAndTakeBack(area, 20));
+            }
+        }
+        const double off = Median(without);
+        const double on = Median(with);
+        const double ratio = on / off;
+        const QByteArray tag = QTest::currentDataTag();
+        qInfo("%s: %.1f us per key without marks and count, %.1f us with them", tag.constData(), off, on);
+        std::printf("@result\tbench_statusbar::keyWithMarksAndCount/%s\t%.1f\tus\t<= 1.05x without (%.1f us)\t%.2fx\t%s\n",
+                    tag.constData(), on, off, ratio, ratio <= 1.05 ? "ok" : "MISSED");
+        std::fflush(stdout);
+        frame.Options().SetMarks(false);
         frame.Options().SetStatusBar(false);
         doc->CloseWithoutAsking();
     }

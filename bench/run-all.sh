@@ -29,10 +29,10 @@ declare -A limit=(
   ["bench_find::matchCaseDownAfterEdit/"]=10
   ["bench_find::ignoreCaseDown/"]=50 ["bench_find::ignoreCaseUp/"]=50 ["bench_find::ignoreCaseDownAfterEdit/"]=50
   ["bench_replace::replaceAll/"]=1000 ["bench_replace::replaceAllIgnoringCase/"]=1000
-  ["bench_convert::convertAll/全角英数字を半角に"]=1000 ["bench_convert::convertAll/半角英数字を全角に"]=1000
-  ["bench_convert::convertAll/半角ｶﾅを全角に"]=1000 ["bench_convert::convertAll/全角カナを半角に"]=1000
-  ["bench_convert::convertAll/ひらがなをカタカナに"]=1000 ["bench_convert::convertAll/カタカナをひらがなに"]=1000
-  ["bench_convert::convertAll/大文字に"]=1000 ["bench_convert::convertAll/小文字に"]=1000
+  ["bench_convert::convertAll/full to half alphanumeric"]=1000 ["bench_convert::convertAll/half to full alphanumeric"]=1000
+  ["bench_convert::convertAll/half to full kana"]=1000 ["bench_convert::convertAll/full to half kana"]=1000
+  ["bench_convert::convertAll/hiragana to katakana"]=1000 ["bench_convert::convertAll/katakana to hiragana"]=1000
+  ["bench_convert::convertAll/upper"]=1000 ["bench_convert::convertAll/lower"]=1000
   ["bench_window::createWindow/500 font names"]=20 ["bench_window::createWindow/platform fonts"]=20
 )
 

@@ -4,7 +4,9 @@
 # 20 MB (which a recent-files entry may load), with the caret at the end and in the middle of the
 # text; and at 65000 bytes, end, under IBus with Mozc on, both programs alike (when installed).
 # Keys go to the two programs in blocks of ten, in turn (bench/typing/keytime.cpp). Also the resident memory
-# each program adds for the 20 MB document, per byte of the file.
+# each program adds for the 20 MB document, per byte of the file. And the writing aids' cost: the
+# editor with 記号を表示 on and the status bar's character count shown, against the editor with
+# neither, at 65000 bytes and 20 MB, end.
 #
 # Usage: bench/typing.sh [build folder] [keys per program and case]
 # Prints a table and "@result" lines that bench/run-all.sh gathers.
@@ -119,6 +121,49 @@ im_case() {
   printf '@result\ttyping under IBus and Mozc: %s, end\t%.3f\tms\t<=1.10x floor\t%sx floor\t%s\n' "$size" "$ours_ms" "$r" "$v" >> "$work/results"
 }
 im_case || rc=1
+# The writing aids against the editor without them: two editors, each with a settings folder and a
+# runtime folder of its own (else the second would hand its file to the first and end). The two
+# places in the key timer differ by themselves (the same editor in both reads up to 1.2x), so each
+# size runs twice, the settings swapped, and the ratio is the geometric mean of the two.
+aids_case() {
+  local size=$1 dir out ratios=() aids_ms=() plain_ms=() run r v
+  for run in 1 2; do
+    dir=$(mktemp -d "$work/aids.XXXXXX")
+    for who in plain aids; do
+      mkdir -p "$dir/$who/config/Veltrin" "$dir/$who/data" "$dir/$who/run"
+      chmod 700 "$dir/$who/run"
+    done
+    printf '[Recent%%20Files]\nRecentFile1=%s\n' "$work/${bytes[$size]}.txt" > "$dir/plain/config/Veltrin/Veltrin.conf"
+    printf '[Options]\nMarks=true\nStatusBar=true\n\n[Recent%%20Files]\nRecentFile1=%s\n' "$work/${bytes[$size]}.txt" \
+      > "$dir/aids/config/Veltrin/Veltrin.conf"
+    local first=plain second=aids
+    [ $run = 2 ] && first=aids second=plain
+    out="$dir/out"
+    bench_run "$(bench_home)" "$build/bin/korvi-keytime" --floor-editor --keys "$keys" --place end --marker "$marker" \
+      -- env XDG_CONFIG_HOME="$dir/$first/config" XDG_DATA_HOME="$dir/$first/data" XDG_RUNTIME_DIR="$dir/$first/run" "$work/app/veltrin-korvi" \
+      -- env XDG_CONFIG_HOME="$dir/$second/config" XDG_DATA_HOME="$dir/$second/data" XDG_RUNTIME_DIR="$dir/$second/run" "$work/app/veltrin-korvi" \
+      > "$out" 2> "$out.err"
+    if [ "$(wc -l < "$out")" -ne 2 ]; then
+      echo "typing.sh: writing aids, $size: no result" >&2
+      cat "$out.err" >&2
+      return 1
+    fi
+    local f e
+    f=$(awk '$1 == "floor" { for (i = 4; i <= NF; i++) print $i }' "$out" | median)
+    e=$(awk '$1 == "veltrin-korvi" { for (i = 4; i <= NF; i++) print $i }' "$out" | median)
+    if [ $run = 1 ]; then plain_ms+=("$f"); aids_ms+=("$e"); ratios+=("$(ratio "$e" "$f")")
+    else aids_ms+=("$f"); plain_ms+=("$e"); ratios+=("$(ratio "$f" "$e")"); fi
+    rm -rf "$dir"
+  done
+  r=$(awk -v a="${ratios[0]}" -v b="${ratios[1]}" 'BEGIN { if (a == "nan" || b == "nan") print "nan"; else printf "%.2f", sqrt(a * b) }')
+  local ours without
+  ours=$(awk -v a="${aids_ms[0]}" -v b="${aids_ms[1]}" 'BEGIN { printf "%.3f", (a + b) / 2 }')
+  without=$(awk -v a="${plain_ms[0]}" -v b="${plain_ms[1]}" 'BEGIN { printf "%.3f", (a + b) / 2 }')
+  printf '  %-22s %10s %10s %7s  (floor: the editor without them; the two runs %sx, %sx)\n' "$size, end, aids" "$without" "$ours" "$r" "${ratios[0]}" "${ratios[1]}"
+  v=$(awk -v r="$r" 'BEGIN { print (r != "nan" && r <= 1.05 ? "ok" : "MISSED") }')
+  printf '@result\ttyping with marks and count: %s, end\t%s\tms\t<=1.05x without\t%sx without\t%s\n' "$size" "$ours" "$r" "$v" >> "$work/results"
+}
+for size in "${sizes[@]}"; do aids_case "$size" || rc=1; done
 if [ -n "${added[floor,20 MB]:-}" ] && [ -n "${added[floor,65000 bytes]:-}" ]; then
   span=$((${bytes["20 MB"]} - ${bytes["65000 bytes"]}))
   per() { awk -v a="${added[$1,20 MB]}" -v b="${added[$1,65000 bytes]}" -v n="$span" 'BEGIN { printf "%.2f", (a - b) * 1024 / n }'; }

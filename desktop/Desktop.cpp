@@ -1,5 +1,7 @@
 #include "desktop/Desktop.h"
 
+#include "desktop/LongWork.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -83,6 +85,7 @@ QString FromClipboardBreaks(const QString &text)
 
 Desktop::Desktop(QString applicationDirectory)
     : m_applicationDirectory(std::move(applicationDirectory))
+    , m_work(std::make_unique<LongWork>(*this))
 {
     if (m_applicationDirectory.isEmpty())
         m_applicationDirectory = QCoreApplication::applicationDirPath();
@@ -90,6 +93,7 @@ Desktop::Desktop(QString applicationDirectory)
 
 Desktop::~Desktop()
 {
+    m_work->CancelAll();
     SetBusyPointer(false);
 }
 

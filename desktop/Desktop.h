@@ -2,8 +2,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
+class LongWork;
 class QDialog;
 class QFileDialog;
 class QWidget;
@@ -88,6 +90,9 @@ public:
     void ClipboardSetText(const QString &text);
     void ClipboardClear();
 
+    // Long work with a progress window over the dialog parent (see LongWork.h).
+    LongWork &Work() { return *m_work; }
+
     // Screen-wide hourglass on, or back to the default pointer. Balanced however often it is called.
     void SetBusyPointer(bool on);
     bool BusyPointer() const { return m_busy; }
@@ -96,4 +101,5 @@ private:
     QString m_applicationDirectory;
     QWidget *m_dialogParent = nullptr;
     bool m_busy = false;
+    std::unique_ptr<LongWork> m_work;
 };

@@ -94,7 +94,9 @@ void EditConvert(frmNotePad &document, TextConversion conversion)
     if (after == before)
         return;
     const int start = area->SelStart();
-    area->ReplaceRange(start, start + area->SelLength(), after);
+    const int end = start + area->SelLength();
+    // As one known piece: the model then need not read back what the text box made of it.
+    area->ReplacePieces(start, end, after, {TextArea::Piece{start, end, after}});
     area->setSelStart(start);
     area->setSelLength(after.size());
 }

@@ -6,8 +6,51 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QTextBlock>
 #include <QTextLayout>
+
+namespace {
+
+// The ↵ of one size and colour, drawn once and then copied: stroking its path on every line at
+// every paint cost more than all the rest of the marks.
+struct BreakMark {
+    QPixmap picture;
+    QPointF origin; // where the line's end and middle fall in the picture
+    qreal ascent = -1;
+    QColor colour;
+    qreal ratio = 0;
+};
+
+const BreakMark &breakMark(qreal ascent, const QPen &pen, qreal ratio)
+{
+    static BreakMark mark;
+    if (mark.ascent == ascent && mark.colour == pen.color() && mark.ratio == ratio)
+        return mark;
+    const qreal h = ascent * 0.3;
+    const QSizeF size(2 * h + 4, 2.1 * h + 4);
+    QPixmap picture((size * ratio).toSize());
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(pen);
+    const qreal x = 2;
+    const qreal cy = h + 2;
+    QPainterPath arrow;
+    arrow.moveTo(x + 2 * h, cy - h);
+    arrow.lineTo(x + 2 * h, cy + h * 0.5);
+    arrow.lineTo(x, cy + h * 0.5);
+    arrow.moveTo(x + h * 0.6, cy - h * 0.1);
+    arrow.lineTo(x, cy + h * 0.5);
+    arrow.lineTo(x + h * 0.6, cy + h * 1.1);
+    painter.drawPath(arrow);
+    painter.end();
+    mark = BreakMark{picture, QPointF(x, cy), ascent, pen.color(), ratio};
+    return mark;
+}
+
+} // namespace
 
 void TextArea::SetShowMarks(bool on)
 {
@@ -28,9 +71,12 @@ void TextArea::paintMarks(QPainter &painter, const QRect &exposed)
     painter.setBrush(Qt::NoBrush);
     painter.setRenderHint(QPainter::Antialiasing, true);
 
-    const QPointF offset = contentOffset();
+    // Down from the first line shown, each block's box below the one before, as the text box
+    // paints them: asking each block for its place would walk from the top every time.
+    QPointF offset = contentOffset();
     for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
-        const QRectF box = blockBoundingGeometry(block).translated(offset);
+        const QRectF box = blockBoundingRect(block).translated(offset);
+        offset.ry() += box.height();
         if (box.top() > exposed.bottom())
             break;
         if (!block.isVisible() || box.bottom() < exposed.top())
@@ -76,14 +122,7 @@ void TextArea::paintMarks(QPainter &painter, const QRect &exposed)
         const QTextLine last = layout->lineAt(layout->lineCount() - 1);
         const qreal x = origin.x() + last.naturalTextRect().right() + 3;
         const qreal cy = origin.y() + last.y() + last.height() / 2;
-        const qreal h = last.ascent() * 0.3;
-        QPainterPath arrow;
-        arrow.moveTo(x + 2 * h, cy - h);
-        arrow.lineTo(x + 2 * h, cy + h * 0.5);
-        arrow.lineTo(x, cy + h * 0.5);
-        arrow.moveTo(x + h * 0.6, cy - h * 0.1);
-        arrow.lineTo(x, cy + h * 0.5);
-        arrow.lineTo(x + h * 0.6, cy + h * 1.1);
-        painter.drawPath(arrow);
+        const BreakMark &mark = breakMark(last.ascent(), pen, painter.device()->devicePixelRatioF());
+        painter.drawPixmap(QPointF(x, cy) - mark.origin, mark.picture);
     }
 }

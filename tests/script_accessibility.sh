@@ -5,7 +5,8 @@
 # F6, Down, Enter and Ctrl+V pasting the second phrase into the document, saved and its bytes
 # checked, and F6 and Escape handing the focus back from the palette; the text area's name, the
 # one menu bar and no hidden entry in the tree; the status bar's fields read after real caret moves
-# and the moves announced; at last the document buttons reported hidden once no document is open.
+# and the moves announced; 定型文を編集, a new phrase typed and saved, and the palette reading it
+# whole at once; at last the document buttons reported hidden once no document is open.
 set -u
 
 if [ "${1:-}" = "--inside" ]; then
@@ -154,6 +155,26 @@ if [ "${1:-}" = "--inside" ]; then
   printf '%sYZ\r\nab\r\n' "$second" >"$work/expect3"
   waitfor 10 saved_is "$work/expect3" || fail "memo.txt holds $(od -An -tx1 "$work/memo.txt" | head -3)"
 
+  # 定型文を編集 opens the phrases in a document of their own; a long first phrase typed there and
+  # saved with Ctrl+S is in the palette at once, named and described whole, the others after it.
+  atspi menu '定型文を編集(E)' || fail "could not choose 定型文を編集"
+  within 10 bash -c "atspi texts | grep -qi '^[^|]*SETTEI.TXT|'" || fail "定型文を編集 opened no document: $(atspi texts | cut -d'|' -f1)"
+  sleep 0.5
+  focus_frame
+  key ctrl+Home
+  long='A phrase longer than the palette is wide, read whole by a screen reader'
+  xdotool type --delay 30 "$long"
+  key Return ctrl+s
+  { printf '%s|%s\n' "$long" "$long"
+    tail -n +3 "$work/palette.expected" | while IFS= read -r phrase; do printf '%s|%s\n' "$phrase" "$phrase"; done; } \
+    >"$work/phrases.expected"
+  within 10 bash -c "atspi phrases | cmp -s - '$work/phrases.expected'"
+  atspi phrases >"$work/phrases"
+  expect_lines "the palette's phrases after 定型文を編集 and Ctrl+S" "$work/phrases.expected" "$work/phrases"
+  shot 06-phrases-edited
+  atspi menu 閉じる || fail "could not close the phrases' document"
+  within 10 bash -c "! atspi texts | grep -qi 'SETTEI.TXT'" || fail "the phrases' document did not close"
+
   # With the last document closed, the four document buttons are reported hidden, Open not.
   atspi menu 閉じる || fail "could not choose 閉じる"
   printf '%s|hidden|Press\n' 上書保存 >"$work/buttons.expected"
@@ -169,7 +190,7 @@ if [ "${1:-}" = "--inside" ]; then
   key alt+f x
   waitfor 20 ended || fail "the program did not end"
   wait "$pid" || fail "the program ended with an error"
-  echo "PASS: named toolbar buttons and their press action, palette names, F6/Down/Enter/Ctrl+V and F6/Escape back, text area names, one menu bar, status fields and their announcements; screenshots in $shots"
+  echo "PASS: named toolbar buttons and their press action, palette names, F6/Down/Enter/Ctrl+V and F6/Escape back, text area names, one menu bar, status fields and their announcements, phrases edited and read whole; screenshots in $shots"
   exit 0
 fi
 

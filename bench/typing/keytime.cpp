@@ -5,7 +5,9 @@
 // (the editor: its File menu's recent-files entry; the floor: F5) and its resident memory is
 // read before and after.
 //
-// Usage: korvi-keytime [--keys N] [--block N] [--gap MS] --place end|middle --marker TEXT -- FLOOR... -- EDITOR...
+// Usage: korvi-keytime [--keys N] [--block N] [--gap MS] [--floor-editor] --place end|middle --marker TEXT -- FLOOR... -- EDITOR...
+// With --floor-editor the floor is the editor too (another setting of it, say), loaded as the
+// editor is.
 // Output, one line per program: "<name> <rss before kB> <rss after kB> <ms> <ms> ..."
 
 #include <xcb/damage.h>
@@ -272,6 +274,7 @@ int main(int argc, char *argv[])
     int block = 10;
     std::string place = "end";
     std::string marker;
+    bool floorEditor = false;
     int i = 1;
     for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         const std::string arg = argv[i];
@@ -285,10 +288,12 @@ int main(int argc, char *argv[])
             place = argv[++i];
         else if (arg == "--marker" && i + 1 < argc)
             marker = argv[++i];
+        else if (arg == "--floor-editor")
+            floorEditor = true;
     }
     Program floor;
     floor.name = "floor";
-    floor.title = "Korvi bare edit";
+    floor.title = floorEditor ? "Veltrin Korvi" : "Korvi bare edit";
     Program editor;
     editor.name = "veltrin-korvi";
     editor.title = "Veltrin Korvi";
@@ -339,41 +344,47 @@ int main(int argc, char *argv[])
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 
     // Each program loads the file with the keys a user would press, then puts the caret in place.
-    Launch(floor);
-    floor.rssBefore = ProcField(floor.pid, "status", "VmRSS:");
-    Focus(floor);
-    Sleep(200);
-    Press({kF5});
-    WaitQuiet(floor);
-    floor.rssAfter = ProcField(floor.pid, "status", "VmRSS:");
-
-    Launch(editor);
-    editor.rssBefore = ProcField(editor.pid, "status", "VmRSS:");
-    Focus(editor);
-    Sleep(200);
-    Press({kAlt, kF});
-    Sleep(300);
-    Press({kUp}); // the last entry of the File menu: the newest recent file
-    Sleep(100);
-    Press({kReturn});
-    WaitQuiet(editor);
-    editor.rssAfter = ProcField(editor.pid, "status", "VmRSS:");
-    if (place == "middle") {
-        Press({kControl, kF});
-        Sleep(500);
-        for (char ch : marker)
-            Press({static_cast<xcb_keysym_t>(ch)});
-        Press({kReturn});
-        WaitQuiet(editor);
-        Press({kEscape});
-        Sleep(300);
-        Focus(editor);
+    const auto loadInEditor = [&](Program &p) {
+        Launch(p);
+        p.rssBefore = ProcField(p.pid, "status", "VmRSS:");
+        Focus(p);
         Sleep(200);
-        Press({kRight});
+        Press({kAlt, kF});
+        Sleep(300);
+        Press({kUp}); // the last entry of the File menu: the newest recent file
+        Sleep(100);
+        Press({kReturn});
+        WaitQuiet(p);
+        p.rssAfter = ProcField(p.pid, "status", "VmRSS:");
+        if (place == "middle") {
+            Press({kControl, kF});
+            Sleep(500);
+            for (char ch : marker)
+                Press({static_cast<xcb_keysym_t>(ch)});
+            Press({kReturn});
+            WaitQuiet(p);
+            Press({kEscape});
+            Sleep(300);
+            Focus(p);
+            Sleep(200);
+            Press({kRight});
+        } else {
+            Press({kControl, kEnd});
+        }
+        WaitQuiet(p);
+    };
+    if (floorEditor) {
+        loadInEditor(floor);
     } else {
-        Press({kControl, kEnd});
+        Launch(floor);
+        floor.rssBefore = ProcField(floor.pid, "status", "VmRSS:");
+        Focus(floor);
+        Sleep(200);
+        Press({kF5});
+        WaitQuiet(floor);
+        floor.rssAfter = ProcField(floor.pid, "status", "VmRSS:");
     }
-    WaitQuiet(editor);
+    loadInEditor(editor);
 
     // Keys go in blocks, the programs taking turns, each going first in every other turn. The
     // first key of a block, the first after the focus moved, is not counted: someone typing

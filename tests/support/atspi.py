@@ -114,6 +114,16 @@ def main():
             for i in range(lists[0].childCount):
                 print(lists[0].getChildAtIndex(i).name)
         return 0
+    if command == "phrases":
+        # Each phrase of the palette as a screen reader reads it: its name and its description.
+        for window in (app.getChildAtIndex(i) for i in range(app.childCount)):
+            lists = [o for o in walk(window) if o.getRole() == pyatspi.ROLE_LIST]
+            if window.getRole() == pyatspi.ROLE_DIALOG or window.name == "Veltrin Korvi" or not lists:
+                continue
+            for i in range(lists[0].childCount):
+                item = lists[0].getChildAtIndex(i)
+                print(item.name + "|" + item.description)
+        return 0
     if command == "windows":
         for window in (app.getChildAtIndex(i) for i in range(app.childCount)):
             print("|".join([window.getRoleName(), window.name, "shown" if shown(window) else "hidden"]))

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class Desktop;
+class QWidget;
+
+// Long work that keeps the window answering.
+//
+// Two ways to run something that may take long, both reached as desktop.Work():
+//  - RunOnWorker: work that needs no widget (reading a file) runs on a thread of its own while
+//    the caller waits in a local event loop;
+//  - RunInSlices: work on widgets (an edit of the text box) runs here, a short stretch at a
+//    time, with the events served between the stretches.
+// Work done within about 30 ms returns without serving a single event. Longer work shows, after
+// about half a second, a progress window over the frame: what is being done, a progress bar and
+// ｷｬﾝｾﾙ (also Escape, Enter, or the close box). The window is not modal, so that the frame paints
+// and the other documents take keys while a file is read; the document the work changes is
+// held (disabled) instead.
+//
+// What the caller must know, because events are served during the wait:
+//  - anything may happen meanwhile: keys in other documents, menus, another long work started
+//    from an event (it finishes inside this one), the frame closed. Hold every window the call
+//    uses in a QPointer and look at it again afterwards;
+//  - a worker function owns everything it touches: capture by value, never a reference. On
+//    ｷｬﾝｾﾙ the wait ends at once, and a worker blocked in the kernel (a stalled mount) is left to
+//    finish alone; its result is dropped and it never keeps the program from ending;
+//  - Cancelled means nothing may have changed: a slice step changes only what the caller can
+//    take back, or works on a copy that is applied when the whole has Finished;
+//  - when the program ends (CancelAll, or the application quits) every wait ends as Cancelled.
+
+// Shared between the work and the window; safe from any thread.
+class WorkProgress {
+public:
+    // total < 0: not known yet (the bar then only shows that something goes on).
+    void Report(qint64 done, qint64 total = -1)
+    {
+        m_total.store(total, std::memory_order_relaxed);
+        m_done.store(done, std::memory_order_relaxed);
+    }
+    bool CancelRequested() const { return m_cancel.load(std::memory_order_relaxed); }
+    void RequestCancel() { m_cancel.store(true, std::memory_order_relaxed); }
+    qint64 Done() const { return m_done.load(std::memory_order_relaxed); }
+    qint64 Total() const { return m_total.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<qint64> m_done{0};
+    std::atomic<qint64> m_total{-1};
+    std::atomic<bool> m_cancel{false};
+};
+
+enum class WorkOutcome { Finished, Cancelled };
+
+// The part of a worker's job the waiting side sees; the job itself is shared with its thread.
+class WorkerJob {
+public:
+    virtual ~WorkerJob() = default;
+    virtual void Run(WorkProgress &progress) = 0;
+};
+
+class LongWork {
+public:
+    // The delays, fixed for the user; a test may read them.
+    static constexpr int kQuickMs = 30;      // waited for without serving events
+    static constexpr int kWindowDelayMs = 500;
+
+    explicit LongWork(Desktop &desktop);
+    ~LongWork();
+    LongWork(const LongWork &) = delete;
+    LongWork &operator=(const LongWork &) = delete;
+
+    // Runs work on a thread of its own; its result once finished, nothing when cancelled.
+    // caption says what is being done, as the progress window shows it ("... を読み込んでいます").
+    // hold, when given, is disabled for the wait.
+    template <typename Result>
+    std::optional<Result> RunOnWorker(const QString &caption, std::function<Result(WorkProgress &)> work,
+                                      QWidget *hold = nullptr)
+    {
+        struct Job final : WorkerJob {
+            std::function<Result(WorkProgress &)> work;
+            std::optional<Result> result;
+            void Run(WorkProgress &progress) override { result = work(progress); }
+        };
+        auto job = std::make_shared<Job>();
+        job->work = std::move(work);
+        if (WaitFor(caption, job, hold) == WorkOutcome::Cancelled)
+            return std::nullopt;
+        return std::move(job->result);
+    }
+
+    // Calls step again and again, here, until it returns false (all done); between stretches of
+    // about 20 ms the events are served. step reports its progress and sees no cancel: a
+    // Cancelled call simply stops calling it.
+    WorkOutcome RunInSlices(const QString &caption, const std::function<bool(WorkProgress &)> &step,
+                            QWidget *hold = nullptr);
+
+    // Every wait ends as Cancelled; for the end of the program.
+    void CancelAll();
+    // Whether work is waited for now (in any nesting).
+    bool Running() const { return !m_waits.isEmpty(); }
+    // Whether the widget, or a window it lies in, is held by running work.
+    bool Held(const QWidget *widget) const;
+
+private:
+    struct Waiting;
+    WorkOutcome WaitFor(const QString &caption, std::shared_ptr<WorkerJob> job, QWidget *hold);
+
+    Desktop &m_desktop;
+    QList<Waiting *> m_waits; // innermost last
+};
