@@ -68,9 +68,9 @@ struct Fixture {
     TextModel model{&document};
 };
 
-// The model agrees with one set to its text afresh: every position maps the same both ways, and
-// every line starts in the same place.
-void checkAgainstFresh(const TextModel &model)
+// The model agrees with one set to its text afresh: every position maps the same both ways (or
+// every stride-th one, in a long text), and every line starts in the same place.
+void checkAgainstFresh(const TextModel &model, int stride = 1)
 {
     const QString text = model.Text();
     Fixture fresh(text);
@@ -79,12 +79,12 @@ void checkAgainstFresh(const TextModel &model)
     QCOMPARE(model.LineCount(), fresh.model.LineCount());
     for (int line = 1; line <= model.LineCount(); ++line)
         QCOMPARE(model.LineStart(line), fresh.model.LineStart(line));
-    for (int pos = 0; pos <= text.size(); ++pos) {
+    for (int pos = 0; pos <= text.size(); pos += stride) {
         QCOMPARE(model.ToDocumentPosition(pos), fresh.model.ToDocumentPosition(pos));
         QCOMPARE(model.ToDocumentPosition(pos, true), fresh.model.ToDocumentPosition(pos, true));
         QCOMPARE(model.LineOfPosition(pos), fresh.model.LineOfPosition(pos));
     }
-    for (int doc = 0; doc < fresh.document.characterCount(); ++doc)
+    for (int doc = 0; doc < fresh.document.characterCount(); doc += stride)
         QCOMPARE(model.ToModelPosition(doc), fresh.model.ToModelPosition(doc));
 }
 
@@ -349,6 +349,8 @@ void TestTextModel::changeOfManyPieces()
     QFETCH(QList<Replacement>, pieces);
     QFETCH(int, copies);
     QFETCH(bool, joinsBreaks);
+    // In the long text, positions are compared at a stride prime to the text's own period.
+    const int stride = copies > 1 ? 37 : 1;
     QString before;
     QString after;
     auto change = std::make_shared<TextChange>();
@@ -373,7 +375,7 @@ void TestTextModel::changeOfManyPieces()
     const quint64 copied = f.model.Revision();
     // Where the document was filled anew, its breaks are those of the text read afresh.
     if (!joinsBreaks || copies > 1)
-        checkAgainstFresh(f.model);
+        checkAgainstFresh(f.model, stride);
     // The step holds the pieces, not the text.
     QVERIFY2(f.model.UndoBytes() < 1024 + 16 * change->Count(), qPrintable(QString::number(f.model.UndoBytes())));
 
@@ -384,7 +386,7 @@ void TestTextModel::changeOfManyPieces()
         QCOMPARE(selection->position, 2);
         QCOMPARE(f.model.Text(), before);
         QVERIFY(!f.model.CanUndo());
-        checkAgainstFresh(f.model);
+        checkAgainstFresh(f.model, stride);
         const std::optional<TextModel::Selection> caret = f.model.Redo();
         QVERIFY(caret);
         QCOMPARE(caret->position, change->NewEnd());
@@ -396,7 +398,7 @@ void TestTextModel::changeOfManyPieces()
         }
         QCOMPARE(f.model.CharacterCount(), TextModel::CountCharacters(after));
         if (!joinsBreaks || copies > 1)
-            checkAgainstFresh(f.model);
+            checkAgainstFresh(f.model, stride);
     }
 }
 
