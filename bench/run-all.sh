@@ -48,9 +48,15 @@ for exe in "$build"/bin/bench_*; do
     "$exe" -o "$work/$name.$r.csv,csv" -o "$work/$name.$r.txt,txt" "$@" > "$work/$name.$r.out" 2>&1 || rc=1
     grep -v -e '^QWARN' -e 'does not support' "$work/$name.$r.txt"
     grep -v -e '^@result' -e '^QWARN' -e 'does not support' "$work/$name.$r.out"
-    # Benchmarks that take their own medians run once.
+    # Benchmarks that take their own medians run once; QtTest rows beside them still take the
+    # median of their runs, only their own functions run again.
     if grep -q '^@result' "$work/$name.$r.out"; then
       grep '^@result' "$work/$name.$r.out" >> "$work/results"
+      mapfile -t functions < <(cut -d, -f1 "$work/$name.$r.csv" 2> /dev/null | tr -d '"' | sort -u)
+      for ((r = 2; ${#functions[@]} > 0 && r <= repeat; r++)); do
+        "$exe" "${functions[@]}" -o "$work/$name.$r.csv,csv" -o "$work/$name.$r.txt,txt" "$@" > "$work/$name.$r.out" 2>&1 || rc=1
+        grep -v -e '^QWARN' -e 'does not support' "$work/$name.$r.txt"
+      done
       break
     fi
   done

@@ -94,9 +94,10 @@ void EditConvert(frmNotePad &document, TextConversion conversion)
     if (after == before)
         return;
     const int start = area->SelStart();
-    const int end = start + area->SelLength();
     // As one known piece: the model then need not read back what the text box made of it.
-    area->ReplacePieces(start, end, after, {TextArea::Piece{start, end, after}});
+    auto change = std::make_shared<TextChange>();
+    change->Add(start, before, after);
+    area->ApplyChange(std::move(change));
     area->setSelStart(start);
     area->setSelLength(after.size());
 }

@@ -18,11 +18,11 @@ bool EditJournal::Add(const Edit &edit)
     if (!follows)
         Clear();
     m_edits.push_back(edit);
-    m_size += edit.inserted.size();
+    m_size += edit.size();
     // The newest edit stays however long: one long change (a Replace All) is brought into a copy
     // by one replace, cheaper than putting the whole text together again.
     while (m_edits.size() > 1 && (m_edits.size() > kJournalEdits || m_size > kJournalCharacters)) {
-        m_size -= m_edits.front().inserted.size();
+        m_size -= m_edits.front().size();
         m_edits.pop_front();
     }
     return follows;
@@ -45,8 +45,29 @@ bool EditJournal::Follow(QString &copy, quint64 from, quint64 now, const std::fu
                                         [](const Edit &e, quint64 revision) { return e.from < revision; });
     if (first == m_edits.end() || first->from != from)
         return false;
+    // Plain edits are replayed in runs; a change of many pieces is made in place between them.
+    for (auto e = first; e != m_edits.end();) {
+        if (e->change) {
+            if (!e->change->ApplyTo(copy, e->inverse, convert))
+                return false;
+            ++e;
+            continue;
+        }
+        auto last = e;
+        while (last != m_edits.end() && !last->change)
+            ++last;
+        if (!replay(copy, e, last, convert))
+            return false;
+        e = last;
+    }
+    return true;
+}
+
+bool EditJournal::replay(QString &copy, std::deque<Edit>::const_iterator first, std::deque<Edit>::const_iterator last,
+                         const std::function<QString(QStringView)> &convert)
+{
     const auto insertedOf = [&](const Edit &e) { return convert ? convert(e.inserted) : e.inserted; };
-    if (first + 1 == m_edits.end()) {
+    if (first + 1 == last) {
         if (first->start < 0 || first->removed < 0 || first->start + first->removed > copy.size())
             return false;
         copy.replace(first->start, first->removed, insertedOf(*first));
@@ -55,7 +76,7 @@ bool EditJournal::Follow(QString &copy, quint64 from, quint64 now, const std::fu
     // A gap buffer: the gap goes from edit to edit, so typing in one place moves the text after
     // it once, not once per key.
     qsizetype growth = 0;
-    for (auto e = first; e != m_edits.end(); ++e)
+    for (auto e = first; e != last; ++e)
         growth += e->inserted.size();
     const qsizetype length = copy.size();
     copy.resize(length + growth);
@@ -72,7 +93,7 @@ bool EditJournal::Follow(QString &copy, quint64 from, quint64 now, const std::fu
         }
         g0 = to;
     };
-    for (auto e = first; e != m_edits.end(); ++e) {
+    for (auto e = first; e != last; ++e) {
         const qsizetype textLength = g0 + (copy.size() - g1);
         if (e->start < 0 || e->removed < 0 || e->start + e->removed > textLength)
             return false; // cannot happen; the copy is to be taken afresh

@@ -115,11 +115,26 @@ void TextArea::ReplaceRange(int start, int end, const QString &text)
     select(caret, caret);
 }
 
-void TextArea::ReplacePieces(int start, int end, const QString &text, const std::vector<Piece> &pieces)
+void TextArea::ApplyChange(std::shared_ptr<const TextChange> change)
 {
-    m_model.ReplacePieces(start, end, text, pieces);
-    const int caret = start + static_cast<int>(text.size());
+    if (!change || change->ChangesNothing())
+        return;
+    const int caret = static_cast<int>(change->NewEnd());
+    parkCaret();
+    m_model.ApplyChange(std::move(change));
     select(caret, caret);
+}
+
+void TextArea::parkCaret()
+{
+    // The document moves every cursor after an edit, and reports each one moved once for each
+    // edit: with the caret after many pieces, that is once a piece, and the box lays out and
+    // keeps something each time. At the start of the text nothing moves it.
+    if (textCursor().position() == 0 && !textCursor().hasSelection())
+        return;
+    m_settingText = true;
+    setTextCursor(QTextCursor(document()));
+    m_settingText = false;
 }
 
 void TextArea::select(int anchor, int position)
@@ -132,6 +147,7 @@ void TextArea::select(int anchor, int position)
 
 void TextArea::Undo()
 {
+    parkCaret();
     const std::optional<TextModel::Selection> before = m_model.Undo();
     if (!before)
         return;
@@ -141,6 +157,7 @@ void TextArea::Undo()
 
 void TextArea::Redo()
 {
+    parkCaret();
     const std::optional<TextModel::Selection> after = m_model.Redo();
     if (!after)
         return;

@@ -60,9 +60,8 @@ public:
     // that an undo gives back is the one from before, not [start, end).
     void ReplaceRange(int start, int end, const QString &text);
 
-    // As TextModel::ReplacePieces, leaving the caret after the new text.
-    using Piece = TextModel::Piece;
-    void ReplacePieces(int start, int end, const QString &text, const std::vector<Piece> &pieces);
+    // As TextModel::ApplyChange, leaving the caret after the stretch the change spans.
+    void ApplyChange(std::shared_ptr<const TextChange> change);
 
     // Grows on every change; lets callers cache work done on Text().
     quint64 Revision() const { return m_model.Revision(); }
@@ -162,6 +161,8 @@ private:
     // Before a change the toolkit makes: what it may remove, around the selection, is kept so
     // that the change can be undone.
     void keepAroundSelection();
+    // Before a change the model makes: the caret waits where no edit moves it.
+    void parkCaret();
 
     TextModel m_model;
     QList<QKeySequence> m_reserved;

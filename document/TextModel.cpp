@@ -7,6 +7,8 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
+#include <cstring>
+#include <limits>
 
 using namespace LineBreaks;
 
@@ -50,6 +52,8 @@ void TextModel::onContentsChange(int position, int removed, int added)
         forgetEdits();
         return;
     }
+    if (m_filling)
+        return;
     QTextDocument *doc = m_document;
     // The toolkit may count the document's closing separator in both figures.
     const int newLength = doc->characterCount() - 1;
@@ -67,7 +71,8 @@ void TextModel::onContentsChange(int position, int removed, int added)
     const int modelStart = blockModelStart(first) + (position - first.position());
     if (m_knownChange && m_knownChange->start == modelStart && added == m_knownChange->addedInDocument
         && removed == m_knownChange->removedInDocument) {
-        applyKnownChange(before, changeWasPending, first);
+        m_knownBefore = before;
+        applyKnownChange(first);
         return;
     }
 
@@ -166,7 +171,7 @@ void TextModel::onContentsChange(int position, int removed, int added)
         m_count += CountCharacters(inserted) - CountCharacters(removedText);
     else
         m_countKnown = false;
-    m_lastEdit = Edit{before, m_revision, modelStart, modelEnd - modelStart, inserted};
+    m_lastEdit = Edit{before, m_revision, modelStart, modelEnd - modelStart, inserted, {}, false};
     journal(m_lastEdit);
     if (m_replaying)
         return;
@@ -186,16 +191,14 @@ void TextModel::onContentsChange(int position, int removed, int added)
         record(std::move(step));
 }
 
-void TextModel::applyKnownChange(quint64 before, bool changeWasPending, const QTextBlock &first)
+void TextModel::applyKnownChange(const QTextBlock &first)
 {
     // As the general case, without reading the old and new stretches character by character:
-    // a change spanning most of a long text stays cheap.
-    const KnownChange known = *m_knownChange;
-    const QString &text = *known.text;
+    // a change spanning most of a long text stays cheap. The kinds of the new breaks were found
+    // before the change was made.
+    const KnownChange &known = *m_knownChange;
+    const std::vector<int> &addedKinds = *m_pendingKinds;
     const int firstNumber = first.blockNumber();
-    // ReplacePieces has found them already.
-    std::vector<int> found;
-    const std::vector<int> &addedKinds = m_pendingKinds ? *m_pendingKinds : (found = Of(text));
     const int addedBreaks = static_cast<int>(addedKinds.size());
     const int removedBreaks = addedBreaks + m_kinds.Size() - m_document->blockCount();
     if (!accountedFor(firstNumber, removedBreaks))
@@ -207,26 +210,27 @@ void TextModel::applyKnownChange(quint64 before, bool changeWasPending, const QT
     setKinds(first, removedBreaks, std::move(newKinds));
     // The copy kept for a key is of no use after this; the next change keeps its own.
     m_kept = Kept();
+    finishChange(m_knownBefore, known.change, known.inverse, false);
+}
 
-    if (known.old == text) {
-        // Every piece was replaced by itself: no change of Text().
-        m_revision = before;
-        m_changePending = changeWasPending;
-        return;
+void TextModel::finishChange(quint64 before, const std::shared_ptr<const TextChange> &change, bool inverse, bool counted)
+{
+    if (!counted) {
+        const qsizetype grown = change->Measure(true, CountCharacters) - change->Measure(false, CountCharacters);
+        m_count += inverse ? -grown : grown;
     }
-    m_count += CountCharacters(text) - CountCharacters(known.old);
-    m_lastEdit = Edit{before, m_revision, known.start, known.end - known.start, text};
+    const int start = static_cast<int>(change->Start());
+    const int removed = static_cast<int>((inverse ? change->NewEnd() : change->End()) - start);
+    m_lastEdit = Edit{before, m_revision, start, removed, QString(), change, inverse};
     journal(m_lastEdit);
     if (m_replaying)
         return;
     UndoHistory::Step step;
-    step.start = known.start;
-    step.removed = known.old;
-    step.inserted = text;
-    step.anchorBefore = m_selAnchor;
-    step.positionBefore = m_selPosition;
-    if (step.removed != step.inserted)
-        record(std::move(step));
+    step.start = start;
+    step.change = change;
+    step.anchorBefore = m_selectionBefore.anchor;
+    step.positionBefore = m_selectionBefore.position;
+    record(std::move(step));
 }
 
 bool TextModel::accountedFor(int firstNumber, int removedBreaks)
@@ -283,47 +287,177 @@ void TextModel::ReplaceRange(int start, int end, const QString &text)
     Replace(c, text);
 }
 
-void TextModel::ReplacePieces(int start, int end, const QString &text, const std::vector<Piece> &pieces)
+void TextModel::ApplyChange(std::shared_ptr<const TextChange> change)
 {
-    // Where each piece lies in the document, all taken before the first edit moves anything: in
-    // one sweep over the text, a CR LF before a piece counting one position less. No piece
-    // begins or ends inside a CR LF.
-    const QString whole = Text();
-    const QChar *w = whole.constData();
-    std::vector<std::pair<int, int>> places;
-    places.reserve(pieces.size());
-    int scanned = 0;
-    int pairs = 0;
-    const auto documentPosition = [&](int model) {
-        for (; scanned < model; ++scanned)
-            pairs += scanned > 0 && w[scanned] == QLatin1Char('\n') && w[scanned - 1] == QLatin1Char('\r') ? 1 : 0;
-        return model - pairs;
+    if (!change || change->ChangesNothing())
+        return;
+    applyChange(change, false);
+}
+
+void TextModel::applyChange(const std::shared_ptr<const TextChange> &change, bool inverse)
+{
+    // The selection an undo gives back is the one from before: the edits move the caret.
+    m_selectionBefore = Selection{m_selAnchor, m_selPosition};
+    // Touching one piece of the document costs about what filling in this many characters anew
+    // does (bench_replace); touching each also leaves a fragment of the document's own behind.
+    // A few pieces are touched however short the text.
+    constexpr qsizetype kPieceCost = 64;
+    constexpr qsizetype kFewPieces = 4096;
+    if (change->Count() > kFewPieces && change->Count() > TextLength() / kPieceCost)
+        changeByFilling(change, inverse);
+    else
+        changeInPlaces(change, inverse);
+}
+
+void TextModel::changeInPlaces(const std::shared_ptr<const TextChange> &change, bool inverse)
+{
+    // Where each piece lies in the document, all taken before the first edit moves anything, in
+    // one walk over the blocks from the first piece on; with them the kinds of the breaks of the
+    // new stretch: those between the pieces as they are, then each piece's own.
+    struct DocumentEdit {
+        int from = 0;
+        int to = 0;
+        QString text;
+        size_t kinds = 0; // how many of the new kinds are its own
+        int added = 0;    // its text's length in the document
+        int modelFrom = 0;
     };
-    const int startInDocument = documentPosition(start);
-    for (const Piece &piece : pieces) {
-        const int from = documentPosition(piece.start);
-        places.emplace_back(from, documentPosition(piece.end));
-    }
-    const int removedInDocument = documentPosition(end) - startInDocument;
-    // One edit block makes one change of the document, spanning [start, end): the kinds of its
-    // breaks are those of text, the breaks between the pieces included.
-    m_pendingKinds = Of(text);
-    const auto wideBreaks = std::count(m_pendingKinds->begin(), m_pendingKinds->end(), int(CarriageReturnLineFeed));
-    m_knownChange = KnownChange{start, end, &text, whole.mid(start, end - start), removedInDocument,
-                                static_cast<int>(text.size() - wideBreaks)};
+    std::vector<DocumentEdit> edits;
+    edits.reserve(static_cast<size_t>(change->Count()));
+    std::vector<int> kinds;
+    QTextBlock block = m_document->findBlock(ToDocumentPosition(static_cast<int>(change->Start())));
+    int blockStart = blockModelStart(block);
+    int blockPosition = block.position(); // asked once: the block's own answer climbs its tree
+    int keptFrom = std::numeric_limits<int>::max(); // breaks from here on lie between pieces
+    const auto nextStart = [&] {
+        return blockStart + block.length() - 1 + (kindOf(block) == CarriageReturnLineFeed ? 2 : 1);
+    };
+    const auto moveTo = [&](qsizetype position, bool keep) {
+        while (block.next().isValid() && nextStart() <= position) {
+            if (keep && blockPosition + block.length() - 1 >= keptFrom)
+                kinds.push_back(kindOf(block));
+            blockStart = nextStart();
+            blockPosition += block.length();
+            block = block.next();
+        }
+    };
+    int modelStart = 0;
+    int removedInDocument = 0;
+    int addedInDocument = 0;
+    change->ForEach(inverse, [&](const TextChange::Piece &piece) {
+        QString text = TextChange::NewText(piece);
+        // A piece that would begin or end inside a CR LF of the document takes in the whole
+        // break, keeping the half it does not replace.
+        moveTo(piece.start, true);
+        int offset = static_cast<int>(piece.start) - blockStart;
+        int from = blockPosition + std::min(offset, block.length() - 1);
+        const bool keptCr = offset > block.length() - 1;
+        if (keptCr)
+            text.prepend(QLatin1Char('\r'));
+        const int modelFrom = static_cast<int>(piece.start) - (offset > block.length() - 1 ? 1 : 0);
+        moveTo(piece.start + piece.oldLength, false);
+        offset = static_cast<int>(piece.start + piece.oldLength) - blockStart;
+        int to = blockPosition + std::min(offset, block.length() - 1);
+        if (offset > block.length() - 1) {
+            ++to;
+            text.append(QLatin1Char('\n'));
+        }
+        int editModelFrom = modelFrom;
+        if (!edits.empty() && from <= edits.back().to) {
+            // Next to the last edit, or on the other side of one CR LF from it: one edit, and
+            // then neither half of that break is kept.
+            DocumentEdit &last = edits.back();
+            kinds.resize(kinds.size() - last.kinds);
+            addedInDocument -= last.added;
+            text = from < last.to ? last.text.chopped(1) + (keptCr ? text.mid(1) : text) : last.text + text;
+            from = last.from;
+            editModelFrom = last.modelFrom;
+            removedInDocument -= last.to - last.from;
+            edits.pop_back();
+        }
+        // A CR just before the edit and an LF at the start of its new text (or just after an
+        // empty one) are one CR LF in the text: the edit takes in the CR, so that the document
+        // keeps them as one break too. The same for a CR at its end and an LF just after it.
+        const auto lineFeedAt = [&](int position) {
+            const QTextBlock b = m_document->findBlock(position);
+            return b.next().isValid() && position == b.position() + b.length() - 1 && kindOf(b) == LineFeed;
+        };
+        if (text.isEmpty() ? lineFeedAt(to) : text.front() == QLatin1Char('\n')) {
+            const QTextBlock b = m_document->findBlock(from);
+            if (from == b.position() && b.previous().isValid() && kindOf(b.previous()) == CarriageReturn) {
+                --from;
+                --editModelFrom;
+                text.prepend(QLatin1Char('\r'));
+                if (!edits.empty())
+                    kinds.pop_back(); // that break, passed as one between the edits
+            }
+        }
+        if (!text.isEmpty() && text.back() == QLatin1Char('\r') && lineFeedAt(to)) {
+            ++to;
+            text.append(QLatin1Char('\n'));
+        }
+        if (edits.empty())
+            modelStart = editModelFrom;
+        const size_t before = kinds.size();
+        int wide = 0;
+        LineBreaks::ForEach(text, [&](int kind) {
+            kinds.push_back(kind);
+            wide += kind == CarriageReturnLineFeed ? 1 : 0;
+        });
+        const int added = static_cast<int>(text.size()) - wide;
+        removedInDocument += to - from;
+        addedInDocument += added;
+        edits.push_back(DocumentEdit{from, to, std::move(text), kinds.size() - before, added, editModelFrom});
+        keptFrom = to;
+    });
+    if (edits.empty())
+        return;
+    // The stretch from the first edit to the last: what lies between the edits stays.
+    const int span = edits.back().to - edits.front().from;
+    const int between = span - removedInDocument;
+    m_pendingKinds = std::move(kinds);
+    m_knownChange = KnownChange{modelStart, change, inverse, span, addedInDocument + between};
     QTextCursor c(m_document);
     c.beginEditBlock();
-    for (size_t i = pieces.size(); i-- > 0;) {
-        c.setPosition(places[i].first);
-        c.setPosition(places[i].second, QTextCursor::KeepAnchor);
-        if (pieces[i].text.isEmpty())
+    for (auto edit = edits.rbegin(); edit != edits.rend(); ++edit) {
+        c.setPosition(edit->from);
+        c.setPosition(edit->to, QTextCursor::KeepAnchor);
+        if (edit->text.isEmpty())
             c.removeSelectedText();
         else
-            c.insertText(pieces[i].text);
+            c.insertText(edit->text);
     }
     c.endEditBlock();
     m_pendingKinds.reset();
     m_knownChange.reset();
+}
+
+void TextModel::changeByFilling(const std::shared_ptr<const TextChange> &change, bool inverse)
+{
+    const quint64 before = m_revision;
+    // The whole text is at hand (a Replace All has just searched it): changed in place, it fills
+    // the document, which lets go of its old text first. No other copy of the text is made.
+    Text();
+    if (!change->ApplyTo(m_text, inverse)) {
+        dropText();
+        return; // not the text the change was made on; cannot happen
+    }
+    const QString &text = m_text;
+    constexpr qsizetype kFillPiece = qsizetype(1) << 16;
+    qsizetype at = 0;
+    m_filling = true;
+    fill([&]() -> std::optional<QString> {
+        if (at >= text.size())
+            return std::nullopt;
+        const qsizetype length = std::min(kFillPiece, text.size() - at);
+        at += length;
+        return text.mid(at - length, length);
+    });
+    m_filling = false;
+    m_kept = Kept();
+    m_hasText = true;
+    m_textRevision = m_revision;
+    finishChange(before, change, inverse, true);
 }
 
 std::optional<TextModel::Selection> TextModel::Undo()
@@ -331,6 +465,7 @@ std::optional<TextModel::Selection> TextModel::Undo()
     Selection before;
     m_replaying = true;
     const bool done = m_history.Undo([this](int start, int end, const QString &text) { ReplaceRange(start, end, text); },
+                                     [this](const std::shared_ptr<const TextChange> &change, bool inverse) { applyChange(change, inverse); },
                                      before.anchor, before.position);
     m_replaying = false;
     if (!done)
@@ -344,7 +479,9 @@ std::optional<TextModel::Selection> TextModel::Redo()
 {
     int caret = 0;
     m_replaying = true;
-    const bool done = m_history.Redo([this](int start, int end, const QString &text) { ReplaceRange(start, end, text); }, caret);
+    const bool done = m_history.Redo([this](int start, int end, const QString &text) { ReplaceRange(start, end, text); },
+                                     [this](const std::shared_ptr<const TextChange> &change, bool inverse) { applyChange(change, inverse); },
+                                     caret);
     m_replaying = false;
     if (!done)
         return std::nullopt;
@@ -358,42 +495,46 @@ void TextModel::SetTextInPieces(const std::function<std::optional<QString>()> &n
     m_settingText = true;
     // A text set is a change, even to the same text or from empty to empty.
     m_changePending = true;
-    QTextDocument *doc = m_document;
-    std::vector<uint8_t> kinds;
-    qsizetype count = 0;
-    {
-        // What the document's own setPlainText does (its undo is off already), but a piece at a
-        // time. The box's setPlainText would go over the whole text once more to give it the
-        // caret's character format, which here is always the plain one it has.
-        QTextCursor cursor(doc);
-        cursor.beginEditBlock();
-        doc->clear();
-        count = 0;
-        // A CR ending one piece waits for the next: followed by an LF it is one break.
-        bool carriedReturn = false;
-        while (std::optional<QString> piece = next()) {
-            QString text = std::move(*piece);
-            if (carriedReturn)
-                text.prepend(QLatin1Char('\r'));
-            carriedReturn = text.endsWith(QLatin1Char('\r'));
-            if (carriedReturn)
-                text.chop(1);
-            ForEach(text, [&](int kind) { kinds.push_back(static_cast<uint8_t>(kind)); });
-            count += CountCharacters(text);
-            cursor.insertText(text);
-        }
-        if (carriedReturn) {
-            kinds.push_back(CarriageReturn);
-            cursor.insertText(QStringLiteral("\r"));
-        }
-        // Known before the box tells of the change.
-        m_count = count;
-        m_countKnown = true;
-        cursor.endEditBlock();
-    }
+    fill(next);
     m_settingText = false;
     m_kept = Kept();
     forgetEdits();
+    m_history.Clear();
+    // Enter types the kind the text uses most; CR LF when it has none, or on a tie with it.
+    const int crlf = m_kinds.Count(CarriageReturnLineFeed), lf = m_kinds.Count(LineFeed), cr = m_kinds.Count(CarriageReturn);
+    m_typedBreak = lf > crlf && lf >= cr ? LineBreak::Lf : cr > crlf && cr > lf ? LineBreak::Cr : LineBreak::CrLf;
+    emit UndoRedoChanged();
+    emit BreaksChanged();
+}
+
+void TextModel::fill(const std::function<std::optional<QString>()> &next)
+{
+    QTextDocument *doc = m_document;
+    std::vector<uint8_t> kinds;
+    qsizetype count = 0;
+    // What the document's own setPlainText does (its undo is off already), but a piece at a
+    // time. The box's setPlainText would go over the whole text once more to give it the
+    // caret's character format, which here is always the plain one it has.
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    doc->clear();
+    // A CR ending one piece waits for the next: followed by an LF it is one break.
+    bool carriedReturn = false;
+    while (std::optional<QString> piece = next()) {
+        QString text = std::move(*piece);
+        if (carriedReturn)
+            text.prepend(QLatin1Char('\r'));
+        carriedReturn = text.endsWith(QLatin1Char('\r'));
+        if (carriedReturn)
+            text.chop(1);
+        ForEach(text, [&](int kind) { kinds.push_back(static_cast<uint8_t>(kind)); });
+        count += CountCharacters(text);
+        cursor.insertText(text);
+    }
+    if (carriedReturn) {
+        kinds.push_back(CarriageReturn);
+        cursor.insertText(QStringLiteral("\r"));
+    }
     kinds.push_back(NoBreak);
     // The blocks are all fresh, so they read as CR LF already: only other kinds are written to
     // them, and a file with CR LF breaks is not walked block by block at all.
@@ -409,12 +550,10 @@ void TextModel::SetTextInPieces(const std::function<std::optional<QString>()> &n
         m_kinds.Reset(kinds);
     else
         rebuildKinds();
-    m_history.Clear();
-    // Enter types the kind the text uses most; CR LF when it has none, or on a tie with it.
-    const int crlf = m_kinds.Count(CarriageReturnLineFeed), lf = m_kinds.Count(LineFeed), cr = m_kinds.Count(CarriageReturn);
-    m_typedBreak = lf > crlf && lf >= cr ? LineBreak::Lf : cr > crlf && cr > lf ? LineBreak::Cr : LineBreak::CrLf;
-    emit UndoRedoChanged();
-    emit BreaksChanged();
+    // Known before the box tells of the change.
+    m_count = count;
+    m_countKnown = true;
+    cursor.endEditBlock();
 }
 
 int TextModel::TypedKind() const
@@ -510,32 +649,35 @@ int TextModel::blockModelStart(const QTextBlock &block) const
 QString TextModel::buildText() const
 {
     // The raw text has one paragraph separator between blocks; copying it in runs between the
-    // separators is far cheaper than asking every block for its text.
-    const QString raw = m_document->toRawText();
-    QString out(raw.size() + m_kinds.Wide(), Qt::Uninitialized);
-    const QChar *from = raw.constData();
-    const QChar *const end = from + raw.size();
-    QChar *to = out.data();
-    QChar *const outEnd = to + out.size();
-    m_kinds.ForEach([&](uint8_t kind) {
-        if (kind == NoBreak)
-            return; // the last block
-        const QChar *sep = std::find(from, end, QChar(QChar::ParagraphSeparator));
-        const qsizetype run = std::min<qsizetype>(sep - from, outEnd - to);
-        std::copy(from, from + run, to);
-        to += run;
-        from = sep == end ? end : sep + 1;
-        if (kind == CarriageReturnLineFeed && outEnd - to >= 2) {
-            *to++ = QLatin1Char('\r');
-            *to++ = QLatin1Char('\n');
-        } else if (to < outEnd) {
-            *to++ = Character(kind);
+    // separators is far cheaper than asking every block for its text. The runs move up in place,
+    // from the last to the first, each by the CR LFs before it: no second copy of the text.
+    QString out = m_document->toRawText();
+    const qsizetype rawSize = out.size();
+    out.resize(rawSize + m_kinds.Wide());
+    QChar *d = out.data();
+    qsizetype read = rawSize;     // [i + 1, read) is the run after the separator at i
+    qsizetype write = out.size(); // where that run ends once moved
+    int line = m_kinds.Size() - 1;
+    for (qsizetype i = rawSize; i-- > 0 && line > 0;) {
+        if (d[i] != QChar(QChar::ParagraphSeparator))
+            continue;
+        const qsizetype run = read - (i + 1);
+        write -= run;
+        std::memmove(d + write, d + i + 1, static_cast<size_t>(run) * sizeof(QChar));
+        const int kind = m_kinds.At(--line);
+        if (kind == CarriageReturnLineFeed) {
+            d[--write] = QLatin1Char('\n');
+            d[--write] = QLatin1Char('\r');
+        } else {
+            d[--write] = Character(kind);
         }
-    });
-    const qsizetype run = std::min<qsizetype>(end - from, outEnd - to);
-    std::copy(from, from + run, to);
-    to += run;
-    out.truncate(to - out.constData());
+        read = i;
+    }
+    // What is left, the first line, stands where it was unless the kinds were not all found.
+    if (write > read) {
+        std::memmove(d + write - read, d, static_cast<size_t>(read) * sizeof(QChar));
+        out.remove(0, write - read);
+    }
     return out;
 }
 

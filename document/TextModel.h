@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -60,15 +61,14 @@ public:
     void Replace(QTextCursor &cursor, const QString &text);
     // Replaces [start, end) of Text() with text.
     void ReplaceRange(int start, int end, const QString &text);
-    // The same change as ReplaceRange(start, end, text), where only the given pieces of
-    // [start, end) differ: each replaced by its own text, in order and not overlapping. Only
-    // those pieces of the document are touched, yet it is one change, undone in one step.
-    struct Piece {
-        int start = 0;
-        int end = 0;
-        QString text;
-    };
-    void ReplacePieces(int start, int end, const QString &text, const std::vector<Piece> &pieces);
+    // Makes a change of many pieces (a Replace All): one change of Text(), undone in one step,
+    // which the undo history and the edits followed keep as the change itself, not as the
+    // stretch it spans. Where the pieces are few for the text's length only they are touched in
+    // the document; where they are many the document is filled anew from the changed text,
+    // which then costs less than touching each.
+    void ApplyChange(std::shared_ptr<const TextChange> change);
+    // The memory the undo history holds, in bytes.
+    qsizetype UndoBytes() const { return m_history.Bytes(); }
 
     // A change the model does not make itself (a key, an input method, a drop) can be undone
     // only when what it removes is known: before it, the model keeps a copy of the document's
@@ -146,7 +146,16 @@ signals:
 
 private:
     void onContentsChange(int position, int removed, int added);
-    void applyKnownChange(quint64 before, bool changeWasPending, const QTextBlock &first);
+    void applyKnownChange(const QTextBlock &first);
+    void applyChange(const std::shared_ptr<const TextChange> &change, bool inverse);
+    // The two ways of making it: piece by piece, or filling the document anew.
+    void changeInPlaces(const std::shared_ptr<const TextChange> &change, bool inverse);
+    void changeByFilling(const std::shared_ptr<const TextChange> &change, bool inverse);
+    // After either: the count, the edit followed and the undo step.
+    void finishChange(quint64 before, const std::shared_ptr<const TextChange> &change, bool inverse, bool counted);
+    // Empties the document and fills it with the pieces next() gives; the kinds of its breaks
+    // and its character count are set before the box hears of the change.
+    void fill(const std::function<std::optional<QString>()> &next);
     // Whether the blocks after a change are the text's own lines; when not, the kinds are read
     // again and the change cannot be undone.
     bool accountedFor(int firstNumber, int removedBreaks);
@@ -171,6 +180,7 @@ private:
     QTextDocument *m_document;
     quint64 m_revision = 0;
     bool m_settingText = false;
+    bool m_filling = false; // the document filled anew for a change of many pieces
     bool m_replaying = false;
     bool m_showingOnly = false;
     // Text() has changed since TakeChange was last asked.
@@ -179,17 +189,19 @@ private:
     // appears is typed or pasted, so CR LF.
     std::optional<std::vector<int>> m_pendingKinds;
     std::optional<std::vector<int>> m_typedKinds;
-    // The change ReplacePieces is making, known in full: [start, end) of the text becomes text.
+    // The change of many pieces being made piece by piece; its new breaks' kinds are
+    // m_pendingKinds.
     struct KnownChange {
-        int start = 0;
-        int end = 0;
-        const QString *text = nullptr;
-        QString old; // [start, end) as it was
-        // Lengths of old and text in the document, where a CR LF is one position.
+        int start = 0; // where it begins in the text, a CR it keeps included
+        std::shared_ptr<const TextChange> change;
+        bool inverse = false;
+        // The lengths of the stretch it spans in the document, before and after.
         int removedInDocument = 0;
         int addedInDocument = 0;
     };
     std::optional<KnownChange> m_knownChange;
+    quint64 m_knownBefore = 0; // the revision before it
+    Selection m_selectionBefore; // before the change of many pieces being made
     int m_selAnchor = 0;
     int m_selPosition = 0;
     UndoHistory m_history;

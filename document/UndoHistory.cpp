@@ -30,7 +30,7 @@ void UndoHistory::Clear()
     m_redo.clear();
 }
 
-bool UndoHistory::Undo(const Replace &replace, int &anchor, int &position)
+bool UndoHistory::Undo(const Replace &replace, const Apply &apply, int &anchor, int &position)
 {
     if (m_undo.empty())
         return false;
@@ -38,7 +38,10 @@ bool UndoHistory::Undo(const Replace &replace, int &anchor, int &position)
     while (!m_undo.empty() && m_undo.back().group == group) {
         Step step = std::move(m_undo.back());
         m_undo.pop_back();
-        replace(step.start, step.start + static_cast<int>(step.inserted.size()), step.removed);
+        if (step.change)
+            apply(step.change, true);
+        else
+            replace(step.start, step.start + static_cast<int>(step.inserted.size()), step.removed);
         anchor = step.anchorBefore;
         position = step.positionBefore;
         m_redo.push_back(std::move(step));
@@ -46,7 +49,7 @@ bool UndoHistory::Undo(const Replace &replace, int &anchor, int &position)
     return true;
 }
 
-bool UndoHistory::Redo(const Replace &replace, int &caret)
+bool UndoHistory::Redo(const Replace &replace, const Apply &apply, int &caret)
 {
     if (m_redo.empty())
         return false;
@@ -54,9 +57,28 @@ bool UndoHistory::Redo(const Replace &replace, int &caret)
     while (!m_redo.empty() && m_redo.back().group == group) {
         Step step = std::move(m_redo.back());
         m_redo.pop_back();
-        replace(step.start, step.start + static_cast<int>(step.removed.size()), step.inserted);
-        caret = step.start + static_cast<int>(step.inserted.size());
+        if (step.change) {
+            apply(step.change, false);
+            caret = static_cast<int>(step.change->NewEnd());
+        } else {
+            replace(step.start, step.start + static_cast<int>(step.removed.size()), step.inserted);
+            caret = step.start + static_cast<int>(step.inserted.size());
+        }
         m_undo.push_back(std::move(step));
     }
     return true;
+}
+
+qsizetype UndoHistory::Bytes() const
+{
+    qsizetype bytes = 0;
+    for (const std::vector<Step> *steps : {&m_undo, &m_redo}) {
+        for (const Step &step : *steps) {
+            bytes += static_cast<qsizetype>(sizeof(Step))
+                     + (step.removed.capacity() + step.inserted.capacity()) * static_cast<qsizetype>(sizeof(QChar));
+            if (step.change)
+                bytes += step.change->Bytes();
+        }
+    }
+    return bytes;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "document/TextChange.h"
+
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // Undo and redo kept as changes of the text, so that they give back each break's kind and the
@@ -9,12 +12,13 @@
 // caret not moved in between, is one step.
 class UndoHistory {
 public:
-    // One change: `removed` at `start` replaced by `inserted`, the selection [anchorBefore,
-    // positionBefore] before it.
+    // One change: `removed` at `start` replaced by `inserted`, or the pieces of `change`, the
+    // selection [anchorBefore, positionBefore] before it.
     struct Step {
         int start = 0;
         QString removed;
         QString inserted;
+        std::shared_ptr<const TextChange> change;
         int anchorBefore = 0;
         int positionBefore = 0;
         bool typed = false;
@@ -22,6 +26,8 @@ public:
     };
     // Makes the change of a step, or takes it back: [start, end) of the text becomes text.
     using Replace = std::function<void(int start, int end, const QString &text)>;
+    // Makes a change of many pieces, or takes it back (inverse).
+    using Apply = std::function<void(const std::shared_ptr<const TextChange> &change, bool inverse)>;
 
     bool CanUndo() const { return !m_undo.empty(); }
     bool CanRedo() const { return !m_redo.empty(); }
@@ -34,9 +40,11 @@ public:
 
     // Takes back the newest group, newest step first; false when there is none. anchor and
     // position become the selection from before the group.
-    bool Undo(const Replace &replace, int &anchor, int &position);
+    bool Undo(const Replace &replace, const Apply &apply, int &anchor, int &position);
     // Makes the newest group undone again, oldest step first; caret becomes the end of the last.
-    bool Redo(const Replace &replace, int &caret);
+    bool Redo(const Replace &replace, const Apply &apply, int &caret);
+    // The memory the steps hold, in bytes.
+    qsizetype Bytes() const;
 
 private:
     quint64 m_nextGroup = 1;

@@ -4,58 +4,103 @@
 
 #include <QStringMatcher>
 #include <limits>
-#include <vector>
 
 namespace {
 
-// The result of replacing the given matches (each m characters long, in order, not
-// overlapping) of subject.
-ReplaceAllResult replaceMatches(QStringView subject, const std::vector<qsizetype> &matches, qsizetype m,
-                                QStringView replacement)
-{
-    ReplaceAllResult result;
-    if (matches.empty())
-        return result;
-    const qsizetype n = subject.size();
-    const auto isCrLfMiddle = [&](qsizetype i) {
-        return i > 0 && i < n && subject[i - 1] == QLatin1Char('\r') && subject[i] == QLatin1Char('\n');
-    };
-    qsizetype start = matches.front();
-    qsizetype end = matches.back() + m;
-    if (isCrLfMiddle(start))
-        --start;
-    if (isCrLfMiddle(end))
-        ++end;
-
-    QString out;
-    out.reserve(end - start + static_cast<qsizetype>(matches.size()) * (replacement.size() - m));
-    result.pieces.reserve(matches.size());
-    // Every piece that takes in no break shares this one string.
-    const QString shared = replacement.toString();
-    qsizetype copied = start;
-    for (qsizetype at : matches) {
-        out.append(subject.mid(copied, at - copied));
-        out.append(shared);
-        copied = at + m;
-        ReplaceAllResult::Piece piece{at, at + m, shared};
-        if (isCrLfMiddle(piece.start)) {
-            --piece.start;
-            piece.text.prepend(QLatin1Char('\r'));
-        }
-        if (isCrLfMiddle(piece.end)) {
-            ++piece.end;
-            piece.text.append(QLatin1Char('\n'));
-        }
-        result.pieces.push_back(std::move(piece));
+// Gathers the matches, in order, into one change: each match a piece, taking in the half of a
+// CR LF it would split.
+class Gather {
+public:
+    Gather(QStringView subject, qsizetype m, QStringView replacement)
+        : m_subject(subject)
+        , m_m(m)
+        , m_replacement(replacement)
+    {
     }
-    out.append(subject.mid(copied, end - copied));
 
-    result.count = static_cast<int>(matches.size());
-    result.start = start;
-    result.end = end;
-    result.replacement = std::move(out);
-    return result;
-}
+    void Match(qsizetype at)
+    {
+        const bool cr = isCrLfMiddle(at);
+        const bool lf = isCrLfMiddle(at + m_m);
+        const qsizetype start = at - (cr ? 1 : 0);
+        const qsizetype end = at + m_m + (lf ? 1 : 0);
+        ++m_matches;
+        if (m_open && start < m_pending.end) {
+            // The match begins with the LF the last piece took in (and that piece ends with the
+            // CR of it): both are one piece, with the texts of both.
+            if (!m_pending.joined) {
+                m_pending.joined = true;
+                m_pending.newText = newTextOf(m_pending.cr, false);
+            }
+            m_pending.newText += m_replacement;
+            if (lf)
+                m_pending.newText += QLatin1Char('\n');
+            m_pending.end = end;
+            m_pending.lf = lf;
+            return;
+        }
+        flush();
+        m_pending = Pending{at, start, end, cr, lf, false, QString()};
+        m_open = true;
+    }
+
+    ReplaceAllResult Finish()
+    {
+        flush();
+        ReplaceAllResult result;
+        if (m_matches == 0)
+            return result;
+        m_change->Squeeze();
+        result.count = static_cast<int>(m_matches);
+        result.change = std::move(m_change);
+        return result;
+    }
+
+private:
+    struct Pending {
+        qsizetype at = 0; // where the match begins
+        qsizetype start = 0;
+        qsizetype end = 0;
+        bool cr = false;
+        bool lf = false;
+        bool joined = false; // of more than one match; then newText is its whole new text
+        QString newText;
+    };
+
+    bool isCrLfMiddle(qsizetype i) const
+    {
+        return i > 0 && i < m_subject.size() && m_subject[i - 1] == QLatin1Char('\r') && m_subject[i] == QLatin1Char('\n');
+    }
+    QString newTextOf(bool cr, bool lf) const
+    {
+        QString text;
+        if (cr)
+            text += QLatin1Char('\r');
+        text += m_replacement;
+        if (lf)
+            text += QLatin1Char('\n');
+        return text;
+    }
+    void flush()
+    {
+        if (!m_open)
+            return;
+        m_open = false;
+        const Pending &p = m_pending;
+        if (p.joined)
+            m_change->Add(p.start, m_subject.mid(p.start, p.end - p.start), p.newText);
+        else
+            m_change->Add(p.at, m_subject.mid(p.at, m_m), m_replacement, p.cr, p.lf);
+    }
+
+    QStringView m_subject;
+    qsizetype m_m;
+    QStringView m_replacement;
+    std::shared_ptr<TextChange> m_change = std::make_shared<TextChange>();
+    Pending m_pending;
+    bool m_open = false;
+    qsizetype m_matches = 0;
+};
 
 } // namespace
 
@@ -66,12 +111,19 @@ ReplaceAllResult ReplaceAllIn(QStringView subject, QStringView compared, QString
     const qsizetype m = pattern.size();
     if (m == 0 || compared.size() != n || m > n)
         return {};
-    // The matcher's skip table is built once for the whole run of matches.
-    const QStringMatcher matcher(pattern.toString(), Qt::CaseSensitive);
-    std::vector<qsizetype> matches;
-    for (qsizetype at = matcher.indexIn(compared, 0); at >= 0; at = matcher.indexIn(compared, at + m))
-        matches.push_back(at);
-    return replaceMatches(subject, matches, m, replacement);
+    Gather gather(subject, m, replacement);
+    if (m == 1) {
+        // One character: a plain scan, which finds every character of a text of one letter
+        // far sooner than the matcher's skips.
+        const QChar c = pattern[0];
+        for (qsizetype at = compared.indexOf(c); at >= 0; at = compared.indexOf(c, at + 1))
+            gather.Match(at);
+    } else {
+        const QStringMatcher matcher(pattern.toString(), Qt::CaseSensitive);
+        for (qsizetype at = matcher.indexIn(compared, 0); at >= 0; at = matcher.indexIn(compared, at + m))
+            gather.Match(at);
+    }
+    return gather.Finish();
 }
 
 std::optional<ReplaceAllResult> ReplaceAllCaselessIn(QStringView subject, QStringView foldedPattern,
@@ -99,7 +151,7 @@ std::optional<ReplaceAllResult> ReplaceAllCaselessIn(QStringView subject, QStrin
         return ReplaceAllResult();
 
     const QChar c = foldedPattern[anchor];
-    std::vector<qsizetype> matches;
+    Gather gather(subject, m, replacement);
     qsizetype free = 0; // where the next match may begin, not to overlap the last
     for (qsizetype at = subject.indexOf(c, anchor); at >= 0; at = subject.indexOf(c, std::max(at + 1, free + anchor))) {
         const qsizetype begin = at - anchor;
@@ -109,9 +161,9 @@ std::optional<ReplaceAllResult> ReplaceAllCaselessIn(QStringView subject, QStrin
         while (i < m && FoldedCharAt(subject, begin + i) == foldedPattern[i].unicode())
             ++i;
         if (i == m) {
-            matches.push_back(begin);
+            gather.Match(begin);
             free = begin + m;
         }
     }
-    return replaceMatches(subject, matches, m, replacement);
+    return gather.Finish();
 }

@@ -82,13 +82,8 @@ int ReplaceAll(Editor &editor, const QString &replacement)
         notFound(editor);
         return 0;
     }
-    // One change of the text box that touches only the matches: a long text with many of them
-    // is not copied into the box anew.
-    std::vector<TextArea::Piece> pieces;
-    pieces.reserve(result.pieces.size());
-    for (const ReplaceAllResult::Piece &piece : result.pieces)
-        pieces.push_back({static_cast<int>(piece.start), static_cast<int>(piece.end), piece.text});
-    area->ReplacePieces(static_cast<int>(result.start), static_cast<int>(result.end), result.replacement, pieces);
+    // One change of the text box, kept as its pieces: the undo step costs what it changes.
+    area->ApplyChange(std::move(result.change));
     area->ensureCursorVisible();
     search.LastFoundStart = area->SelStart();
     search.FindRestart = true;

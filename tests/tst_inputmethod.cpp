@@ -363,7 +363,10 @@ void tst_inputmethod::sameTextIsNoChange()
     } else if (way == QLatin1String("paste")) {
         area.setSelText(QStringLiteral("r Ito,\n"));
     } else {
-        area.ReplacePieces(5, 18, text.mid(5, 13), {{5, 8, QStringLiteral("Ito")}, {10, 13, QStringLiteral("ito")}, {15, 18, QStringLiteral("Ito")}});
+        auto change = std::make_shared<TextChange>();
+        for (const int at : {5, 10, 15})
+            change->Add(at, QStringView(text).mid(at, 3), QStringView(text).mid(at, 3));
+        area.ApplyChange(change);
     }
     QCOMPARE(area.Text(), text);
     QCOMPARE(change.count(), 0);

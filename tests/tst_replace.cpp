@@ -40,6 +40,22 @@ frmReplace &asReplace(QDialog &dialog)
     return *replace;
 }
 
+// Each piece of a change: where it begins, how long it was and its new text.
+QList<std::tuple<qsizetype, qsizetype, QString>> pieces(const std::shared_ptr<const TextChange> &change)
+{
+    QList<std::tuple<qsizetype, qsizetype, QString>> each;
+    if (change)
+        change->ForEach(false, [&](const TextChange::Piece &piece) {
+            each.append({piece.start, piece.oldLength, TextChange::NewText(piece)});
+        });
+    return each;
+}
+
+bool splitsCrLf(const QString &text, qsizetype at)
+{
+    return at > 0 && at < text.size() && text[at - 1] == QLatin1Char('\r') && text[at] == QLatin1Char('\n');
+}
+
 // The bytes a save writes for a text: a CR LF is added unless the text ends in a break.
 QByteArray savedBytes(const QString &text)
 {
@@ -149,30 +165,38 @@ void tst_replace::replaceAllIn_data()
     QTest::addColumn<bool>("matchCase");
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("result");
-    QTest::newRow("left to right, no overlaps") << "aaaaa" << "aa" << "b" << true << 2 << "bba";
-    QTest::newRow("replacement holds the pattern") << "abab" << "ab" << "abab" << true << 2 << "abababab";
-    QTest::newRow("to nothing") << "xaxbx" << "x" << "" << true << 3 << "ab";
-    QTest::newRow("ignoring case") << "Abc aBC abc" << "ABC" << "x" << false << 3 << "x x x";
-    QTest::newRow("matching case") << "Abc aBC abc" << "abc" << "x" << true << 1 << "Abc aBC x";
-    QTest::newRow("breaks outside keep their kind") << "a\r\nb\nc\rd" << "b" << "B" << true << 1 << "a\r\nB\nc\rd";
-    QTest::newRow("across a CR LF") << "ab\r\ncd\r\n" << "b\r\nc" << "-" << true << 1 << "a-d\r\n";
-    QTest::newRow("only the LF of a CR LF") << "a\r\nb\r\nc" << "\n" << "+" << true << 2 << "a\r+b\r+c";
-    QTest::newRow("only the CR of a CR LF") << "a\r\nb" << "a\r" << "" << true << 1 << "\nb";
-    QTest::newRow("no match") << "abc" << "x" << "y" << true << 0 << "abc";
-    QTest::newRow("surrogate pairs") << QStringLiteral("\U0001F600a\U0001F600") << QStringLiteral("\U0001F600") << "b" << true << 2 << "bab";
+    QTest::addColumn<int>("sharedBreaks"); // pairs of matches on either side of one CR LF
+    QTest::newRow("left to right, no overlaps") << "aaaaa" << "aa" << "b" << true << 2 << "bba" << 0;
+    QTest::newRow("replacement holds the pattern") << "abab" << "ab" << "abab" << true << 2 << "abababab" << 0;
+    QTest::newRow("to nothing") << "xaxbx" << "x" << "" << true << 3 << "ab" << 0;
+    QTest::newRow("ignoring case") << "Abc aBC abc" << "ABC" << "x" << false << 3 << "x x x" << 0;
+    QTest::newRow("matching case") << "Abc aBC abc" << "abc" << "x" << true << 1 << "Abc aBC x" << 0;
+    QTest::newRow("breaks outside keep their kind") << "a\r\nb\nc\rd" << "b" << "B" << true << 1 << "a\r\nB\nc\rd" << 0;
+    QTest::newRow("across a CR LF") << "ab\r\ncd\r\n" << "b\r\nc" << "-" << true << 1 << "a-d\r\n" << 0;
+    QTest::newRow("only the LF of a CR LF") << "a\r\nb\r\nc" << "\n" << "+" << true << 2 << "a\r+b\r+c" << 0;
+    QTest::newRow("only the CR of a CR LF") << "a\r\nb" << "a\r" << "" << true << 1 << "\nb" << 0;
+    QTest::newRow("no match") << "abc" << "x" << "y" << true << 0 << "abc" << 0;
+    QTest::newRow("surrogate pairs") << QStringLiteral("\U0001F600a\U0001F600") << QStringLiteral("\U0001F600") << "b" << true << 2 << "bab" << 0;
     // Ignoring case, with kana or kanji in the pattern: found where those stand in the text.
     QTest::newRow("kanji and Latin, ignoring case") << QStringLiteral("伊藤ITO様、伊藤ito様、伊藤itO")
-        << QStringLiteral("伊藤ito様") << "x" << false << 2 << QStringLiteral("x、x、伊藤itO");
+        << QStringLiteral("伊藤ito様") << "x" << false << 2 << QStringLiteral("x、x、伊藤itO") << 0;
     QTest::newRow("kanji, matching case") << QStringLiteral("伊藤ITO様、伊藤ito様") << QStringLiteral("伊藤ito様")
-        << "x" << true << 1 << QStringLiteral("伊藤ITO様、x");
+        << "x" << true << 1 << QStringLiteral("伊藤ITO様、x") << 0;
     QTest::newRow("kanji, no overlaps") << QStringLiteral("様様様") << QStringLiteral("様様") << "x" << false << 1
-        << QStringLiteral("x様");
+        << QStringLiteral("x様") << 0;
     QTest::newRow("kana next to a pair that folds") << QStringLiteral("\U00010400様a\U00010428様")
-        << QStringLiteral("\U00010428様") << "x" << false << 2 << "xax";
+        << QStringLiteral("\U00010428様") << "x" << false << 2 << "xax" << 0;
     QTest::newRow("kana across a CR LF") << QStringLiteral("あ\r\nい\r\nあ\r\nい") << QStringLiteral("\nい")
-        << "-" << false << 2 << QStringLiteral("あ\r-\r\nあ\r-");
+        << "-" << false << 2 << QStringLiteral("あ\r-\r\nあ\r-") << 0;
     QTest::newRow("kana at the very end") << QStringLiteral("ab\u3042") << QStringLiteral("B\u3042") << "" << false
-        << 1 << "a";
+        << 1 << "a" << 0;
+    QTest::newRow("matches on either side of a CR LF") << "a\n\r\n\rb" << "\n\r" << "-" << true << 2 << "a--b" << 1;
+    QTest::newRow("every character") << "aaa\r\naa\na" << "a" << "b" << true << 6 << "bbb\r\nbb\nb" << 0;
+    QTest::newRow("every character to a break") << "aa\raa" << "a" << "\n" << true << 4 << "\n\n\r\n\n" << 0;
+    QTest::newRow("every character, ignoring case") << "aAa\r\nA" << "a" << "\r\n" << false << 4
+        << "\r\n\r\n\r\n\r\n\r\n" << 0;
+    QTest::newRow("first and last characters") << "xabx" << "x" << "yy" << true << 2 << "yyabyy" << 0;
+    QTest::newRow("break next to a CR LF") << "a\r\r\nb" << "\r" << "" << true << 2 << "a\nb" << 0;
 }
 
 void tst_replace::replaceAllIn()
@@ -183,6 +207,7 @@ void tst_replace::replaceAllIn()
     QFETCH(bool, matchCase);
     QFETCH(int, count);
     QFETCH(QString, result);
+    QFETCH(int, sharedBreaks);
     const ReplaceAllResult r = matchCase ? ReplaceAllIn(subject, subject, pattern, replacement)
                                          : ReplaceAllIn(subject, FoldCase(subject), FoldCase(pattern), replacement);
     QCOMPARE(r.count, count);
@@ -193,29 +218,30 @@ void tst_replace::replaceAllIn()
         QCOMPARE(quick.has_value(), caseless);
         if (quick) {
             QCOMPARE(quick->count, r.count);
-            QCOMPARE(quick->start, r.start);
-            QCOMPARE(quick->end, r.end);
-            QCOMPARE(quick->replacement, r.replacement);
-            QCOMPARE(quick->pieces.size(), r.pieces.size());
-            for (size_t i = 0; i < r.pieces.size(); ++i) {
-                QCOMPARE(quick->pieces[i].start, r.pieces[i].start);
-                QCOMPARE(quick->pieces[i].end, r.pieces[i].end);
-                QCOMPARE(quick->pieces[i].text, r.pieces[i].text);
-            }
+            QCOMPARE(pieces(quick->change), pieces(r.change));
         }
     }
-    if (count == 0)
+    if (count == 0) {
+        QVERIFY(!r.change);
         return;
-    QCOMPARE(QString(subject).replace(r.start, r.end - r.start, r.replacement), result);
-    // The pieces alone make the same text.
+    }
+    // Made in place, the change gives the result; taken back, the subject.
+    QString text = subject;
+    QVERIFY(r.change->ApplyTo(text));
+    QCOMPARE(text, result);
+    QVERIFY(r.change->ApplyTo(text, true));
+    QCOMPARE(text, subject);
+    // The pieces one by one make the same text, and no piece begins or ends inside a CR LF.
+    const QList<std::tuple<qsizetype, qsizetype, QString>> each = pieces(r.change);
+    QCOMPARE(each.size(), qsizetype(count - sharedBreaks));
     QString byPieces = subject;
-    for (auto it = r.pieces.rbegin(); it != r.pieces.rend(); ++it)
-        byPieces.replace(it->start, it->end - it->start, it->text);
+    for (auto it = each.rbegin(); it != each.rend(); ++it) {
+        const auto &[start, length, newText] = *it;
+        QVERIFY(!splitsCrLf(subject, start) && !splitsCrLf(subject, start + length));
+        byPieces.replace(start, length, newText);
+    }
     QCOMPARE(byPieces, result);
-    QCOMPARE(int(r.pieces.size()), count);
-    // The changed stretch never splits a CR LF.
-    for (qsizetype edge : {r.start, r.end})
-        QVERIFY(!(edge > 0 && edge < subject.size() && subject[edge - 1] == QLatin1Char('\r') && subject[edge] == QLatin1Char('\n')));
+    QCOMPARE(r.change->Start(), std::get<0>(each.front()));
 }
 
 // One character folded on its own agrees with the whole text folded, and the characters found as
@@ -256,6 +282,20 @@ void tst_replace::replaceAllThenOneUndo_data()
         QTest::addRow("%s, an empty line", name) << text << b + b << " / "
             << QStringLiteral("Dear Ito,") + b + QStringLiteral("ito / Yours, Ito") + b;
     }
+    // Mixed breaks, every kind kept.
+    QTest::newRow("mixed, every character to nothing") << QStringLiteral("ab\r\nab\nab\rab") << "a" << ""
+        << QStringLiteral("b\r\nb\nb\rb");
+    QTest::newRow("mixed, the first and last characters") << QStringLiteral("xa\r\nb\nc\rx") << "x" << "yy"
+        << QStringLiteral("yya\r\nb\nc\ryy");
+    QTest::newRow("mixed, across a CR LF") << QStringLiteral("abc\r\nd\ne\r\nf\rg") << "e\r\nf" << "-"
+        << QStringLiteral("abc\r\nd\n-\rg");
+    // More matches than the document is edited piece by piece for: it is filled anew.
+    QString many, manyAfter;
+    for (int i = 0; i < 3000; ++i) {
+        many += QStringLiteral("ab\r\nA\n");
+        manyAfter += QStringLiteral("-b\r\n-\n");
+    }
+    QTest::newRow("every a of a long text") << many << "a" << "-" << manyAfter;
 }
 
 void tst_replace::replaceAllThenOneUndo()

@@ -1,5 +1,6 @@
 #include "document/BreakKinds.h"
 #include "document/TextArea.h"
+#include "search/ReplaceAll.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -30,6 +31,8 @@ private slots:
     void selTextPastEndIsClamped();
     void longEditRunFollowsTheText();
     void copiesFollowEdits();
+    void replaceAllAmidTyping_data();
+    void replaceAllAmidTyping();
     void backspaceIsUndone_data();
     void backspaceIsUndone();
     void breakCountsFollowEdits_data();
@@ -490,6 +493,69 @@ void TestTextArea::copiesFollowEdits()
 
 // Backspace, plain or with Shift, takes one character, a surrogate pair or a break; undo gives it
 // back, with the break's own kind, and nothing before it is forgotten.
+void TestTextArea::replaceAllAmidTyping_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("replacement");
+    // A few matches are edited in the document one by one; one a line, it is filled anew.
+    QTest::newRow("a few names") << QStringLiteral("行1") << QStringLiteral("L1");
+    QTest::newRow("one a line, to a break") << QStringLiteral("l") << QStringLiteral("\r\n");
+    QTest::newRow("one a line, to nothing") << QStringLiteral("l") << QString();
+}
+
+// A Replace All amid typing, as the command makes it: one change, reported once, the caret after
+// it; a copy of the text follows it through a conversion, and Ctrl+Z and Ctrl+Y take it back
+// and make it again, the typing around it too.
+void TestTextArea::replaceAllAmidTyping()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, replacement);
+    const auto raise = [](QStringView text) { return text.toString().toUpper(); };
+    QString original;
+    for (int i = 0; i < 6000; ++i)
+        original += QStringLiteral("行%1 line%2").arg(i).arg(i % 3 == 0 ? QStringLiteral("\r\n") : i % 3 == 1 ? QStringLiteral("\r") : QStringLiteral("\n"));
+    TextArea area;
+    area.setText(original);
+    area.setSelStart(3);
+    QTest::keyClicks(&area, QStringLiteral("ab"));
+    const QString before = area.Text();
+    QString copy = raise(before);
+    const quint64 revision = area.Revision();
+    area.setSelStart(7);
+    area.setSelLength(2);
+
+    QSignalSpy change(&area, &TextArea::Change);
+    const ReplaceAllResult result = ReplaceAllIn(before, before, pattern, replacement);
+    QVERIFY(result.count > 1000);
+    const QString after = QString(before).replace(pattern, replacement);
+    area.ApplyChange(result.change);
+    QCOMPARE(area.Text(), after);
+    QCOMPARE(change.count(), 1);
+    QCOMPARE(area.SelStart(), result.change->NewEnd());
+    QCOMPARE(area.SelLength(), 0);
+    QCOMPARE(area.CharacterCount(), TextModel::CountCharacters(after));
+    QVERIFY(area.FollowEdits(copy, revision, raise));
+    QCOMPARE(copy, raise(after));
+
+    area.setSelStart(0);
+    QTest::keyClicks(&area, QStringLiteral("cd"));
+    const QString typed = area.Text();
+    QTest::keyClick(&area, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(area.Text(), after);
+    QTest::keyClick(&area, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(area.Text(), before);
+    QCOMPARE(area.SelStart(), 7);
+    QCOMPARE(area.SelLength(), 2);
+    QTest::keyClick(&area, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(area.Text(), original);
+    QTest::keyClick(&area, Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(&area, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(area.Text(), after);
+    QTest::keyClick(&area, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(area.Text(), typed);
+    QCOMPARE(area.CharacterCount(), TextModel::CountCharacters(typed));
+}
+
 void TestTextArea::backspaceIsUndone_data()
 {
     QTest::addColumn<QString>("text");

@@ -1,4 +1,5 @@
 #include "document/TextModel.h"
+#include "search/ReplaceAll.h"
 
 #include <QPlainTextDocumentLayout>
 #include <QSignalSpy>
@@ -20,10 +21,25 @@ private slots:
     void typingGroups();
     void openGroupIsOneUndo();
     void piecesAreOneChange();
+    void changeOfManyPieces_data();
+    void changeOfManyPieces();
+    void undoStepCostsWhatItChanges_data();
+    void undoStepCostsWhatItChanges();
     void copiesFollowEdits();
     void textInPieces_data();
     void textInPieces();
 };
+
+// One piece of a change: [start, start + length) of a text becomes text.
+struct Replacement {
+    qsizetype start = 0;
+    qsizetype length = 0;
+    QString text;
+    Replacement(qsizetype s, qsizetype l, const char *t)
+        : start(s), length(l), text(QString::fromUtf8(t)) {}
+    Replacement() = default;
+};
+Q_DECLARE_METATYPE(Replacement)
 
 namespace {
 
@@ -52,9 +68,9 @@ struct Fixture {
     TextModel model{&document};
 };
 
-// The model agrees with one set to its text afresh: every position maps the same both ways, and
-// every line starts in the same place.
-void checkAgainstFresh(const TextModel &model)
+// The model agrees with one set to its text afresh: every position maps the same both ways (or
+// every stride-th one, in a long text), and every line starts in the same place.
+void checkAgainstFresh(const TextModel &model, int stride = 1)
 {
     const QString text = model.Text();
     Fixture fresh(text);
@@ -63,12 +79,12 @@ void checkAgainstFresh(const TextModel &model)
     QCOMPARE(model.LineCount(), fresh.model.LineCount());
     for (int line = 1; line <= model.LineCount(); ++line)
         QCOMPARE(model.LineStart(line), fresh.model.LineStart(line));
-    for (int pos = 0; pos <= text.size(); ++pos) {
+    for (int pos = 0; pos <= text.size(); pos += stride) {
         QCOMPARE(model.ToDocumentPosition(pos), fresh.model.ToDocumentPosition(pos));
         QCOMPARE(model.ToDocumentPosition(pos, true), fresh.model.ToDocumentPosition(pos, true));
         QCOMPARE(model.LineOfPosition(pos), fresh.model.LineOfPosition(pos));
     }
-    for (int doc = 0; doc < fresh.document.characterCount(); ++doc)
+    for (int doc = 0; doc < fresh.document.characterCount(); doc += stride)
         QCOMPARE(model.ToModelPosition(doc), fresh.model.ToModelPosition(doc));
 }
 
@@ -283,18 +299,137 @@ void TestTextModel::piecesAreOneChange()
     // been replaced, its breaks kept by kind, and one undo takes it back.
     const QString text = QStringLiteral("x\r\nab\nab\rab\r\nz");
     Fixture f(text);
-    std::vector<TextModel::Piece> pieces{{3, 5, QStringLiteral("C")}, {6, 8, QStringLiteral("C\r\nD")}, {9, 11, QString()}};
-    const QString replaced = QStringLiteral("C\nC\r\nD\r");
-    f.model.ReplacePieces(3, 11, replaced, pieces);
+    auto change = std::make_shared<TextChange>();
+    change->Add(3, QStringView(text).mid(3, 2), u"C");
+    change->Add(6, QStringView(text).mid(6, 2), u"C\r\nD");
+    change->Add(9, QStringView(text).mid(9, 2), u"");
+    QString copy = f.model.Text();
+    const quint64 revision = f.model.Revision();
+    f.model.ApplyChange(change);
     QCOMPARE(f.model.Text(), QStringLiteral("x\r\nC\nC\r\nD\r\r\nz"));
     QCOMPARE(f.model.LastEdit().start, 3);
     QCOMPARE(f.model.LastEdit().removed, 8);
-    QCOMPARE(f.model.LastEdit().inserted, replaced);
+    QVERIFY(f.model.FollowEdits(copy, revision));
+    QCOMPARE(copy, f.model.Text());
     checkAgainstFresh(f.model);
     QVERIFY(f.model.Undo());
     QCOMPARE(f.model.Text(), text);
     QVERIFY(!f.model.CanUndo());
     checkAgainstFresh(f.model);
+}
+
+void TestTextModel::changeOfManyPieces_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<Replacement>>("pieces");
+    QTest::addColumn<int>("copies");
+    QTest::addColumn<bool>("joinsBreaks"); // a CR and an LF meet: two breaks in the document
+    const auto add = [](const char *name, const QString &text, const QList<Replacement> &pieces, bool joins = false) {
+        // Once, touched piece by piece; and the same in a long text where the pieces are many
+        // enough for the document to be filled anew.
+        QTest::addRow("%s", name) << text << pieces << 1 << joins;
+        QTest::addRow("%s, many", name) << text << pieces << 5000 << joins;
+    };
+    add("mixed breaks", QStringLiteral("a\r\nb\nc\rd\u2029e\uFDD0f"),
+        {{0, 1, "XY"}, {3, 1, "XY"}, {5, 1, "XY"}, {7, 1, "XY"}, {9, 1, "XY"}, {11, 1, "XY"}});
+    add("the LF of a CR LF", QStringLiteral("a\r\nb"), {{2, 1, "+"}});
+    add("the CR of a CR LF", QStringLiteral("a\r\nb"), {{1, 1, ""}});
+    add("either half of a CR LF", QStringLiteral("a\r\nb"), {{1, 1, "x"}, {2, 1, "y"}});
+    add("empty replacement", QStringLiteral("ab\r\ncd"), {{0, 1, ""}, {2, 2, ""}, {5, 1, ""}});
+    add("replacement holding breaks", QStringLiteral("a-b-c-d"), {{1, 1, "\r\n"}, {3, 1, "\r"}, {5, 1, "\n\u2029"}});
+    add("a CR meets a new LF", QStringLiteral("a\rxb"), {{2, 1, "\n"}}, true);
+    add("a CR meets an LF through a removal", QStringLiteral("a\rx\nb"), {{2, 1, ""}}, true);
+    add("first and last characters", QStringLiteral("xabx"), {{0, 1, "1"}, {3, 1, "22"}});
+    add("every character", QStringLiteral("ab\r\ncd\n"), {{0, 1, "1"}, {1, 1, "1"}, {4, 1, "1"}, {5, 1, "1"}});
+}
+
+void TestTextModel::changeOfManyPieces()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<Replacement>, pieces);
+    QFETCH(int, copies);
+    QFETCH(bool, joinsBreaks);
+    // In the long text, positions are compared at a stride prime to the text's own period.
+    const int stride = copies > 1 ? 37 : 1;
+    QString before;
+    QString after;
+    auto change = std::make_shared<TextChange>();
+    for (int copy = 0; copy < copies; ++copy) {
+        qsizetype kept = 0;
+        for (const Replacement &piece : pieces) {
+            change->Add(before.size() + piece.start, QStringView(text).mid(piece.start, piece.length), piece.text);
+            after += text.mid(kept, piece.start - kept) + piece.text;
+            kept = piece.start + piece.length;
+        }
+        after += QStringView(text).mid(kept);
+        before += text;
+    }
+    Fixture f(before);
+    f.model.SetSelection(1, 2);
+    QString copy = f.model.Text();
+    const quint64 revision = f.model.Revision();
+    f.model.ApplyChange(change);
+    QCOMPARE(f.model.Text(), after);
+    QVERIFY(f.model.FollowEdits(copy, revision));
+    QCOMPARE(copy, after);
+    const quint64 copied = f.model.Revision();
+    // Where the document was filled anew, its breaks are those of the text read afresh.
+    if (!joinsBreaks || copies > 1)
+        checkAgainstFresh(f.model, stride);
+    // The step holds the pieces, not the text.
+    QVERIFY2(f.model.UndoBytes() < 1024 + 16 * change->Count(), qPrintable(QString::number(f.model.UndoBytes())));
+
+    for (int round = 0; round < 2; ++round) {
+        const std::optional<TextModel::Selection> selection = f.model.Undo();
+        QVERIFY(selection);
+        QCOMPARE(selection->anchor, 1);
+        QCOMPARE(selection->position, 2);
+        QCOMPARE(f.model.Text(), before);
+        QVERIFY(!f.model.CanUndo());
+        checkAgainstFresh(f.model, stride);
+        const std::optional<TextModel::Selection> caret = f.model.Redo();
+        QVERIFY(caret);
+        QCOMPARE(caret->position, change->NewEnd());
+        QCOMPARE(f.model.Text(), after);
+        if (round == 0) {
+            // A copy follows the change taken back and made again.
+            QVERIFY(f.model.FollowEdits(copy, copied));
+            QCOMPARE(copy, after);
+        }
+        QCOMPARE(f.model.CharacterCount(), TextModel::CountCharacters(after));
+        if (!joinsBreaks || copies > 1)
+            checkAgainstFresh(f.model, stride);
+    }
+}
+
+// A Replace All's undo step costs about what it changed, never the text: a few matches in a long
+// text, and every character of it.
+void TestTextModel::undoStepCostsWhatItChanges_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("matches");
+    QTest::addColumn<int>("bytesAtMost");
+    QTest::newRow("a few names") << QStringLiteral("Ito") << 100 << 2048;
+    QTest::newRow("every character") << QStringLiteral("a") << 80 * 2500 << 64 * 1024;
+}
+
+void TestTextModel::undoStepCostsWhatItChanges()
+{
+    QFETCH(QString, pattern);
+    QFETCH(int, matches);
+    QFETCH(int, bytesAtMost);
+    // 2500 lines of 80 characters: 400 KB in the model.
+    QString text;
+    for (int line = 0; line < 2500; ++line)
+        text += (line % 25 == 0 ? QStringLiteral("Ito") + QString(77, QLatin1Char('a')) : QString(80, QLatin1Char('a'))) + QStringLiteral("\r\n");
+    Fixture f(text);
+    const ReplaceAllResult result = ReplaceAllIn(text, text, pattern, QStringLiteral("Sato"));
+    QCOMPARE(result.count, matches - (pattern == QLatin1String("a") ? 100 * 3 : 0));
+    f.model.ApplyChange(result.change);
+    QVERIFY2(f.model.UndoBytes() <= bytesAtMost, qPrintable(QString::number(f.model.UndoBytes())));
+    QVERIFY(f.model.Undo());
+    QCOMPARE(f.model.Text(), text);
+    QVERIFY2(f.model.UndoBytes() <= bytesAtMost, qPrintable(QString::number(f.model.UndoBytes())));
 }
 
 void TestTextModel::copiesFollowEdits()
