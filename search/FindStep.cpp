@@ -328,6 +328,46 @@ Variants variantsOf(char16_t folded)
     return v;
 }
 
+// Whether the pattern (folded) stands at `at` in the subject, folded a character at a time.
+bool foldedMatchAt(QStringView subject, QStringView pattern, qsizetype at)
+{
+    for (qsizetype k = 0; k < pattern.size(); ++k) {
+        if (foldedAt(subject, at + k) != pattern[k].unicode())
+            return false;
+    }
+    return true;
+}
+
+#ifdef KORVI_PAIR_SCAN
+// Eight places at a time: two mask bits for each place whose first character may begin the
+// pattern and whose m-th may end it.
+class PairMask {
+public:
+    PairMask(const Variants &first, const Variants &last)
+    {
+        for (int k = 0; k < 4; ++k) {
+            m_first[k] = _mm_set1_epi16(static_cast<short>(first.c[k]));
+            m_last[k] = _mm_set1_epi16(static_cast<short>(last.c[k]));
+        }
+    }
+    unsigned At(const char16_t *at, qsizetype m) const
+    {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + m - 1));
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(anyOf(a, m_first), anyOf(b, m_last))));
+    }
+
+private:
+    static __m128i anyOf(__m128i block, const __m128i *set)
+    {
+        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(block, set[0]), _mm_cmpeq_epi16(block, set[1])),
+                            _mm_or_si128(_mm_cmpeq_epi16(block, set[2]), _mm_cmpeq_epi16(block, set[3])));
+    }
+    __m128i m_first[4];
+    __m128i m_last[4];
+};
+#endif
+
 // The subject as it stands is scanned for candidates whose first and last characters fold to
 // those of the pattern, and only candidates are folded and compared: the scan goes at the speed
 // of memory, as matching case does. The index of the match; -1 when there is none; -2 after too
@@ -339,28 +379,12 @@ qsizetype prefilterDown(QStringView subject, QStringView pattern, qsizetype from
     const qsizetype n = subject.size();
     const qsizetype m = pattern.size();
     qsizetype misses = 0;
-    const auto matchesAt = [&](qsizetype at) {
-        for (qsizetype k = 0; k < m; ++k) {
-            if (foldedAt(subject, at + k) != pattern[k].unicode())
-                return false;
-        }
-        return true;
-    };
+    const auto matchesAt = [&](qsizetype at) { return foldedMatchAt(subject, pattern, at); };
     qsizetype i = from;
 #ifdef KORVI_PAIR_SCAN
-    __m128i f[4], l[4];
-    for (int k = 0; k < 4; ++k) {
-        f[k] = _mm_set1_epi16(static_cast<short>(first.c[k]));
-        l[k] = _mm_set1_epi16(static_cast<short>(last.c[k]));
-    }
-    const auto anyOf = [](__m128i block, const __m128i *set) {
-        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(block, set[0]), _mm_cmpeq_epi16(block, set[1])),
-                            _mm_or_si128(_mm_cmpeq_epi16(block, set[2]), _mm_cmpeq_epi16(block, set[3])));
-    };
+    const PairMask pairs(first, last);
     for (; i + m - 1 + 8 <= n; i += 8) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i + m - 1));
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(anyOf(a, f), anyOf(b, l))));
+        unsigned mask = pairs.At(s + i, m);
         while (mask) {
             const int bit = __builtin_ctz(mask); // two mask bits per character
             const qsizetype at = i + bit / 2;
@@ -394,29 +418,13 @@ qsizetype prefilterUp(QStringView subject, QStringView pattern, qsizetype top, c
     const char16_t *s = subject.utf16();
     const qsizetype m = pattern.size();
     qsizetype misses = 0;
-    const auto matchesAt = [&](qsizetype at) {
-        for (qsizetype k = 0; k < m; ++k) {
-            if (foldedAt(subject, at + k) != pattern[k].unicode())
-                return false;
-        }
-        return true;
-    };
+    const auto matchesAt = [&](qsizetype at) { return foldedMatchAt(subject, pattern, at); };
     qsizetype i = top;
 #ifdef KORVI_PAIR_SCAN
-    __m128i f[4], l[4];
-    for (int k = 0; k < 4; ++k) {
-        f[k] = _mm_set1_epi16(static_cast<short>(first.c[k]));
-        l[k] = _mm_set1_epi16(static_cast<short>(last.c[k]));
-    }
-    const auto anyOf = [](__m128i block, const __m128i *set) {
-        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(block, set[0]), _mm_cmpeq_epi16(block, set[1])),
-                            _mm_or_si128(_mm_cmpeq_epi16(block, set[2]), _mm_cmpeq_epi16(block, set[3])));
-    };
+    const PairMask pairs(first, last);
     for (; i >= 7; i -= 8) {
         const qsizetype base = i - 7;
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + base));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + base + m - 1));
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(anyOf(a, f), anyOf(b, l))));
+        unsigned mask = pairs.At(s + base, m);
         while (mask) {
             const int bit = 31 - __builtin_clz(mask); // the higher of the character's two bits
             const qsizetype at = base + bit / 2;
