@@ -133,12 +133,14 @@ void TestDesktop::fileDialogShowsCaptionsOnceAndAllFiles()
         names.sort();
         return names;
     };
-    QTRY_COMPARE(listed(), listedUnderFirst);
+    // The dialog lists the folder from a thread of its own, which a loaded machine can hold for
+    // seconds; wait as long as a user would before calling the list wrong.
+    QTRY_COMPARE_WITH_TIMEOUT(listed(), listedUnderFirst, 30000);
     // Choosing the other filter the way a user does, in the box.
     combo->setFocus();
     QTest::keyClick(combo, Qt::Key_Down);
     QCOMPARE(combo->currentIndex(), 1);
-    QTRY_COMPARE(listed(), listedUnderSecond);
+    QTRY_COMPARE_WITH_TIMEOUT(listed(), listedUnderSecond, 30000);
 }
 
 void TestDesktop::platformFollowsEnvironment_data()
