@@ -43,6 +43,8 @@ public:
     qsizetype End() const { return m_end; }
     qsizetype NewEnd() const { return m_end + Growth(); }
     qsizetype Growth() const { return m_newTotal - m_oldTotal; }
+    // How many characters the pieces take out and put in, together.
+    qsizetype Touched() const { return m_oldTotal + m_newTotal; }
     // The memory the change holds, in bytes.
     qsizetype Bytes() const;
     // measure applied to the old or the new texts of all pieces, cores only, added up.

@@ -303,7 +303,11 @@ void TextModel::applyChange(const std::shared_ptr<const TextChange> &change, boo
     // A few pieces are touched however short the text.
     constexpr qsizetype kPieceCost = 64;
     constexpr qsizetype kFewPieces = 4096;
-    if (change->Count() > kFewPieces && change->Count() > TextLength() / kPieceCost)
+    // Taking out and putting in most of the text (a conversion of all of it) costs the
+    // document more than filling it anew: it splits and joins its blocks for each line.
+    const bool many = change->Count() > kFewPieces && change->Count() > TextLength() / kPieceCost;
+    const bool most = change->Touched() > TextLength();
+    if (many || most)
         changeByFilling(change, inverse);
     else
         changeInPlaces(change, inverse);
