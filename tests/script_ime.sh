@@ -230,7 +230,7 @@ for im in ibus fcitx; do
   "${run_as[@]}" env -i PATH=/usr/bin:/bin LANG=C.UTF-8 HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" \
     XDG_CACHE_HOME="$work/home/cache" XDG_DATA_HOME="$work/home/data" XDG_RUNTIME_DIR="$work/runtime" \
     QT_QPA_PLATFORM=xcb QT_IM_MODULE=$im XMODIFIERS=@im=$im LSAN_OPTIONS="$lsan" \
-    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$work/inside.sh" --inside "$work" "$work/shots" $im || rc=1
+    xvfb-run -a -n "$(x_server_number)" -s "-screen 0 1280x1024x24 -noreset" bash "$work/inside.sh" --inside "$work" "$work/shots" $im || rc=1
   cp "$work"/shots/*.png "$shots/" 2>/dev/null
   rm -rf "$work"
 done

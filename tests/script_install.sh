@@ -328,7 +328,7 @@ fi
 # The data folder (recovery copies) is the private home's own, not the one of whoever runs the test.
 "${run_as[@]}" env -u XDG_DATA_HOME HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_RUNTIME_DIR="$work/runtime" \
   XDG_DATA_DIRS="$work/nothing" QT_QPA_PLATFORM=xcb LSAN_OPTIONS="$lsan" \
-  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$work/inside.sh" --inside "$work" "$prefix/bin/veltrin-korvi" "$debprog"
+  xvfb-run -a -n "$(x_server_number)" -s "-screen 0 1280x1024x24 -noreset" bash "$work/inside.sh" --inside "$work" "$prefix/bin/veltrin-korvi" "$debprog"
 rc=$?
 chmod -R u+w "$work" 2>/dev/null
 if [ -n "${lintian_pid:-}" ]; then

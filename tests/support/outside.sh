@@ -30,11 +30,16 @@ own_folders() { # folder: the editor's data folders made there and exported, as 
   export XDG_CONFIG_HOME="$1/config" XDG_DATA_HOME="$1/data" XDG_RUNTIME_DIR="$1/runtime" XDG_DATA_DIRS="$1/data-dirs"
 }
 
+x_server_number() { # prints where to start looking for a free display: tests run side by side,
+  # and xvfb-run -a started from the same number by two of them at once can hand both the same one
+  echo $((100 + RANDOM % 800))
+}
+
 run_in_x() { # command...: runs it in an X server of its own, on the xcb platform, no desktop theme
   # The program starts and ends several times in one session: -noreset keeps the server from
   # resetting when the last client goes, which would refuse a client that connects just then.
   env -u XDG_CURRENT_DESKTOP -u QT_QPA_PLATFORMTHEME QT_QPA_PLATFORM=xcb \
-    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"
+    xvfb-run -a -n "$(x_server_number)" -s "-screen 0 1280x1024x24 -noreset" "$@"
 }
 
 lsan_options_in() { # folder: prints LSAN_OPTIONS with its suppressions file copied into folder,
