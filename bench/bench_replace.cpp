@@ -3,6 +3,8 @@
 //  - replaceAll, replaceAllIgnoringCase: a 20 MB document with 100,000 matches. Target: under
 //    1 s, matching case or not (a case-folded copy of the text is made for the command and let
 //    go after it).
+//  - after replaceAll's runs (there and back at least, piece by piece), resident memory at most
+//    1.5x what it was with the document alone.
 //  - memoryAfterThreeReplaceAlls: a 20 MB code page 932 file loaded, then three Replace Alls of
 //    one name a line, there and back and there again. Target: resident memory after them at
 //    most 1.5x what it was after loading; each undo then gives back the exact text.
@@ -302,7 +304,9 @@ private slots:
     void replaceAll()
     {
         // Each run turns the names found by the one before back, so every run has all its matches.
+        const bool fresh = !m_doc;
         document();
+        const double loaded = SettledMiB();
         bool &forth = m_forth;
         int count = 0;
         QBENCHMARK {
@@ -311,6 +315,18 @@ private slots:
             forth = !forth;
         }
         QCOMPARE(count, kMatches);
+        // At least there and back, made piece by piece: the line the caret ends in laid out
+        // again shorter must not cost a layout for every line of the text.
+        if (fresh && !m_forth) {
+            replaceAll(QStringLiteral("佐藤先生"), QStringLiteral("伊藤様"));
+            m_forth = true;
+        }
+        if (fresh) {
+            const double after = SettledMiB();
+            Result(QStringLiteral("bench_replace::memoryAfterInPlaces/20 MB, 100,000 pieces"), after, "MiB",
+                   QStringLiteral("<= 1.5x the document alone (%1 MiB)").arg(loaded, 0, 'f', 0),
+                   QStringLiteral("%1x").arg(after / loaded, 0, 'f', 2), after <= 1.5 * loaded);
+        }
     }
     void replaceAllIgnoringCase()
     {
