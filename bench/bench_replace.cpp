@@ -3,6 +3,8 @@
 //  - replaceAll, replaceAllIgnoringCase: a 20 MB document with 100,000 matches. Target: under
 //    1 s, matching case or not (a case-folded copy of the text is made for the command and let
 //    go after it).
+//  - after replaceAll's runs (there and back at least, piece by piece), resident memory at most
+//    1.5x what it was with the document alone.
 //  - memoryAfterThreeReplaceAlls: a 20 MB code page 932 file loaded, then three Replace Alls of
 //    one name a line, there and back and there again. Target: resident memory after them at
 //    most 1.5x what it was after loading; each undo then gives back the exact text.
@@ -75,6 +77,27 @@ void CloseAll(frmVeltrin &frame)
         document->CloseWithoutAsking();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+}
+
+// The peak of resident memory a bare QPlainTextEdit pays, over what it held before, to be
+// refilled with `after` where it showed `before`: what a fresh document costs any text box, our
+// own copies aside. The caller holds both texts already.
+double BareRefillPeakMiB(const QFont &font, QSize size, const QString &before, const QString &after)
+{
+    auto *bare = new QPlainTextEdit;
+    bare->setLineWrapMode(QPlainTextEdit::NoWrap);
+    bare->setUndoRedoEnabled(false);
+    bare->setFont(font);
+    bare->resize(size);
+    bare->show();
+    bare->setPlainText(before);
+    const double loaded = SettledMiB();
+    ResetPeak();
+    bare->setPlainText(after);
+    QCoreApplication::processEvents();
+    const double peak = StatusMiB("VmHWM:");
+    delete bare;
+    return peak - loaded;
 }
 
 } // namespace
@@ -192,7 +215,7 @@ private slots:
         frmVeltrin &frame = m_bench.frame();
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
         const int rounds = BenchRounds("KORVI_REPLACE_ROUNDS", 3);
-        std::vector<double> msList, floorList, growthList;
+        std::vector<double> msList, floorList, growthList, bareList;
         double textMiB = 0;
         for (int round = 0; round < rounds; ++round) {
             CloseAll(frame);
@@ -237,6 +260,17 @@ private slots:
             floorList.push_back(floor);
             growthList.push_back(peak - loaded);
 
+            // The same refill in a bare box, its text made afresh here.
+            double bare = 0;
+            {
+                const QString result = area->Text();
+                QString before = result;
+                before.replace(QLatin1Char('b'), QLatin1Char('a'));
+                bare = BareRefillPeakMiB(area->font(), area->size(), before, result);
+            }
+            std::printf("  %s, round %d: a bare box refilled with the result: peak %.1f MiB\n", qPrintable(tag), round + 1, bare);
+            bareList.push_back(bare);
+
             // Undo gives back the exact text, redo the result again.
             area->Undo();
             QCOMPARE(qHash(area->Text()), hash);
@@ -258,14 +292,21 @@ private slots:
                !timed || ms < 10000);
         Result(QStringLiteral("bench_replace::everyCharacterPeak/") + tag, growth, "MiB",
                QStringLiteral("<= 3x the text (%1 MiB)").arg(textMiB, 0, 'f', 1),
-               QStringLiteral("%1x the text; spread %2 MiB").arg(growth / textMiB, 0, 'f', 2).arg(spread(growthList)),
+               QStringLiteral("%1x the text; spread %2 MiB; a bare box's refill %3x (%4 MiB, spread %5)")
+                   .arg(growth / textMiB, 0, 'f', 2)
+                   .arg(spread(growthList))
+                   .arg(Median(bareList) / textMiB, 0, 'f', 2)
+                   .arg(Median(bareList), 0, 'f', 1)
+                   .arg(spread(bareList)),
                growth <= 3 * textMiB);
     }
 
     void replaceAll()
     {
         // Each run turns the names found by the one before back, so every run has all its matches.
+        const bool fresh = !m_doc;
         document();
+        const double loaded = SettledMiB();
         bool &forth = m_forth;
         int count = 0;
         QBENCHMARK {
@@ -274,6 +315,18 @@ private slots:
             forth = !forth;
         }
         QCOMPARE(count, kMatches);
+        // At least there and back, made piece by piece: the line the caret ends in laid out
+        // again shorter must not cost a layout for every line of the text.
+        if (fresh && !m_forth) {
+            replaceAll(QStringLiteral("佐藤先生"), QStringLiteral("伊藤様"));
+            m_forth = true;
+        }
+        if (fresh) {
+            const double after = SettledMiB();
+            Result(QStringLiteral("bench_replace::memoryAfterInPlaces/20 MB, 100,000 pieces"), after, "MiB",
+                   QStringLiteral("<= 1.5x the document alone (%1 MiB)").arg(loaded, 0, 'f', 0),
+                   QStringLiteral("%1x").arg(after / loaded, 0, 'f', 2), after <= 1.5 * loaded);
+        }
     }
     void replaceAllIgnoringCase()
     {

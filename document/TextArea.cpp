@@ -120,21 +120,12 @@ void TextArea::ApplyChange(std::shared_ptr<const TextChange> change)
     if (!change || change->ChangesNothing())
         return;
     const int caret = static_cast<int>(change->NewEnd());
-    parkCaret();
+    // The caret is left where it is while the pieces are made. Moved away first, the line it
+    // comes back to is laid out afresh; when that was the widest line the box has laid out and
+    // has grown shorter, the box measures every line of the text again, a layout kept for each:
+    // hundreds of megabytes and most of a second for a long text.
     m_model.ApplyChange(std::move(change));
     select(caret, caret);
-}
-
-void TextArea::parkCaret()
-{
-    // The document moves every cursor after an edit, and reports each one moved once for each
-    // edit: with the caret after many pieces, that is once a piece, and the box lays out and
-    // keeps something each time. At the start of the text nothing moves it.
-    if (textCursor().position() == 0 && !textCursor().hasSelection())
-        return;
-    m_settingText = true;
-    setTextCursor(QTextCursor(document()));
-    m_settingText = false;
 }
 
 void TextArea::select(int anchor, int position)
@@ -147,7 +138,6 @@ void TextArea::select(int anchor, int position)
 
 void TextArea::Undo()
 {
-    parkCaret();
     const std::optional<TextModel::Selection> before = m_model.Undo();
     if (!before)
         return;
@@ -157,7 +147,6 @@ void TextArea::Undo()
 
 void TextArea::Redo()
 {
-    parkCaret();
     const std::optional<TextModel::Selection> after = m_model.Redo();
     if (!after)
         return;

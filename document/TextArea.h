@@ -161,8 +161,6 @@ private:
     // Before a change the toolkit makes: what it may remove, around the selection, is kept so
     // that the change can be undone.
     void keepAroundSelection();
-    // Before a change the model makes: the caret waits where no edit moves it.
-    void parkCaret();
 
     TextModel m_model;
     QList<QKeySequence> m_reserved;

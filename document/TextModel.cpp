@@ -446,16 +446,16 @@ void TextModel::changeByFilling(const std::shared_ptr<const TextChange> &change,
         dropText();
         return; // not the text the change was made on; cannot happen
     }
-    const QString &text = m_text;
-    constexpr qsizetype kFillPiece = qsizetype(1) << 16;
-    qsizetype at = 0;
+    // Given whole, the text is shared, not copied. Given in pieces, each a copy freed among the
+    // document's growing buffers, the peak of memory stood higher by about the text's own size
+    // (bench_replace, every character replaced).
+    bool given = false;
     m_filling = true;
     fill([&]() -> std::optional<QString> {
-        if (at >= text.size())
+        if (given)
             return std::nullopt;
-        const qsizetype length = std::min(kFillPiece, text.size() - at);
-        at += length;
-        return text.mid(at - length, length);
+        given = true;
+        return m_text;
     });
     m_filling = false;
     m_kept = Kept();
@@ -522,22 +522,21 @@ void TextModel::fill(const std::function<std::optional<QString>()> &next)
     QTextCursor cursor(doc);
     cursor.beginEditBlock();
     doc->clear();
-    // A CR ending one piece waits for the next: followed by an LF it is one break.
+    // A CR ending one piece waits for the next: followed by an LF it is one break. The last
+    // piece keeps its own, so that a whole text given as one piece is never copied for it.
     bool carriedReturn = false;
-    while (std::optional<QString> piece = next()) {
+    std::optional<QString> piece = next();
+    while (piece) {
         QString text = std::move(*piece);
+        piece = next();
         if (carriedReturn)
             text.prepend(QLatin1Char('\r'));
-        carriedReturn = text.endsWith(QLatin1Char('\r'));
+        carriedReturn = piece && text.endsWith(QLatin1Char('\r'));
         if (carriedReturn)
             text.chop(1);
         ForEach(text, [&](int kind) { kinds.push_back(static_cast<uint8_t>(kind)); });
         count += CountCharacters(text);
         cursor.insertText(text);
-    }
-    if (carriedReturn) {
-        kinds.push_back(CarriageReturn);
-        cursor.insertText(QStringLiteral("\r"));
     }
     kinds.push_back(NoBreak);
     // The blocks are all fresh, so they read as CR LF already: only other kinds are written to

@@ -474,6 +474,8 @@ void TestTextModel::textInPieces_data()
     QTest::newRow("cr then cr") << QStringList{"a\r", "\rb"} << 3;
     QTest::newRow("empty pieces between") << QStringList{"a\r", "", "\n", "b\n"} << 3;
     QTest::newRow("no pieces") << QStringList{} << 1;
+    QTest::newRow("one piece ending in cr") << QStringList{"a\r\nb\r"} << 3;
+    QTest::newRow("cr before an empty last piece") << QStringList{"a\r", ""} << 2;
 }
 
 void TestTextModel::textInPieces()
