@@ -3,6 +3,7 @@
 #include "desktop/Desktop.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -140,7 +141,10 @@ struct LongWork::Waiting {
     {
         if (state != State::Running)
             return;
-        window = new ProgressWindow(owner.m_desktop.DialogParent(), caption);
+        // Over a modal dialog the work was started from (Replace All), it must be that dialog's
+        // child: it would otherwise take neither keys nor clicks while the dialog is open.
+        QWidget *modal = QApplication::activeModalWidget();
+        window = new ProgressWindow(modal ? modal : owner.m_desktop.DialogParent(), caption);
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         QObject::connect(window, &QDialog::rejected, &loop, [this] { cancel(); });
         window->Show(progress.Done(), progress.Total());
