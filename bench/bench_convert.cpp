@@ -61,7 +61,7 @@ private slots:
             EditSelectAll(*m_doc);
             QElapsedTimer timer;
             timer.start();
-            EditConvert(*m_doc, conversion);
+            EditConvert(m_frame.frame(), *m_doc, conversion);
             QCoreApplication::processEvents();
             times.push_back(timer.elapsed());
             QVERIFY(area->Text() != before);

@@ -3,6 +3,7 @@
 #include "desktop/Desktop.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -15,6 +16,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -116,6 +118,16 @@ struct LongWork::Waiting {
         owner.m_waits.append(this);
         if (hold) {
             holdWasDisabled = hold->testAttribute(Qt::WA_ForceDisabled);
+            // A disabled widget hands its focus on to the next one, which may be another
+            // document's, and that document would come to the front: the focus is let go
+            // instead, and given back afterwards.
+            // (The window's own focus, which it gets back when next active, is meant: another
+            // window, a dialog the work was started from, may have the keys now.)
+            QWidget *focus = hold->window()->focusWidget();
+            if (focus && (focus == hold || hold->isAncestorOf(focus))) {
+                focusBefore = focus;
+                focus->clearFocus();
+            }
             hold->setEnabled(false);
         }
         showTimer.setSingleShot(true);
@@ -133,6 +145,13 @@ struct LongWork::Waiting {
         closeWindow();
         if (hold && !holdWasDisabled)
             hold->setEnabled(true);
+        // Unless the user has put the focus elsewhere in that window meanwhile. The window
+        // itself is given the keys back by the window manager, as the progress window goes.
+        if (focusBefore && focusBefore->isEnabled()) {
+            QWidget *windowFocus = focusBefore->window()->focusWidget();
+            if (!windowFocus || windowFocus == focusBefore)
+                focusBefore->setFocus(Qt::OtherFocusReason);
+        }
         owner.m_waits.removeOne(this);
     }
 
@@ -140,7 +159,10 @@ struct LongWork::Waiting {
     {
         if (state != State::Running)
             return;
-        window = new ProgressWindow(owner.m_desktop.DialogParent(), caption);
+        // Over a modal dialog the work was started from (Replace All), it must be that dialog's
+        // child: it would otherwise take neither keys nor clicks while the dialog is open.
+        QWidget *modal = QApplication::activeModalWidget();
+        window = new ProgressWindow(modal ? modal : owner.m_desktop.DialogParent(), caption);
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         QObject::connect(window, &QDialog::rejected, &loop, [this] { cancel(); });
         window->Show(progress.Done(), progress.Total());
@@ -200,6 +222,7 @@ struct LongWork::Waiting {
     QString caption;
     WorkProgress &progress;
     QPointer<QWidget> hold;
+    QPointer<QWidget> focusBefore;
     bool holdWasDisabled = false;
     bool busyWas = false;
     State state = State::Running;
@@ -245,7 +268,11 @@ WorkOutcome LongWork::WaitFor(const QString &caption, std::shared_ptr<WorkerJob>
     shared->job = std::move(job);
     // Detached: a read blocked in the kernel cannot be interrupted, and must neither keep the
     // program from ending nor hold anything of the waiting side. It ends when the read does.
-    std::thread([shared] {
+    std::thread([shared, delay = m_workerDelayMs] {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < delay && !shared->progress.CancelRequested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         shared->job->Run(shared->progress);
         // The job (and whatever its work holds) goes with the last owner; the result with it
         // when nobody waits any more.

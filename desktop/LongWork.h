@@ -111,6 +111,10 @@ public:
     bool Running() const { return !m_waits.isEmpty(); }
     // Whether the widget, or a window it lies in, is held by running work.
     bool Held(const QWidget *widget) const;
+    // For tests: every worker waits this long before its work, as on a slow machine or with a
+    // text far longer, so that work quick here still brings the progress window. A cancel ends
+    // the wait.
+    void SetWorkerDelayForTests(int ms) { m_workerDelayMs = ms; }
 
 private:
     struct Waiting;
@@ -118,4 +122,5 @@ private:
 
     Desktop &m_desktop;
     QList<Waiting *> m_waits; // innermost last
+    int m_workerDelayMs = 0;
 };

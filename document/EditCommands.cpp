@@ -1,10 +1,13 @@
 #include "document/EditCommands.h"
 
 #include "desktop/Desktop.h"
+#include "desktop/LongWork.h"
 #include "document/Editor.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
 #include "writing/TextConversion.h"
+
+#include <QPointer>
 
 void EditCut(Editor &editor)
 {
@@ -84,16 +87,38 @@ void DoubleClickPaste(Editor &editor, frmNotePad &document)
     document.Text1->setSelText(document.Text1->WithTypedBreaks(editor.Services().ClipboardGetText()));
 }
 
-void EditConvert(frmNotePad &document, TextConversion conversion)
+void EditConvert(Editor &editor, frmNotePad &document, TextConversion conversion)
 {
+    LongWork &work = editor.Services().Work();
+    if (work.Held(&document))
+        return;
     TextArea *area = document.Text1;
     if (area->SelLength() == 0)
         return;
-    const QString before = area->SelText();
-    const QString after = ConvertText(before, conversion);
+    const int start = area->SelStart();
+    const quint64 revision = area->Revision();
+    const QPointer<frmNotePad> held(&document);
+    struct Converted {
+        QString before;
+        QString after;
+    };
+    // A long selection is converted on a thread of its own while the document takes no keys;
+    // ｷｬﾝｾﾙ leaves it untouched.
+    std::optional<Converted> converted = work.RunOnWorker<Converted>(
+        QStringLiteral("変換しています..."),
+        [before = area->SelText(), conversion](WorkProgress &progress) mutable {
+            Converted done;
+            done.after = ConvertText(before, conversion, &progress);
+            done.before = std::move(before);
+            return done;
+        },
+        &document);
+    if (!converted || !held || area->Revision() != revision)
+        return;
+    const QString &before = converted->before;
+    const QString &after = converted->after;
     if (after == before)
         return;
-    const int start = area->SelStart();
     // As one known piece: the model then need not read back what the text box made of it.
     auto change = std::make_shared<TextChange>();
     change->Add(start, before, after);

@@ -22,7 +22,8 @@ void EditSelectAll(frmNotePad &document);
 void EditInsertTime(frmNotePad &document, const QDateTime &now = QDateTime::currentDateTime());
 // Converts the selection (width, kana or case) as one change, one undo step; the converted text
 // stays selected. Nothing happens, and nothing is recorded, when the conversion changes nothing.
-void EditConvert(frmNotePad &document, TextConversion conversion);
+// A long one runs on a thread of its own with a progress window; ｷｬﾝｾﾙ leaves everything as it was.
+void EditConvert(Editor &editor, frmNotePad &document, TextConversion conversion);
 // A double-click in the text inserts the clipboard's text in front of the word.
 void DoubleClickPaste(Editor &editor, frmNotePad &document);
 // ｵﾌﾟｼｮﾝ → 改行ｺｰﾄﾞ: every break of the text becomes the kind, as one change.

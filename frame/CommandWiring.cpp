@@ -99,7 +99,7 @@ void CommandWiring::wireDocument(frmNotePad &document)
     on(doc->mnuEditTime, [doc] { EditInsertTime(*doc); });
     for (size_t i = 0; i < doc->mnuEditConvertTo.size(); ++i) {
         const TextConversion conversion = frmNotePad::kConversions[i].conversion;
-        on(doc->mnuEditConvertTo[i], [doc, conversion] { EditConvert(*doc, conversion); });
+        on(doc->mnuEditConvertTo[i], [&frame, doc, conversion] { EditConvert(frame, *doc, conversion); });
     }
     connect(doc, &frmNotePad::doubleClicked, doc, [&frame, doc] { DoubleClickPaste(frame, *doc); });
 

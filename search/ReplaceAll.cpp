@@ -1,5 +1,6 @@
 #include "search/ReplaceAll.h"
 
+#include "desktop/LongWork.h"
 #include "search/FindStep.h"
 
 #include <QStringMatcher>
@@ -11,11 +12,23 @@ namespace {
 // CR LF it would split.
 class Gather {
 public:
-    Gather(QStringView subject, qsizetype m, QStringView replacement)
+    Gather(QStringView subject, qsizetype m, QStringView replacement, WorkProgress *progress)
         : m_subject(subject)
         , m_m(m)
         , m_replacement(replacement)
+        , m_progress(progress)
     {
+    }
+
+    // False once the work is cancelled: the scan then stops.
+    bool Going(qsizetype at)
+    {
+        // Told now and then, not at every match: a text of one letter has millions.
+        if (!m_progress || (++m_sinceReport & 0xFFF) != 0)
+            return true;
+        m_progress->Report(at, m_subject.size());
+        m_cancelled = m_progress->CancelRequested();
+        return !m_cancelled;
     }
 
     void Match(qsizetype at)
@@ -46,8 +59,10 @@ public:
 
     ReplaceAllResult Finish()
     {
-        flush();
         ReplaceAllResult result;
+        if (m_cancelled)
+            return result;
+        flush();
         if (m_matches == 0)
             return result;
         m_change->Squeeze();
@@ -100,34 +115,37 @@ private:
     Pending m_pending;
     bool m_open = false;
     qsizetype m_matches = 0;
+    WorkProgress *m_progress = nullptr;
+    unsigned m_sinceReport = 0;
+    bool m_cancelled = false;
 };
 
 } // namespace
 
 ReplaceAllResult ReplaceAllIn(QStringView subject, QStringView compared, QStringView pattern,
-                              QStringView replacement)
+                              QStringView replacement, WorkProgress *progress)
 {
     const qsizetype n = subject.size();
     const qsizetype m = pattern.size();
     if (m == 0 || compared.size() != n || m > n)
         return {};
-    Gather gather(subject, m, replacement);
+    Gather gather(subject, m, replacement, progress);
     if (m == 1) {
         // One character: a plain scan, which finds every character of a text of one letter
         // far sooner than the matcher's skips.
         const QChar c = pattern[0];
-        for (qsizetype at = compared.indexOf(c); at >= 0; at = compared.indexOf(c, at + 1))
+        for (qsizetype at = compared.indexOf(c); at >= 0 && gather.Going(at); at = compared.indexOf(c, at + 1))
             gather.Match(at);
     } else {
         const QStringMatcher matcher(pattern.toString(), Qt::CaseSensitive);
-        for (qsizetype at = matcher.indexIn(compared, 0); at >= 0; at = matcher.indexIn(compared, at + m))
+        for (qsizetype at = matcher.indexIn(compared, 0); at >= 0 && gather.Going(at); at = matcher.indexIn(compared, at + m))
             gather.Match(at);
     }
     return gather.Finish();
 }
 
 std::optional<ReplaceAllResult> ReplaceAllCaselessIn(QStringView subject, QStringView foldedPattern,
-                                                     QStringView replacement)
+                                                     QStringView replacement, WorkProgress *progress)
 {
     const qsizetype n = subject.size();
     const qsizetype m = foldedPattern.size();
@@ -151,9 +169,10 @@ std::optional<ReplaceAllResult> ReplaceAllCaselessIn(QStringView subject, QStrin
         return ReplaceAllResult();
 
     const QChar c = foldedPattern[anchor];
-    Gather gather(subject, m, replacement);
+    Gather gather(subject, m, replacement, progress);
     qsizetype free = 0; // where the next match may begin, not to overlap the last
-    for (qsizetype at = subject.indexOf(c, anchor); at >= 0; at = subject.indexOf(c, std::max(at + 1, free + anchor))) {
+    for (qsizetype at = subject.indexOf(c, anchor); at >= 0 && gather.Going(at);
+         at = subject.indexOf(c, std::max(at + 1, free + anchor))) {
         const qsizetype begin = at - anchor;
         if (begin + m > n)
             break;

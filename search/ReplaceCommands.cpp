@@ -3,6 +3,7 @@
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
 #include "desktop/Desktop.h"
+#include "desktop/LongWork.h"
 #include "document/Editor.h"
 #include "search/FindStep.h"
 #include "search/ReplaceAll.h"
@@ -12,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPointer>
 
 namespace {
 
@@ -41,6 +43,9 @@ void ReplaceNext(Editor &editor, const QString &replacement)
     frmNotePad *document = editor.ActiveDocument();
     if (!document)
         return;
+    // The Replace dialog still takes keys while a Replace All in this document is waited for.
+    if (editor.Services().Work().Held(document))
+        return;
     SearchSettings &search = editor.State().Search;
     TextArea *area = document->Text1;
     const QString selected = area->SelText();
@@ -61,23 +66,36 @@ int ReplaceAll(Editor &editor, const QString &replacement)
     frmNotePad *document = editor.ActiveDocument();
     if (!document)
         return 0;
+    LongWork &work = editor.Services().Work();
+    // The dialog's button again while the first is waited for: that one is still to be applied.
+    if (work.Held(document))
+        return 0;
     SearchSettings &search = editor.State().Search;
     TextArea *area = document->Text1;
-    ReplaceAllResult result;
-    {
-        // Let go of the text before changing it, so that the text area can bring its own copy
-        // up to date in place.
-        const QString text = area->Text();
-        if (search.FindMatchCase != 0) {
-            result = ReplaceAllIn(text, text, search.FindText, replacement);
-        } else {
+    const QString pattern = search.FindMatchCase != 0 ? search.FindText : FoldCase(search.FindText);
+    const bool matchCase = search.FindMatchCase != 0;
+    const quint64 revision = area->Revision();
+    const QPointer<frmNotePad> held(document);
+    // The matches are looked for on a thread of their own, over the text as it is now (a shared
+    // copy); the document takes no keys meanwhile, and ｷｬﾝｾﾙ leaves it untouched.
+    std::optional<ReplaceAllResult> found = work.RunOnWorker<ReplaceAllResult>(
+        QStringLiteral("置換しています..."),
+        [text = area->Text(), pattern, replacement, matchCase](WorkProgress &progress) mutable {
+            // Let go of the text before the result is handed back, so that the text box can
+            // bring its own copy up to date in place.
+            const QString subject = std::move(text);
+            if (matchCase)
+                return ReplaceAllIn(subject, subject, pattern, replacement, &progress);
             // A pattern with kana or kanji in it needs no folded copy of the whole text; any
             // other is compared with one made for this command alone and let go after it.
-            const QString pattern = FoldCase(search.FindText);
-            std::optional<ReplaceAllResult> caseless = ReplaceAllCaselessIn(text, pattern, replacement);
-            result = caseless ? std::move(*caseless) : ReplaceAllIn(text, FoldCase(text), pattern, replacement);
-        }
-    }
+            std::optional<ReplaceAllResult> caseless = ReplaceAllCaselessIn(subject, pattern, replacement, &progress);
+            return caseless ? std::move(*caseless) : ReplaceAllIn(subject, FoldCase(subject), pattern, replacement, &progress);
+        },
+        document);
+    // Cancelled, the document closed, or its text changed after all: nothing is applied.
+    if (!found || !held || area->Revision() != revision)
+        return 0;
+    ReplaceAllResult &result = *found;
     if (result.count == 0) {
         notFound(editor);
         return 0;

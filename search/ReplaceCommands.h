@@ -13,6 +13,8 @@ void ReplaceCommand(Editor &editor);
 void ReplaceNext(Editor &editor, const QString &replacement);
 // Every match in the whole text, as one change that one undo takes back. The count is left on
 // the document for its status bar; with no match the Find dialog's not-found message shows.
+// The matches are looked for on a thread of their own, with a progress window when that takes
+// long; ｷｬﾝｾﾙ leaves the document as it was and gives 0.
 int ReplaceAll(Editor &editor, const QString &replacement);
 
 // Ctrl+G: asks for a line number and puts the caret at the start of that line.

@@ -4,6 +4,7 @@
 // whose reads are answered late or never, as a hung server's are.
 
 #include "support/FrameFixture.h"
+#include "support/ProgressWindow.h"
 #include "support/StallMount.h"
 
 #include "desktop/LongWork.h"
@@ -26,30 +27,6 @@ namespace {
 
 // Lines of "あいう\r\n" (11 bytes in UTF-8) in the slow file: about a megabyte.
 constexpr int kSlowLines = 95325;
-
-QDialog *shownProgress()
-{
-    for (QWidget *widget : QApplication::allWidgets()) {
-        if (widget->objectName() == QLatin1String("frmProgress") && widget->isVisible())
-            return qobject_cast<QDialog *>(widget);
-    }
-    return nullptr;
-}
-
-// Runs action once the progress window is on show, inside the wait.
-void whenShown(const std::function<void(QDialog &)> &action)
-{
-    auto *poll = new QTimer;
-    poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, action] {
-        if (QDialog *window = shownProgress()) {
-            poll->stop();
-            poll->deleteLater();
-            action(*window);
-        }
-    });
-    poll->start();
-}
 
 void pressCancel(QDialog &window, const QString &key)
 {

@@ -1,3 +1,5 @@
+#include "support/ProgressWindow.h"
+
 #include "desktop/Desktop.h"
 #include "desktop/LongWork.h"
 
@@ -22,16 +24,6 @@
 #include <thread>
 
 namespace {
-
-// The progress window on show, or nullptr.
-QDialog *shownProgress()
-{
-    for (QWidget *widget : QApplication::allWidgets()) {
-        if (widget->objectName() == QLatin1String("frmProgress") && widget->isVisible())
-            return qobject_cast<QDialog *>(widget);
-    }
-    return nullptr;
-}
 
 // A FIFO nobody writes: opening it for reading waits in open() itself, as a read from a stalled
 // mount waits in the kernel, and nothing the program does can end that wait.
@@ -72,21 +64,6 @@ private:
     QTemporaryDir m_dir;
     QString m_path;
 };
-
-// Runs action once the progress window is on show, inside the wait.
-void whenShown(const std::function<void(QDialog &)> &action)
-{
-    auto *poll = new QTimer;
-    poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, action] {
-        if (QDialog *window = shownProgress()) {
-            poll->stop();
-            poll->deleteLater();
-            action(*window);
-        }
-    });
-    poll->start();
-}
 
 } // namespace
 

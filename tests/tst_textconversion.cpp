@@ -3,6 +3,7 @@
 #include "document/FileCommands.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
+#include "desktop/LongWork.h"
 #include "writing/TextConversion.h"
 
 #include <QMenu>
@@ -18,6 +19,7 @@ private slots:
     void initTestCase();
     void tablesAgreeWithPythonsUnicodeData();
     void breaksAndSurrogatesPassThrough();
+    void longTextInStretches();
     void menuConvertsSelectionAsOneStep_data();
     void menuConvertsSelectionAsOneStep();
     void greyedWithoutSelection();
@@ -114,6 +116,35 @@ void tst_textconversion::breaksAndSurrogatesPassThrough()
     }
     QCOMPARE(ConvertText(u"ｶﾞｷﾟﾊﾟｳﾞﾜﾞｱﾞﾞ", TextConversion::HalfToFullKana), QStringLiteral("ガキ゜パヴワ゛ア゛゛"));
     QCOMPARE(ConvertText(u"ガパヴヷ、「ー」", TextConversion::FullToHalfKana), QStringLiteral("ｶﾞﾊﾟｳﾞﾜﾞ､｢ｰ｣"));
+}
+
+// A long text, converted a stretch at a time while progress is told, comes out as converted
+// whole: a sound mark or the second half of a surrogate pair where a stretch would end stays
+// with the character before it.
+void tst_textconversion::longTextInStretches()
+{
+    constexpr qsizetype kMi = qsizetype(1) << 20;
+    const QString mixed = QStringLiteral("ｶﾞｷﾟﾊﾟ ＡＢｃ あア\r\n");
+    QString text;
+    const auto fillTo = [&](qsizetype size) {
+        while (text.size() < size)
+            text += mixed.left(int(std::min<qsizetype>(mixed.size(), size - text.size())));
+    };
+    // Where stretches of a mebi-character end: on a sound mark after its kana, on the second
+    // half of a pair, on the second of two marks.
+    fillTo(kMi - 1);
+    text += QStringLiteral("ｶﾞ");
+    fillTo(2 * kMi);
+    text += QString::fromUcs4(U"\U0001F600");
+    fillTo(3 * kMi + 1);
+    text += QStringLiteral("ﾊﾟﾟ");
+    fillTo(3 * kMi + 100);
+    for (const auto &[convName, conversion] : kByName) {
+        WorkProgress progress;
+        const QString inStretches = ConvertText(text, conversion, &progress);
+        QVERIFY2(inStretches == ConvertText(text, conversion), qPrintable(convName));
+        QCOMPARE(progress.Done(), text.size());
+    }
 }
 
 // 編集 → 変換 chosen with real keys on a shown document converts the selection of a file read from

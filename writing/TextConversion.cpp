@@ -1,6 +1,9 @@
 #include "writing/TextConversion.h"
 
+#include "desktop/LongWork.h"
+
 #include <QChar>
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -183,9 +186,7 @@ QString fullToHalfKana(QStringView text)
     return out;
 }
 
-} // namespace
-
-QString ConvertText(QStringView text, TextConversion conversion)
+QString convertWhole(QStringView text, TextConversion conversion)
 {
     const Tables &t = tables();
     switch (conversion) {
@@ -199,4 +200,30 @@ QString ConvertText(QStringView text, TextConversion conversion)
     case TextConversion::Lower: return mapEach(text, t.lower);
     }
     return text.toString();
+}
+
+} // namespace
+
+QString ConvertText(QStringView text, TextConversion conversion, WorkProgress *progress)
+{
+    // A stretch at a time, so that progress can be told and a cancel heard.
+    constexpr qsizetype kStretch = qsizetype(1) << 20;
+    const qsizetype n = text.size();
+    if (!progress || n <= kStretch)
+        return convertWhole(text, conversion);
+    QString out;
+    out.reserve(n);
+    for (qsizetype at = 0; at < n;) {
+        progress->Report(at, n);
+        if (progress->CancelRequested())
+            return QString();
+        qsizetype end = std::min(n, at + kStretch);
+        // Never between a character and a sound mark that joins it, nor inside a surrogate pair.
+        while (end < n && (text[end] == QChar(kHalfVoicedMark) || text[end] == QChar(kHalfSemiVoicedMark) || text[end].isLowSurrogate()))
+            ++end;
+        out += convertWhole(text.sliced(at, end - at), conversion);
+        at = end;
+    }
+    progress->Report(n, n);
+    return out;
 }

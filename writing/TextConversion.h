@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+class WorkProgress;
+
 // Conversions a Japanese writer makes on a selection: width, kana and Latin case. Each works on
 // the text character by character and never touches a line break or a surrogate pair, so the
 // breaks of a selection stay as they were. The tables behind them are built once, on first use,
@@ -19,4 +21,6 @@ enum class TextConversion {
     Lower,
 };
 
-QString ConvertText(QStringView text, TextConversion conversion);
+// progress, when given, hears how far the conversion has come; when it asks to cancel, the
+// conversion stops and what it returns is of no use.
+QString ConvertText(QStringView text, TextConversion conversion, WorkProgress *progress = nullptr);
