@@ -9,10 +9,17 @@
 
 #include <QPointer>
 
+// A document whose long edit is waited for takes no other change meanwhile: the edit would
+// find its text moved and be dropped.
+static bool changeable(Editor &editor, frmNotePad *document)
+{
+    return document && !editor.Services().Work().Held(document);
+}
+
 void EditCut(Editor &editor)
 {
     frmNotePad *document = editor.ActiveDocument();
-    if (!document)
+    if (!changeable(editor, document))
         return;
     editor.Services().ClipboardSetText(document->Text1->SelText());
     document->Text1->setSelText(QString());
@@ -29,7 +36,7 @@ void EditCopy(Editor &editor)
 void EditPaste(Editor &editor)
 {
     frmNotePad *document = editor.ActiveDocument();
-    if (!document)
+    if (!changeable(editor, document))
         return;
     document->Text1->setSelText(document->Text1->WithTypedBreaks(editor.Services().ClipboardGetText()));
 }
@@ -82,6 +89,8 @@ void ChooseLineBreak(frmNotePad &document, TextArea::LineBreak kind)
 
 void DoubleClickPaste(Editor &editor, frmNotePad &document)
 {
+    if (!changeable(editor, &document))
+        return;
     // Collapse the word the double-click selected to its start, then insert in front of it.
     document.Text1->setSelLength(0);
     document.Text1->setSelText(document.Text1->WithTypedBreaks(editor.Services().ClipboardGetText()));

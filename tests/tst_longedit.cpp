@@ -11,6 +11,8 @@
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
 #include "encoding/AnsiCodec.h"
+#include "frame/ToolbarButton.h"
+#include "frame/picToolbar.h"
 #include "search/frmReplace.h"
 #include "writing/TextConversion.h"
 
@@ -193,6 +195,7 @@ void tst_longedit::cancelOrFinish()
     QString parent; // the object name of the window the progress window lies over
     bool held = false;
     int replacedMeanwhile = -1;
+    int toolbarClicks = 0;
     whenShown([&](QDialog &window) {
         caption = window.findChild<QLabel *>(QStringLiteral("lblCaption"))->text();
         parent = window.parentWidget()->objectName();
@@ -200,6 +203,14 @@ void tst_longedit::cancelOrFinish()
         // from the dialog, still open, does nothing.
         held = !doc.isEnabled();
         QTest::keyClicks(area, QStringLiteral("zz"));
+        // Nor does the frame's toolbar cut or paste into it, or the edit would be dropped.
+        m_fixture->desktop->ClipboardSetText(QStringLiteral("貼り付け"));
+        for (ToolbarButton *button : {m_frame->Toolbar()->imgPasteButton, m_frame->Toolbar()->imgCutButton}) {
+            if (button->isVisible()) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                ++toolbarClicks;
+            }
+        }
         if (auto *dialog = qobject_cast<frmReplace *>(QApplication::activeModalWidget())) {
             QSignalSpy clicked(dialog->cmdReplaceAll, &QAbstractButton::clicked);
             QTest::mouseClick(dialog->cmdReplaceAll, Qt::LeftButton);
@@ -218,6 +229,7 @@ void tst_longedit::cancelOrFinish()
 
     QCOMPARE(caption, replace ? QStringLiteral("置換しています...") : QStringLiteral("変換しています..."));
     QVERIFY(held);
+    QCOMPARE(toolbarClicks, 2);
     QVERIFY(doc.isEnabled());
     if (replace) {
         // Over the modal Replace dialog, or it would take neither keys nor clicks.
