@@ -436,6 +436,41 @@ EncodeResult EncodeJis(const QString &text)
     return result;
 }
 
+namespace {
+
+// Whether the bytes have EUC-JP's shape: each byte above 7F a lead (8E, 8F, A1-FE) with trail
+// bytes in range. Needs no table, so a code page 932 text, whose lead bytes 81-9F no EUC-JP
+// text holds, is told apart without asking iconv for its tables at all.
+bool hasEucJpShape(const unsigned char *in, qsizetype n)
+{
+    const auto inRow = [](unsigned char b) { return b >= 0xA1 && b <= 0xFE; };
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char b = in[i];
+        if (b < 0x80)
+            continue;
+        const unsigned char t1 = i + 1 < n ? in[i + 1] : 0;
+        if (b == 0x8E) {
+            if (t1 < 0xA1 || t1 > 0xDF)
+                return false;
+            ++i;
+        } else if (b == 0x8F) {
+            const unsigned char t2 = i + 2 < n ? in[i + 2] : 0;
+            if (!inRow(t1) || !inRow(t2))
+                return false;
+            i += 2;
+        } else if (inRow(b)) {
+            if (!inRow(t1))
+                return false;
+            ++i;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool HasJisEscape(QByteArrayView bytes)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
@@ -458,7 +493,11 @@ JapaneseGuess GuessJapanese(QByteArrayView bytes)
     const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
     const qsizetype n = bytes.size();
 
-    // As EUC-JP: valid to the end, and what kind of characters it makes.
+    // As EUC-JP: valid to the end, and what kind of characters it makes. Bytes of the wrong
+    // shape are no EUC-JP whatever the tables say, and then they are not built (a start reads
+    // its code page 932 phrase file through here).
+    if (!hasEucJpShape(in, n))
+        return guess;
     const Tables &t = tables();
     qsizetype eucKana = 0;   // hiragana, katakana, the long vowel mark and 、。
     qsizetype eucCommon = 0; // level 1 kanji, full-width letters and digits, row 1 signs

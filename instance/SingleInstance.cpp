@@ -107,11 +107,6 @@ InstanceServer::~InstanceServer()
 std::optional<QString> InstanceServer::Listen(const QString &socketPath)
 {
     Stop();
-    m_thread = std::make_unique<QThread>();
-    m_thread->setObjectName(QStringLiteral("instance listener"));
-    m_home = new QObject;
-    m_home->moveToThread(m_thread.get());
-    m_thread->start();
     const auto answer = [this](const QByteArray &message) -> QByteArray {
         std::optional<QStringList> files = SingleInstance::DecodeRequest(message);
         if (!files)
@@ -122,18 +117,16 @@ std::optional<QString> InstanceServer::Listen(const QString &socketPath)
             this, [this, files = std::move(*files)] { emit FilesRequested(files); }, Qt::QueuedConnection);
         return SingleInstance::AcceptedReply();
     };
-    std::optional<QString> failure;
-    QMetaObject::invokeMethod(
-        m_home,
-        [&] {
-            m_server = new LocalChannelServer(answer, m_home);
-            failure = m_server->Listen(socketPath);
-        },
-        Qt::BlockingQueuedConnection);
-    if (failure) {
-        Stop();
+    // The socket is bound here and then handed to the thread, which need not be waited for: a
+    // later start that comes before the thread runs waits in the socket's queue.
+    auto server = std::make_unique<LocalChannelServer>(answer);
+    if (std::optional<QString> failure = server->Listen(socketPath))
         return failure;
-    }
+    m_thread = std::make_unique<QThread>();
+    m_thread->setObjectName(QStringLiteral("instance listener"));
+    m_server = server.release();
+    m_server->moveToThread(m_thread.get());
+    m_thread->start();
     m_listening = true;
     return std::nullopt;
 }
@@ -145,12 +138,10 @@ void InstanceServer::Stop()
         return;
     // Closed on its own thread, where its notifiers live.
     QMetaObject::invokeMethod(
-        m_home, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
+        m_server, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
     m_server = nullptr;
     m_thread->quit();
     m_thread->wait();
-    delete m_home;
-    m_home = nullptr;
     m_thread.reset();
 }
 

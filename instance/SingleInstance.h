@@ -58,7 +58,6 @@ signals:
 
 private:
     std::unique_ptr<QThread> m_thread;
-    QObject *m_home = nullptr; // lives in m_thread and holds the server
-    LocalChannelServer *m_server = nullptr;
+    LocalChannelServer *m_server = nullptr; // lives in m_thread
     bool m_listening = false;
 };

@@ -53,12 +53,17 @@ RecoveryStore::RecoveryStore(QString folder)
 {
     m_thread->setObjectName(QStringLiteral("recovery copies"));
     m_worker = new QObject;
+    // The thread starts with the first job: most runs write no copy for a long while, some
+    // never, and an idle thread costs every run its stack and its own heap.
     m_worker->moveToThread(m_thread.get());
-    m_thread->start(QThread::LowPriority);
 }
 
 RecoveryStore::~RecoveryStore()
 {
+    if (!m_thread->isRunning()) {
+        delete m_worker;
+        return;
+    }
     // Copies already asked for still reach the disk: they are what a next start offers back.
     // Quitting from inside the queue: a quit from here could leave jobs behind unrun.
     post([worker = m_worker] {
@@ -84,8 +89,15 @@ QString RecoveryStore::CopyPath(int key) const
     return QDir(SessionFolder()).filePath(QStringLiteral("document-%1").arg(key) + kSuffix);
 }
 
+void RecoveryStore::startWorker()
+{
+    if (!m_thread->isRunning())
+        m_thread->start(QThread::LowPriority);
+}
+
 template <typename Job> void RecoveryStore::post(Job job)
 {
+    startWorker();
     QMetaObject::invokeMethod(m_worker, std::move(job), Qt::QueuedConnection);
 }
 
@@ -140,6 +152,8 @@ void RecoveryStore::Remove(int key)
 
 void RecoveryStore::WaitForWrites()
 {
+    if (!m_thread->isRunning())
+        return; // nothing was ever asked
     QMetaObject::invokeMethod(m_worker, [] {}, Qt::BlockingQueuedConnection);
 }
 

@@ -71,6 +71,7 @@ private:
     struct Claimed;
     bool ensureSession();
     void forgetClaimed(bool removeWhole);
+    void startWorker();
     template <typename Job> void post(Job job);
 
     QString m_folder;

@@ -83,6 +83,16 @@ private slots:
         QTest::newRow("EUC-JP, too short to tell") << hex("b0a1") << TextEncoding::Cp932 << QStringLiteral("ｰ｡");
         QTest::newRow("932 half-width captions, valid EUC-JP too") << hex("cca7b2d920cdd9ccdf") << TextEncoding::Cp932
                                                                   << QStringLiteral("ﾌｧｲﾙ ﾍﾙﾌﾟ");
+        // Bytes of EUC-JP's shape are looked up in its tables; bytes of another shape are not
+        // EUC-JP whatever the tables hold. Both ways the answer must be the same.
+        QTest::newRow("EUC-JP shape, unassigned row") << hex("a9a1a9a2") << TextEncoding::Cp932 << QStringLiteral("ｩ｡ｩ｢");
+        QTest::newRow("EUC-JP lead cut off at the end") << hex("a4a2a4a4a4") << TextEncoding::Cp932
+                                                        << QStringLiteral("､｢､､､");
+        QTest::newRow("8E before a byte past the kana") << hex("8ee0a4a2") << TextEncoding::Cp932 << DecodeAnsi(hex("8ee0a4a2"));
+        QTest::newRow("8F before one row byte only") << hex("8fb0") << TextEncoding::Cp932 << DecodeAnsi(hex("8fb0"));
+        QTest::newRow("EUC-JP kana, kanji, half-width kana, JIS X 0212")
+            << hex("a4b3a4ecc6fccbdcb8eca1a28eb18eb28fb0a1a4c7a4b9a1a30a") << TextEncoding::EucJp
+            << QStringLiteral("これ日本語、ｱｲ丂です。\n");
     }
     void detection()
     {
