@@ -14,7 +14,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
+#include <QPrinter>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -26,8 +26,6 @@ namespace {
 constexpr int kPrintServerTimeoutMs = 3000;
 // Far beyond the pages of the largest text the editor opens.
 constexpr qint64 kLargestJob = qint64(1) << 30;
-// Dots per inch the pages are laid out in, as a printer of high resolution has.
-constexpr int kPdfResolution = 1200;
 
 // A text area's font may be sized in pixels of the screen; on a printer of 600 dpi that would
 // come out a quarter of the size, so it is turned into points first.
@@ -42,19 +40,24 @@ QFont printableFont(const QFont &font)
     return result;
 }
 
+QString printerName(const QPrinter &printer)
+{
+    return printer.printerName().isEmpty() ? printer.outputFileName() : printer.printerName();
+}
+
 } // namespace
 
-std::optional<QString> PrintText(QPdfWriter &printer, const QString &name, const QString &text, const QFont &font)
+std::optional<QString> PrintText(QPrinter &printer, const QString &text, const QFont &font)
 {
     // Japanese B5, 182 x 257 mm (ISO B5 is smaller), upright.
     printer.setPageSize(QPageSize(QPageSize::JisB5));
     printer.setPageOrientation(QPageLayout::Portrait);
     printer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
-    printer.setTitle(QStringLiteral("Veltrin"));
+    printer.setDocName(QStringLiteral("Veltrin"));
 
     QPainter painter;
     if (!painter.begin(&printer))
-        return QStringLiteral("プリンタ「%1」が印刷を受け付けません。").arg(name);
+        return QStringLiteral("プリンタ「%1」が印刷を受け付けません。").arg(printerName(printer));
 
     // The text area keeps CR LF (or a lone CR) as line breaks; the layout wants LF.
     QString plain = text;
@@ -73,13 +76,13 @@ std::optional<QString> PrintText(QPdfWriter &printer, const QString &name, const
     document.setDocumentMargin(0);
     document.setPlainText(plain);
 
-    const QSizeF body = printer.pageLayout().paintRectPixels(printer.resolution()).size();
+    const QSizeF body = printer.pageRect(QPrinter::DevicePixel).size();
     document.setPageSize(body);
     const int pages = document.pageCount();
     for (int page = 0; page < pages; ++page) {
         if (page > 0 && !printer.newPage()) {
             painter.end();
-            return QStringLiteral("プリンタ「%1」で改ページできませんでした。").arg(name);
+            return QStringLiteral("プリンタ「%1」で改ページできませんでした。").arg(printerName(printer));
         }
         const QRectF view(0, page * body.height(), body.width(), body.height());
         painter.save();
@@ -91,8 +94,8 @@ std::optional<QString> PrintText(QPdfWriter &printer, const QString &name, const
         document.drawContents(&painter, view.adjusted(0, 0.5, 0, -0.5));
         painter.restore();
     }
-    if (!painter.end())
-        return QStringLiteral("プリンタ「%1」への送信に失敗しました。").arg(name);
+    if (!painter.end() || printer.printerState() == QPrinter::Error)
+        return QStringLiteral("プリンタ「%1」への送信に失敗しました。").arg(printerName(printer));
     return std::nullopt;
 }
 
@@ -123,11 +126,10 @@ std::optional<QString> PrintToDefaultPrinter(const QString &text, const QFont &f
 
 std::optional<QString> PrintToPdfFile(const QString &path, const QString &text, const QFont &font)
 {
-    // The toolkit's PDF writer, not its printer: the pages reach the print server as a PDF
-    // anyway, and the print library would be loaded and relocated at every start for nothing.
-    QPdfWriter printer(path);
-    printer.setResolution(kPdfResolution);
-    return PrintText(printer, path, text, font);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    return PrintText(printer, text, font);
 }
 
 void PrintCommand(Editor &editor, frmNotePad &document)

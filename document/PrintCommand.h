@@ -5,14 +5,14 @@
 #include <optional>
 
 class QFont;
-class QPdfWriter;
+class QPrinter;
 class Editor;
 class frmNotePad;
 
 // Puts a text on JIS B5 portrait pages in the given font: long lines wrap, and a new page
 // starts where the text runs past one. A line break follows the text. Empty result on
-// success, otherwise why nothing (or not everything) reached the printer, called name.
-std::optional<QString> PrintText(QPdfWriter &printer, const QString &name, const QString &text, const QFont &font);
+// success, otherwise why nothing (or not everything) reached the printer.
+std::optional<QString> PrintText(QPrinter &printer, const QString &text, const QFont &font);
 
 // The same on the system's default printer; fails cleanly when there is none.
 std::optional<QString> PrintToDefaultPrinter(const QString &text, const QFont &font);
