@@ -203,6 +203,11 @@ void tst_longedit::cancelOrFinish()
         // from the dialog, still open, does nothing.
         held = !doc.isEnabled();
         QTest::keyClicks(area, QStringLiteral("zz"));
+        // Nor do the menu's keys reach it: paste, the time, delete.
+        QWidget *keys = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : m_frame;
+        QTest::keyClick(keys, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(keys, Qt::Key_F5);
+        QTest::keyClick(keys, Qt::Key_Delete);
         // Nor does the frame's toolbar cut or paste into it, or the edit would be dropped.
         m_fixture->desktop->ClipboardSetText(QStringLiteral("貼り付け"));
         for (ToolbarButton *button : {m_frame->Toolbar()->imgPasteButton, m_frame->Toolbar()->imgCutButton}) {
