@@ -6,6 +6,7 @@
 // its repaint, and whatever the wait adds: the bar, the timers), and compared as a ratio.
 
 #include "support/FrameFixture.h"
+#include "support/ProgressWindow.h"
 #include "support/StallMount.h"
 
 #include "bench/BenchData.h"
@@ -55,15 +56,6 @@ Run typeKeys(TextArea *area, int keys)
     return {static_cast<double>(threadTime() - start) / 1000.0 / keys, static_cast<double>(wall.nsecsElapsed()) / 1000.0 / keys};
 }
 
-bool progressShown()
-{
-    for (QWidget *widget : QApplication::allWidgets()) {
-        if (widget->objectName() == QLatin1String("frmProgress") && widget->isVisible())
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 class bench_longread : public QObject {
@@ -110,7 +102,7 @@ private slots:
                 bool typed = false;
                 auto *poll = new QTimer;
                 connect(poll, &QTimer::timeout, poll, [&, poll] {
-                    if (!progressShown())
+                    if (!shownProgress())
                         return;
                     poll->stop();
                     poll->deleteLater();
