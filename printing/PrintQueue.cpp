@@ -160,3 +160,8 @@ std::optional<QString> SendPdfJob(const QString &printer, const QString &title, 
     }
     return std::nullopt;
 }
+
+int PrintTalksLeftBehind()
+{
+    return PrintTalk::LeftBehind().load();
+}

@@ -1,7 +1,5 @@
 #include "printing/ServerTalk.h"
 
-#include "printing/PrintServer.h"
-
 namespace PrintTalk {
 
 std::atomic<int> &LeftBehind()
@@ -21,8 +19,3 @@ QString StillWaiting(const QString &server)
 }
 
 } // namespace PrintTalk
-
-int PrintTalksLeftBehind()
-{
-    return PrintTalk::LeftBehind().load();
-}
