@@ -39,13 +39,22 @@ PageLayout::PageLayout(QString text, QFont font, Paper paper)
 {
 }
 
-std::optional<QString> PageLayout::Print(QPrinter &printer) const
+void PageLayout::ApplyTo(QPrinter &printer) const
 {
     printer.setPageSize(m_paper.size);
     printer.setPageOrientation(m_paper.orientation);
     printer.setPageMargins(m_paper.marginsMm, QPageLayout::Millimeter);
     printer.setDocName(QStringLiteral("Veltrin"));
+}
 
+std::optional<QString> PageLayout::Print(QPrinter &printer) const
+{
+    ApplyTo(printer);
+    return Draw(printer);
+}
+
+std::optional<QString> PageLayout::Draw(QPrinter &printer) const
+{
     QPainter painter;
     if (!painter.begin(&printer))
         return QStringLiteral("プリンタ「%1」が印刷を受け付けません。").arg(printerName(printer));

@@ -26,8 +26,12 @@ public:
 
     const Paper &PaperUsed() const { return m_paper; }
 
-    // Gives the printer the paper and the document's name, then draws every page on it. Empty
-    // on success, otherwise why nothing (or not everything) reached the printer.
+    // Gives the printer this paper and the document's name.
+    void ApplyTo(QPrinter &printer) const;
+    // Lays the text out on the paper the printer holds now and draws every page on it. Empty on
+    // success, otherwise why nothing (or not everything) reached the printer.
+    std::optional<QString> Draw(QPrinter &printer) const;
+    // Both: the pages on this paper.
     std::optional<QString> Print(QPrinter &printer) const;
 
 private:
