@@ -11,7 +11,7 @@
 
 #include "bench/BenchData.h"
 #include "bench/BenchFrame.h"
-#include "desktop/LongWork.h"
+#include "longwork/LongWork.h"
 #include "document/FileCommands.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"

@@ -1,6 +1,7 @@
 #include "desktop/Desktop.h"
 
-#include "desktop/LongWork.h"
+#include "longwork/LongWork.h"
+#include "longwork/WorkHost.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -83,9 +84,30 @@ QString FromClipboardBreaks(const QString &text)
     return out;
 }
 
+namespace {
+
+// Long work sees of the desktop only where its window goes and the busy pointer.
+class DesktopWorkHost final : public WorkHost {
+public:
+    explicit DesktopWorkHost(Desktop &desktop)
+        : m_desktop(desktop)
+    {
+    }
+    QWidget *DialogParent() const override { return m_desktop.DialogParent(); }
+    QString WindowTitle() const override { return Desktop::ApplicationTitle(); }
+    bool BusyPointer() const override { return m_desktop.BusyPointer(); }
+    void SetBusyPointer(bool on) override { m_desktop.SetBusyPointer(on); }
+
+private:
+    Desktop &m_desktop;
+};
+
+} // namespace
+
 Desktop::Desktop(QString applicationDirectory)
     : m_applicationDirectory(std::move(applicationDirectory))
-    , m_work(std::make_unique<LongWork>(*this))
+    , m_workHost(std::make_unique<DesktopWorkHost>(*this))
+    , m_work(std::make_unique<LongWork>(*m_workHost))
 {
     if (m_applicationDirectory.isEmpty())
         m_applicationDirectory = QCoreApplication::applicationDirPath();

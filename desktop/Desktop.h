@@ -6,6 +6,7 @@
 #include <optional>
 
 class LongWork;
+class WorkHost;
 class QDialog;
 class QFileDialog;
 class QWidget;
@@ -90,7 +91,7 @@ public:
     void ClipboardSetText(const QString &text);
     void ClipboardClear();
 
-    // Long work with a progress window over the dialog parent (see LongWork.h).
+    // Long work with a progress window over the dialog parent (see longwork/LongWork.h).
     LongWork &Work() { return *m_work; }
 
     // Screen-wide hourglass on, or back to the default pointer. Balanced however often it is called.
@@ -101,5 +102,6 @@ private:
     QString m_applicationDirectory;
     QWidget *m_dialogParent = nullptr;
     bool m_busy = false;
+    std::unique_ptr<WorkHost> m_workHost; // before m_work, which uses it until it goes
     std::unique_ptr<LongWork> m_work;
 };

@@ -1,6 +1,6 @@
 #include "desktop/FileAccess.h"
 
-#include "desktop/LongWork.h"
+#include "longwork/WorkProgress.h"
 
 #include <QHash>
 #include <QDir>

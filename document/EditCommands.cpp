@@ -1,7 +1,7 @@
 #include "document/EditCommands.h"
 
 #include "desktop/Desktop.h"
-#include "desktop/LongWork.h"
+#include "longwork/LongWork.h"
 #include "document/Editor.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"

@@ -2,7 +2,7 @@
 
 #include "desktop/Desktop.h"
 #include "desktop/FileAccess.h"
-#include "desktop/LongWork.h"
+#include "longwork/LongWork.h"
 #include "encoding/TextEncoding.h"
 #include "document/Editor.h"
 #include "document/TextArea.h"

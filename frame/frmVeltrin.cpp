@@ -2,7 +2,7 @@
 
 #include "desktop/ApplicationIcon.h"
 #include "desktop/Desktop.h"
-#include "desktop/LongWork.h"
+#include "longwork/LongWork.h"
 #include "desktop/FileAccess.h"
 #include "desktop/Fonts.h"
 #include "desktop/Geometry.h"

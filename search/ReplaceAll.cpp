@@ -1,6 +1,6 @@
 #include "search/ReplaceAll.h"
 
-#include "desktop/LongWork.h"
+#include "longwork/WorkProgress.h"
 #include "search/FindStep.h"
 
 #include <QStringMatcher>

@@ -3,7 +3,7 @@
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
 #include "desktop/Desktop.h"
-#include "desktop/LongWork.h"
+#include "longwork/LongWork.h"
 #include "document/Editor.h"
 #include "search/FindStep.h"
 #include "search/ReplaceAll.h"

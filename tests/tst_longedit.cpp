@@ -6,7 +6,7 @@
 #include "support/FrameFixture.h"
 #include "support/ProgressWindow.h"
 
-#include "desktop/LongWork.h"
+#include "longwork/LongWork.h"
 #include "document/FileCommands.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"

@@ -7,7 +7,7 @@
 #include "support/ProgressWindow.h"
 #include "support/StallMount.h"
 
-#include "desktop/LongWork.h"
+#include "longwork/LongWork.h"
 #include "document/FileCommands.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"

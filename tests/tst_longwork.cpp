@@ -1,7 +1,7 @@
 #include "support/ProgressWindow.h"
 
 #include "desktop/Desktop.h"
-#include "desktop/LongWork.h"
+#include "longwork/LongWork.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>

@@ -6,7 +6,7 @@
 
 #include "support/FrameFixture.h"
 
-#include "desktop/PrintServer.h"
+#include "printing/PrintServer.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
 #include "frame/frmVeltrin.h"

@@ -3,7 +3,7 @@
 #include "document/FileCommands.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
-#include "desktop/LongWork.h"
+#include "longwork/LongWork.h"
 #include "writing/TextConversion.h"
 
 #include <QMenu>

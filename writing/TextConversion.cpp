@@ -1,6 +1,6 @@
 #include "writing/TextConversion.h"
 
-#include "desktop/LongWork.h"
+#include "longwork/WorkProgress.h"
 
 #include <QChar>
 #include <algorithm>

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-// The progress window of long work (desktop/LongWork) as a test meets it.
+// The progress window of long work (longwork/LongWork) as a test meets it.
 
 // The progress window on show, or nullptr.
 inline QDialog *shownProgress()

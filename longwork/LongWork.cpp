@@ -1,6 +1,6 @@
-#include "desktop/LongWork.h"
+#include "longwork/LongWork.h"
 
-#include "desktop/Desktop.h"
+#include "longwork/WorkHost.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -33,11 +33,11 @@ constexpr int kBarMs = 100;
 // Space on the button and the close box all cancel.
 class ProgressWindow final : public QDialog {
 public:
-    ProgressWindow(QWidget *parent, const QString &caption)
+    ProgressWindow(QWidget *parent, const QString &title, const QString &caption)
         : QDialog(parent)
     {
         setObjectName(QStringLiteral("frmProgress"));
-        setWindowTitle(Desktop::ApplicationTitle());
+        setWindowTitle(title);
         // A box to wait in: nothing to make larger or put away, only to close (which cancels).
         setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
         setModal(false);
@@ -162,13 +162,13 @@ struct LongWork::Waiting {
         // Over a modal dialog the work was started from (Replace All), it must be that dialog's
         // child: it would otherwise take neither keys nor clicks while the dialog is open.
         QWidget *modal = QApplication::activeModalWidget();
-        window = new ProgressWindow(modal ? modal : owner.m_desktop.DialogParent(), caption);
+        window = new ProgressWindow(modal ? modal : owner.m_host.DialogParent(), owner.m_host.WindowTitle(), caption);
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         QObject::connect(window, &QDialog::rejected, &loop, [this] { cancel(); });
         window->Show(progress.Done(), progress.Total());
         // The hourglass over the whole screen would say the window does not answer; it does.
-        busyWas = owner.m_desktop.BusyPointer();
-        owner.m_desktop.SetBusyPointer(false);
+        busyWas = owner.m_host.BusyPointer();
+        owner.m_host.SetBusyPointer(false);
         window->Present();
         barTimer.start();
     }
@@ -185,7 +185,7 @@ struct LongWork::Waiting {
             gone->hide();
             gone->deleteLater();
             if (busyWas)
-                owner.m_desktop.SetBusyPointer(true);
+                owner.m_host.SetBusyPointer(true);
         }
     }
 
@@ -232,8 +232,8 @@ struct LongWork::Waiting {
     QPointer<ProgressWindow> window;
 };
 
-LongWork::LongWork(Desktop &desktop)
-    : m_desktop(desktop)
+LongWork::LongWork(WorkHost &host)
+    : m_host(host)
 {
 }
 

@@ -1,31 +1,30 @@
-#include "desktop/PrintServer.h"
+#include "printing/PrintServer.h"
+
+#include "printing/ServerTalk.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 
-// Types and constants only: the library itself is loaded on demand below.
-#include <cups/cups.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
+#include <cstddef>
 #include <cstring>
-#include <dlfcn.h>
 #include <fcntl.h>
-#include <functional>
-#include <memory>
-#include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <thread>
 #include <unistd.h>
+
+// Where the server is, and whether it answers at all: a plain HTTP request on a socket of our
+// own, so that a silent or broken server is told apart within the time given.
+
+using PrintTalk::NoAnswer;
+using PrintTalk::Progress;
+using PrintTalk::runWithin;
 
 namespace {
 
@@ -110,11 +109,6 @@ QString nameOf(const ServerAddress &address)
     return QStringLiteral("%1:%2").arg(host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(host) : host).arg(address.port);
 }
 
-QString noAnswer(const QString &server)
-{
-    return QStringLiteral("印刷ｻｰﾊﾞ %1 から応答がないため、プリンタに接続できません。").arg(server);
-}
-
 QString hungUp(const QString &server)
 {
     return QStringLiteral("印刷ｻｰﾊﾞ %1 が応答の途中で接続を切ったため、プリンタに接続できません。").arg(server);
@@ -123,87 +117,6 @@ QString hungUp(const QString &server)
 QString unreadable(const QString &server)
 {
     return QStringLiteral("印刷ｻｰﾊﾞ %1 の応答を読み取れないため、プリンタに接続できません。").arg(server);
-}
-
-// ---- Work that may be left behind ----------------------------------------------------------
-
-std::atomic<int> g_leftBehind{0};
-
-// Told by the work how far it has come; says whether anyone still waits for it.
-class Progress {
-public:
-    struct Shared {
-        std::mutex mutex;
-        std::condition_variable changed;
-        quint64 steps = 0;
-        bool done = false;
-        bool abandoned = false;
-    };
-    explicit Progress(std::shared_ptr<Shared> shared)
-        : m_shared(std::move(shared))
-    {
-    }
-    // One more step done; false when the caller has given up, and the work should stop.
-    bool step()
-    {
-        const std::lock_guard<std::mutex> lock(m_shared->mutex);
-        ++m_shared->steps;
-        m_shared->changed.notify_all();
-        return !m_shared->abandoned;
-    }
-    bool abandoned() const
-    {
-        const std::lock_guard<std::mutex> lock(m_shared->mutex);
-        return m_shared->abandoned;
-    }
-
-private:
-    std::shared_ptr<Shared> m_shared;
-};
-
-// Runs work on a thread of its own and waits while it keeps making steps, at most stepMs for
-// each. Empty when it was late: it then runs on alone and its result is dropped. The work may
-// use nothing of the caller's but what it holds itself (it may outlive the caller, the
-// application object, even main), so it touches no Qt object.
-template <typename Result>
-std::optional<Result> runWithin(int stepMs, std::function<Result(Progress &)> work)
-{
-    struct State : Progress::Shared {
-        std::optional<Result> result;
-    };
-    auto state = std::make_shared<State>();
-    std::thread([state, work = std::move(work)] {
-        Progress progress(state);
-        Result result = work(progress);
-        const std::lock_guard<std::mutex> lock(state->mutex);
-        state->result = std::move(result);
-        state->done = true;
-        if (state->abandoned)
-            g_leftBehind.fetch_sub(1);
-        state->changed.notify_all();
-    }).detach();
-
-    std::unique_lock<std::mutex> lock(state->mutex);
-    for (;;) {
-        const quint64 seen = state->steps;
-        const bool moved = state->changed.wait_for(lock, std::chrono::milliseconds(stepMs),
-                                                   [&] { return state->done || state->steps != seen; });
-        if (state->done)
-            return std::move(state->result);
-        if (!moved) {
-            state->abandoned = true;
-            g_leftBehind.fetch_add(1);
-            return std::nullopt;
-        }
-    }
-}
-
-// Late talks that never end would pile up, one thread each, while a user tries again and again.
-constexpr int kMostLeftBehind = 4;
-
-QString stillWaiting(const QString &server)
-{
-    return QStringLiteral("印刷ｻｰﾊﾞ %1 は前の印刷の応答もまだ返していません。しばらくしてから、もう一度印刷してください。").arg(server);
 }
 
 // ---- Name lookup and the server check ------------------------------------------------------
@@ -392,49 +305,6 @@ bool sendAll(int fd, const QByteArray &data, const QDeadlineTimer &deadline)
     return true;
 }
 
-// ---- The CUPS library, loaded on the first print -------------------------------------------
-
-struct CupsLibrary {
-    cups_dest_t *(*getNamedDest)(http_t *, const char *, const char *) = nullptr;
-    void (*freeDests)(int, cups_dest_t *) = nullptr;
-    int (*addOption)(const char *, const char *, int, cups_option_t **) = nullptr;
-    void (*freeOptions)(int, cups_option_t *) = nullptr;
-    int (*createJob)(http_t *, const char *, const char *, int, cups_option_t *) = nullptr;
-    http_status_t (*startDocument)(http_t *, const char *, int, const char *, const char *, int) = nullptr;
-    http_status_t (*writeRequestData)(http_t *, const char *, size_t) = nullptr;
-    ipp_status_t (*finishDocument)(http_t *, const char *) = nullptr;
-    ipp_status_t (*cancelJob2)(http_t *, const char *, int, int) = nullptr;
-    const char *(*lastErrorString)() = nullptr;
-    bool loaded = false;
-};
-
-// Loaded once and never unloaded: a talk left behind may still be running in it.
-const CupsLibrary &cups()
-{
-    static const CupsLibrary library = [] {
-        CupsLibrary result;
-        void *handle = ::dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            return result;
-        auto bind = [handle](auto &function, const char *name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
-            return function != nullptr;
-        };
-        result.loaded = bind(result.getNamedDest, "cupsGetNamedDest") && bind(result.freeDests, "cupsFreeDests")
-            && bind(result.addOption, "cupsAddOption") && bind(result.freeOptions, "cupsFreeOptions")
-            && bind(result.createJob, "cupsCreateJob") && bind(result.startDocument, "cupsStartDocument")
-            && bind(result.writeRequestData, "cupsWriteRequestData") && bind(result.finishDocument, "cupsFinishDocument")
-            && bind(result.cancelJob2, "cupsCancelJob2") && bind(result.lastErrorString, "cupsLastErrorString");
-        return result;
-    }();
-    return library;
-}
-
-QString noLibrary()
-{
-    return QStringLiteral("印刷ｼｽﾃﾑ (CUPS) のﾗｲﾌﾞﾗﾘ libcups.so.2 を読み込めません。");
-}
-
 } // namespace
 
 QString PrintServerName()
@@ -459,7 +329,7 @@ std::optional<QString> PrintServerUnreachable(int timeoutMs)
     } else {
         switch (lookUpWithin(server.host, server.port, deadline, address, length)) {
         case Lookup::Late:
-            return noAnswer(name);
+            return NoAnswer(name);
         case Lookup::Failed:
             return std::nullopt; // no such name: the printer lookup says so at once
         case Lookup::Found:
@@ -475,18 +345,18 @@ std::optional<QString> PrintServerUnreachable(int timeoutMs)
         // Refused, or no such socket, fails at once, and the lookup will say there is no printer.
         break;
     case Connect::Late:
-        verdict = noAnswer(name);
+        verdict = NoAnswer(name);
         break;
     case Connect::Connected:
         if (!sendAll(fd, defaultPrinterRequest(server), deadline)) {
-            verdict = deadline.hasExpired() ? noAnswer(name) : hungUp(name);
+            verdict = deadline.hasExpired() ? NoAnswer(name) : hungUp(name);
             break;
         }
         switch (readAnswer(fd, deadline)) {
         case Answer::Whole:
             break;
         case Answer::Late:
-            verdict = noAnswer(name);
+            verdict = NoAnswer(name);
             break;
         case Answer::HungUp:
             verdict = hungUp(name);
@@ -499,106 +369,4 @@ std::optional<QString> PrintServerUnreachable(int timeoutMs)
     }
     ::close(fd);
     return verdict;
-}
-
-DefaultPrinter FindDefaultPrinter(int timeoutMs)
-{
-    const QString server = PrintServerName();
-    if (g_leftBehind.load() >= kMostLeftBehind)
-        return {QString(), stillWaiting(server)};
-    if (!cups().loaded)
-        return {QString(), noLibrary()};
-    struct Found {
-        std::string name;
-    };
-    const std::optional<Found> found = runWithin<Found>(timeoutMs, [](Progress &) {
-        Found result;
-        // The default destination of the user's settings, the environment or the server.
-        if (cups_dest_t *dest = cups().getNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr)) {
-            if (dest->name)
-                result.name = dest->name;
-            cups().freeDests(1, dest);
-        }
-        return result;
-    });
-    if (!found)
-        return {QString(), noAnswer(server)};
-    return {QString::fromStdString(found->name), QString()};
-}
-
-std::optional<QString> SendPdfJob(const QString &printer, const QString &title, const QByteArray &pdf,
-                                  const QList<QPair<QByteArray, QByteArray>> &options, int stepMs)
-{
-    const QString server = PrintServerName();
-    if (g_leftBehind.load() >= kMostLeftBehind)
-        return stillWaiting(server);
-    if (!cups().loaded)
-        return noLibrary();
-    struct Sent {
-        std::optional<std::string> failure;
-    };
-    const std::string queue = printer.toStdString();
-    const std::string name = title.toStdString();
-    std::vector<std::pair<std::string, std::string>> settings;
-    for (const auto &option : options)
-        settings.emplace_back(option.first.toStdString(), option.second.toStdString());
-    const std::optional<Sent> sent = runWithin<Sent>(stepMs, [queue, name, settings, pdf](Progress &progress) {
-        const CupsLibrary &library = cups();
-        int job = 0;
-        auto failed = [&] {
-            const char *why = library.lastErrorString();
-            Sent result{std::string(why && *why ? why : "")};
-            if (job > 0)
-                library.cancelJob2(CUPS_HTTP_DEFAULT, queue.c_str(), job, 1);
-            return result;
-        };
-        int count = 0;
-        cups_option_t *list = nullptr;
-        for (const auto &setting : settings)
-            count = library.addOption(setting.first.c_str(), setting.second.c_str(), count, &list);
-        job = library.createJob(CUPS_HTTP_DEFAULT, queue.c_str(), name.c_str(), count, list);
-        library.freeOptions(count, list);
-        if (job <= 0)
-            return failed();
-        // From here on a job exists: one nobody waits for any more is taken back.
-        auto giveUp = [&] {
-            library.cancelJob2(CUPS_HTTP_DEFAULT, queue.c_str(), job, 1);
-            return Sent{std::string()};
-        };
-        if (!progress.step())
-            return giveUp();
-        if (library.startDocument(CUPS_HTTP_DEFAULT, queue.c_str(), job, name.c_str(), CUPS_FORMAT_PDF, 1)
-            != HTTP_STATUS_CONTINUE)
-            return failed();
-        constexpr qsizetype kPiece = 32768;
-        for (qsizetype at = 0; at < pdf.size(); at += kPiece) {
-            if (!progress.step())
-                return giveUp();
-            const size_t size = static_cast<size_t>(std::min(kPiece, pdf.size() - at));
-            if (library.writeRequestData(CUPS_HTTP_DEFAULT, pdf.constData() + at, size) != HTTP_STATUS_CONTINUE) {
-                return failed();
-            }
-        }
-        if (!progress.step())
-            return giveUp();
-        const ipp_status_t status = library.finishDocument(CUPS_HTTP_DEFAULT, queue.c_str());
-        if (progress.abandoned())
-            return giveUp();
-        if (status > IPP_STATUS_OK_CONFLICTING)
-            return failed();
-        return Sent{};
-    });
-    if (!sent)
-        return QStringLiteral("印刷ｻｰﾊﾞ %1 から応答がないため、印刷を取りやめました。").arg(server);
-    if (sent->failure) {
-        const QString why = QString::fromStdString(*sent->failure);
-        return QStringLiteral("プリンタ「%1」が印刷を受け付けません: %2")
-            .arg(printer, why.isEmpty() ? QStringLiteral("原因は分かりません。") : why);
-    }
-    return std::nullopt;
-}
-
-int PrintTalksLeftBehind()
-{
-    return g_leftBehind.load();
 }

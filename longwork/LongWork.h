@@ -1,16 +1,17 @@
 #pragma once
 
+#include "longwork/WorkProgress.h"
+
 #include <QList>
 #include <QString>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 
-class Desktop;
 class QWidget;
+class WorkHost;
 
 // Long work that keeps the window answering.
 //
@@ -40,26 +41,6 @@ class QWidget;
 // Exception: a thread held by the kernel itself (a mount whose server answers neither the read
 // nor an interrupt) keeps even a killed process until the mount goes; no program can help that.
 
-// Shared between the work and the window; safe from any thread.
-class WorkProgress {
-public:
-    // total < 0: not known yet (the bar then only shows that something goes on).
-    void Report(qint64 done, qint64 total = -1)
-    {
-        m_total.store(total, std::memory_order_relaxed);
-        m_done.store(done, std::memory_order_relaxed);
-    }
-    bool CancelRequested() const { return m_cancel.load(std::memory_order_relaxed); }
-    void RequestCancel() { m_cancel.store(true, std::memory_order_relaxed); }
-    qint64 Done() const { return m_done.load(std::memory_order_relaxed); }
-    qint64 Total() const { return m_total.load(std::memory_order_relaxed); }
-
-private:
-    std::atomic<qint64> m_done{0};
-    std::atomic<qint64> m_total{-1};
-    std::atomic<bool> m_cancel{false};
-};
-
 enum class WorkOutcome { Finished, Cancelled };
 
 // The part of a worker's job the waiting side sees; the job itself is shared with its thread.
@@ -75,7 +56,8 @@ public:
     static constexpr int kQuickMs = 30;      // waited for without serving events
     static constexpr int kWindowDelayMs = 500;
 
-    explicit LongWork(Desktop &desktop);
+    // The host gives the progress window its parent and title, and holds the busy pointer.
+    explicit LongWork(WorkHost &host);
     ~LongWork();
     LongWork(const LongWork &) = delete;
     LongWork &operator=(const LongWork &) = delete;
@@ -120,7 +102,7 @@ private:
     struct Waiting;
     WorkOutcome WaitFor(const QString &caption, std::shared_ptr<WorkerJob> job, QWidget *hold);
 
-    Desktop &m_desktop;
+    WorkHost &m_host;
     QList<Waiting *> m_waits; // innermost last
     int m_workerDelayMs = 0;
 };
