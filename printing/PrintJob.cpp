@@ -24,6 +24,11 @@ std::optional<QString> PrintText(QPrinter &printer, const QString &text, const Q
 
 std::optional<QString> PrintToDefaultPrinter(const QString &text, const QFont &font)
 {
+    return PrintPagesToDefaultPrinter([&](QPrinter &printer) { return PrintText(printer, text, font); });
+}
+
+std::optional<QString> PrintPagesToDefaultPrinter(const PageDrawer &draw)
+{
     // First a quick word with the print server, which tells a silent or broken one clearly.
     if (std::optional<QString> unreachable = PrintServerUnreachable(kPrintServerTimeoutMs))
         return unreachable;
@@ -38,7 +43,7 @@ std::optional<QString> PrintToDefaultPrinter(const QString &text, const QFont &f
     if (!folder.isValid())
         return QStringLiteral("印刷用の一時ﾌｧｲﾙを作れません: %1").arg(folder.errorString());
     const QString pdf = folder.filePath(QStringLiteral("job.pdf"));
-    if (std::optional<QString> failure = PrintToPdfFile(pdf, text, font))
+    if (std::optional<QString> failure = PrintPagesToPdfFile(pdf, draw))
         return failure;
     const ReadResult pages = ReadWholeFile(pdf, kLargestJob);
     if (!pages.ok())
@@ -49,8 +54,13 @@ std::optional<QString> PrintToDefaultPrinter(const QString &text, const QFont &f
 
 std::optional<QString> PrintToPdfFile(const QString &path, const QString &text, const QFont &font)
 {
+    return PrintPagesToPdfFile(path, [&](QPrinter &printer) { return PrintText(printer, text, font); });
+}
+
+std::optional<QString> PrintPagesToPdfFile(const QString &path, const PageDrawer &draw)
+{
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
-    return PrintText(printer, text, font);
+    return draw(printer);
 }

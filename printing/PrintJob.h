@@ -20,5 +20,12 @@ std::optional<QString> PrintToDefaultPrinter(const QString &text, const QFont &f
 // Into a PDF file instead of a printer.
 std::optional<QString> PrintToPdfFile(const QString &path, const QString &text, const QFont &font);
 
+// Pages drawn by the caller onto a printer (which it gives its paper): empty on success,
+// otherwise why not everything reached the printer.
+using PageDrawer = std::function<std::optional<QString>(QPrinter &printer)>;
+// Into a PDF file, or on the system's default printer by way of one.
+std::optional<QString> PrintPagesToPdfFile(const QString &path, const PageDrawer &draw);
+std::optional<QString> PrintPagesToDefaultPrinter(const PageDrawer &draw);
+
 // Where the print command sends its text; the default printer unless a caller says otherwise.
 using PrintEngine = std::function<std::optional<QString>(const QString &text, const QFont &font)>;

@@ -93,6 +93,7 @@ void tst_verticallayout::placement_data()
         {"あ 0/0/0 U", "い 0/0/1 U", "う 0/0/2 U", "え 0/1/0 U", "お 0/1/1 U"});
     row("each line starts a column", QStringLiteral("あ\nい\r\nう\rえ"), 3, 5,
         {"あ 0/0/0 U", "い 0/1/0 U", "う 0/2/0 U", "え 0/3/0 U"});
+    row("a break at the end starts no column", QStringLiteral("あ\r\n"), 3, 1, {"あ 0/0/0 U"});
     row("an empty line is an empty column", QStringLiteral("あ\n\nい"), 3, 5, {"あ 0/0/0 U", "い 0/2/0 U"});
     row("columns go on to the next page", QStringLiteral("あいうえおか"), 2, 2,
         {"あ 0/0/0 U", "い 0/0/1 U", "う 0/1/0 U", "え 0/1/1 U", "お 1/0/0 U", "か 1/0/1 U"});

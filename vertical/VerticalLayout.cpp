@@ -197,6 +197,9 @@ VerticalLayout::VerticalLayout(QStringView text, Style style, Geometry geometry)
     for (qsizetype i = 0; i <= text.size(); ++i) {
         if (i < text.size() && !isBreak(text[i]))
             continue;
+        // After the last break there is no line, only the end of the text.
+        if (i == text.size() && start == i && i > 0)
+            break;
         layLine(text.mid(start, i - start), int(start));
         if (i + 1 < text.size() && text[i] == u'\r' && text[i + 1] == u'\n')
             ++i;

@@ -68,7 +68,8 @@ public:
 
     static Geometry ManuscriptGeometry() { return Geometry{20, 20}; }
 
-    // Lays the text out; line breaks (CR LF, LF, CR, U+2029) start a new column.
+    // Lays the text out; line breaks (CR LF, LF, CR, U+2029) start a new column, but a break at
+    // the very end starts none.
     VerticalLayout(QStringView text, Style style, Geometry geometry);
 
     const std::vector<Placed> &Characters() const { return m_placed; }
