@@ -6,6 +6,7 @@
 #include "document/ViewCommands.h"
 #include "document/frmNotePad.h"
 #include "frame/ToolbarButton.h"
+#include "frame/VerticalLink.h"
 #include "frame/frmVeltrin.h"
 #include "frame/picToolbar.h"
 #include "options/OpenOptions.h"
@@ -36,6 +37,7 @@ CommandWiring::CommandWiring(frmVeltrin &frame)
     , m_frame(frame)
 {
     wireFrame();
+    new VerticalLink(frame);
     connect(&frame, &frmVeltrin::documentMade, this, [this](frmNotePad *document) { wireDocument(*document); });
 }
 

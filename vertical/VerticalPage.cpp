@@ -65,8 +65,6 @@ void VerticalPage::Paint(QPainter &painter, QPointF origin, const QString &text,
     }
     QFont small = font;
     small.setPixelSize(std::max(1, int(std::lround(m_cell))));
-    small.setPointSizeF(-1);
-    small.setPixelSize(std::max(1, int(std::lround(m_cell))));
     const QFontMetricsF metrics(small, painter.device());
     painter.setFont(small);
     painter.setPen(Qt::black);
