@@ -83,27 +83,33 @@ VerticalGlyphs::Glyph VerticalGlyphs::For(char32_t c)
     if (found != m_cache.constEnd())
         return *found;
     Glyph g;
+    auto advanceOf = [this](quint32 index) {
+        const QList<QPointF> advances = m_raw.advancesForGlyphIndexes(QList<quint32>{index});
+        return advances.isEmpty() ? m_em : advances.front().x();
+    };
     if (m_raw.isValid()) {
-        g.index = horizontalIndex(c);
-        if (g.index) {
-            const quint32 vertical = substituted(c);
-            if (vertical && vertical != g.index) {
-                g.index = vertical;
-                g.vertical = true;
-            }
+        g.plain = horizontalIndex(c);
+        if (g.plain)
+            g.plainAdvance = advanceOf(g.plain);
+        if (const char32_t form = VerticalChars::VerticalForm(c)) {
+            g.form = horizontalIndex(form);
+            if (g.form)
+                g.formAdvance = advanceOf(g.form);
         }
-        if (!g.vertical) {
-            // No vertical glyph of its own: the font's glyph of the vertical form, if it has one.
-            if (const char32_t form = VerticalChars::VerticalForm(c)) {
-                if (const quint32 index = horizontalIndex(form)) {
-                    g.index = index;
-                    g.vertical = true;
-                }
-            }
-        }
-        if (g.index) {
-            const QList<QPointF> advances = m_raw.advancesForGlyphIndexes(QList<quint32>{g.index});
-            g.advance = advances.isEmpty() ? m_em : advances.front().x();
+        const quint32 vertical = g.plain ? substituted(c) : 0;
+        if (vertical && vertical != g.plain) {
+            g.index = vertical;
+            g.vertical = true;
+            g.substituted = true;
+            g.advance = advanceOf(vertical);
+        } else if (g.form) {
+            // No vertical glyph of its own: the font's glyph of the vertical form.
+            g.index = g.form;
+            g.vertical = true;
+            g.advance = g.formAdvance;
+        } else {
+            g.index = g.plain;
+            g.advance = g.plainAdvance;
         }
     }
     m_cache.insert(c, g);

@@ -30,6 +30,13 @@ public:
         quint32 index = 0;      // 0: the font has none
         bool vertical = false;  // the glyph is made for vertical setting already
         qreal advance = 0;      // horizontal, in pixels
+        // Whether index is the font's own vertical glyph, which no character stands for; the
+        // glyph of the character itself and of its vertical form (0: none) are then these.
+        bool substituted = false;
+        quint32 plain = 0;
+        qreal plainAdvance = 0;
+        quint32 form = 0;
+        qreal formAdvance = 0;
     };
     // The glyph to set c with in a column.
     Glyph For(char32_t c);

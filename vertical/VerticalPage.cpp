@@ -48,7 +48,8 @@ QRectF VerticalPage::CellBox(int column, double cell, double extent) const
 }
 
 void VerticalPage::Paint(QPainter &painter, QPointF origin, const QString &text, const VerticalLayout &layout,
-                         int page, const QFont &font, VerticalGlyphs &glyphs, QList<Drawn> *drawn) const
+                         int page, const QFont &font, VerticalGlyphs &glyphs, QList<Drawn> *drawn,
+                         bool keepText) const
 {
     using Turn = VerticalLayout::Turn;
     painter.save();
@@ -124,7 +125,17 @@ void VerticalPage::Paint(QPainter &painter, QPointF origin, const QString &text,
             continue;
         }
         const char32_t c = s.size() == 2 ? QChar::surrogateToUcs4(s[0], s[1]) : s[0].unicode();
-        const VerticalGlyphs::Glyph g = glyphs.For(c);
+        VerticalGlyphs::Glyph g = glyphs.For(c);
+        if (keepText && g.substituted) {
+            if (g.form) {
+                g.index = g.form;
+                g.advance = g.formAdvance;
+            } else {
+                g.index = g.plain;
+                g.advance = g.plainAdvance;
+                g.vertical = false;
+            }
+        }
         if (!g.index) {
             // Not in this font: the toolkit's fallback draws it upright in the cell.
             painter.drawText(box, Qt::AlignCenter, s.toString());
@@ -141,9 +152,11 @@ void VerticalPage::Paint(QPainter &painter, QPointF origin, const QString &text,
             painter.restore();
             record.quarterTurns = 1;
         } else if (p.turn == Turn::Corner) {
-            // A horizontal comma or small kana sits low on the left: moved up and to the right.
-            drawGlyph(g.index, QPointF(box.left() + (m_cell - g.advance) / 2 + m_cell * 0.5,
-                                       box.top() + baselineInCell - m_cell * 0.5));
+            // A horizontal comma sits low on the left of its cell, a small kana a little low and
+            // to the left: moved up and to the right.
+            const qreal shift = VerticalChars::Hangs(c) ? 0.5 : 0.1;
+            drawGlyph(g.index, QPointF(box.left() + (m_cell - g.advance) / 2 + m_cell * shift,
+                                       box.top() + baselineInCell - m_cell * shift));
             record.upperRight = true;
         } else {
             drawGlyph(g.index, QPointF(box.left() + (m_cell - g.advance) / 2, box.top() + baselineInCell));

@@ -35,9 +35,11 @@ public:
     };
 
     // Draws page `page` of the layout, with its body at `origin`; records what it drew in
-    // `drawn` when given.
+    // `drawn` when given. With keepText (pages that keep their text, as a PDF does), a vertical
+    // glyph that stands for no character is drawn as the character's vertical form, or as the
+    // character itself turned or moved, so that the text can be read back from the page.
     void Paint(QPainter &painter, QPointF origin, const QString &text, const VerticalLayout &layout, int page,
-               const QFont &font, VerticalGlyphs &glyphs, QList<Drawn> *drawn = nullptr) const;
+               const QFont &font, VerticalGlyphs &glyphs, QList<Drawn> *drawn = nullptr, bool keepText = false) const;
 
 private:
     VerticalLayout::Style m_style;

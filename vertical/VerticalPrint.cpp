@@ -51,7 +51,7 @@ std::optional<QString> DrawVertical(QPrinter &printer, const QString &text, cons
         }
         painter.save();
         painter.scale(scale, scale);
-        sheet.Paint(painter, QPointF(0, 0), text, layout, page, font, glyphs);
+        sheet.Paint(painter, QPointF(0, 0), text, layout, page, font, glyphs, nullptr, true);
         painter.restore();
     }
     if (!painter.end() || printer.printerState() == QPrinter::Error)
