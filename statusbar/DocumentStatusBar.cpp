@@ -182,7 +182,7 @@ void DocumentStatusBar::showBreaks()
 
 void DocumentStatusBar::showManuscript()
 {
-    if (isHidden())
+    if (isHidden() || Manuscript->isHidden())
         return;
     frmNotePad *document = followed();
     // The counter is made with the first look and follows the document's changes from then on.

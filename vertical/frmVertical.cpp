@@ -147,10 +147,18 @@ void frmVertical::schedule()
     QTimer::singleShot(0, this, &frmVertical::layNow);
 }
 
+void frmVertical::showEvent(QShowEvent *event)
+{
+    // Changes made while hidden were not laid out.
+    schedule();
+    QWidget::showEvent(event);
+}
+
 void frmVertical::layNow()
 {
     m_scheduled = false;
-    if (!m_text)
+    // Hidden, it does no work; it lays out again when shown.
+    if (!m_text || !isVisible())
         return;
     if (m_working) {
         m_again = true;

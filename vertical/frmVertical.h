@@ -63,6 +63,9 @@ signals:
     // A new layout is shown.
     void LaidOut();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void cmdPrint_Click();
     void cmdPreview_Click();
