@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QtTest>
 
@@ -64,6 +66,7 @@ private slots:
     void keysWheelAndZoom();
     void followsTheText();
     void longTextOnAWorker();
+    void previewShowsTheVerticalPages();
 
 private:
     std::unique_ptr<ScriptedDesktop> m_desktop;
@@ -279,6 +282,34 @@ void tst_verticalwindow::longTextOnAWorker()
     text += QStringLiteral("り");
     window.TextChanged();
     QTRY_COMPARE(window.LaidText(), text);
+}
+
+void tst_verticalwindow::previewShowsTheVerticalPages()
+{
+    frmVertical window(*m_desktop);
+    QString text;
+    for (int i = 0; i < 60; ++i)
+        text += QStringLiteral("縦書きの窓を紙の上のように繰る頁の試し。\n");
+    window.SetStyle(VerticalLayout::Style::Manuscript);
+    window.Follow(QStringLiteral("preview.txt"), QFont(QStringLiteral("Noto Sans CJK JP")), [&] { return text; });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(window.Layout());
+    QCOMPARE(window.PageCount(), 3);
+    int previewed = -1;
+    QString accessibleName;
+    m_desktop->dialogScripts.enqueue([&](QDialog &dialog) {
+        accessibleName = dialog.accessibleName();
+        if (auto *pages = dialog.findChild<QPrintPreviewWidget *>()) {
+            pages->updatePreview();
+            previewed = pages->pageCount();
+        }
+        dialog.reject();
+    });
+    QTest::mouseClick(window.cmdPreview, Qt::LeftButton);
+    QVERIFY(m_desktop->unexpected.isEmpty());
+    QCOMPARE(previewed, 3);
+    QCOMPARE(accessibleName, QStringLiteral("縦書きの印刷ﾌﾟﾚﾋﾞｭｰ"));
 }
 
 QTEST_MAIN(tst_verticalwindow)
