@@ -12,6 +12,7 @@
 #include "statusbar/DocumentStatusBar.h"
 #include "vertical/ManuscriptCount.h"
 #include "vertical/VerticalLayout.h"
+#include "vertical/VerticalView.h"
 #include "vertical/frmVertical.h"
 
 #include <QCoreApplication>
@@ -44,10 +45,10 @@ double typeAndTakeBack(TextArea *area, int keys)
     return static_cast<double>(threadTime() - start) / 1000.0 / keys;
 }
 
-// A letter of 20-character lines with commas, stops, brackets, small kana and digits.
+// A letter of 20-character lines with stops, brackets, small kana and digits set across.
 QString letterText(int lines)
 {
-    const QString line = QStringLiteral("「ちょっと」お茶を、12時に飲みましょう。\n");
+    const QString line = QStringLiteral("「ちょっと」お茶を12時に飲みましょう。\n");
     QString text;
     for (int i = 0; i < lines; ++i)
         text += line;
@@ -116,8 +117,9 @@ private slots:
             QElapsedTimer clock;
             clock.start();
             const VerticalLayout layout(page, VerticalLayout::Style(style), VerticalLayout::ManuscriptGeometry());
+            const std::vector<VerticalLayout::Placed> placed = layout.Page(0);
             times.push_back(clock.nsecsElapsed() / 1e6);
-            QVERIFY(layout.PageCount() == 1);
+            QVERIFY(layout.PageCount() == 1 && placed.size() == 400);
         }
         const double ms = Median(times);
         const QByteArray name = QByteArray("layOutOnePage/") + QTest::currentDataTag();
@@ -147,6 +149,24 @@ private slots:
         QVERIFY(pages >= 100);
         const double ms = Median(times);
         row("openWindowOf100Pages", ms, "ms", QStringLiteral("< 1000 ms (%1 pages)").arg(pages), QStringLiteral("-"), ms < 1000);
+
+        // A page turned and painted, through the middle of the letter.
+        frmVertical window(desktop);
+        window.Follow(QStringLiteral("letter.txt"), QFont(QStringLiteral("Noto Sans CJK JP")), [&] { return text; });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        while (!window.Layout() || window.Laying())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        std::vector<double> turns;
+        for (int page = 1; page < pages; ++page) {
+            QElapsedTimer clock;
+            clock.start();
+            window.SetPage(page);
+            window.View->repaint();
+            turns.push_back(clock.nsecsElapsed() / 1e6);
+        }
+        const double turn = Median(turns);
+        row("turnPage", turn, "ms", QStringLiteral("< 16 ms (a frame)"), QStringLiteral("-"), turn < 16);
     }
 
     void typeWithWindowOpen()

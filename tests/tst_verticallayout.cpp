@@ -139,7 +139,7 @@ void tst_verticallayout::manuscriptGrid()
         text += QStringLiteral("\nあ");
     text += QStringLiteral("\nabc");
     const VerticalLayout layout(text, Style::Manuscript, VerticalLayout::ManuscriptGeometry());
-    const auto &placed = layout.Characters();
+    const std::vector<VerticalLayout::Placed> placed = layout.Characters();
     QCOMPARE(layout.PageCount(), 2);
     QCOMPARE(placed.size(), size_t(45 + 18 + 3));
     QCOMPARE(placed[19].column, 0);
@@ -153,7 +153,11 @@ void tst_verticallayout::manuscriptGrid()
     QCOMPARE(placed[45 + 16].column, 19);
     QCOMPARE(placed[45 + 17].page, 1);
     QCOMPARE(placed[45 + 17].column, 0);
-    QCOMPARE(layout.FirstOnPage(1), 45 + 17);
+    // A page holds its own characters only.
+    QCOMPARE(layout.Page(0).size(), size_t(45 + 17));
+    QCOMPARE(layout.Page(1).size(), size_t(1 + 3));
+    QCOMPARE(layout.Page(1).front().index, placed[45 + 17].index);
+    QVERIFY(layout.Page(2).empty());
     // Half-width letters take a cell each on the grid, upright.
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(placed[size_t(63 + i)].cell, double(i));

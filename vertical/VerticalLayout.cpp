@@ -185,14 +185,14 @@ double extentAt(const Unit &u, double at, double cells)
 
 } // namespace
 
-VerticalLayout::VerticalLayout(QStringView text, Style style, Geometry geometry)
-    : m_style(style)
+VerticalLayout::VerticalLayout(const QString &text, Style style, Geometry geometry)
+    : m_text(text)
+    , m_style(style)
     , m_geometry(geometry)
 {
     m_geometry.cellsPerColumn = std::max(1, m_geometry.cellsPerColumn);
     m_geometry.columnsPerPage = std::max(1, m_geometry.columnsPerPage);
-    m_placed.reserve(size_t(text.size()));
-    m_pageStarts.push_back(0);
+    qint64 column = 0;
     qsizetype start = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {
         if (i < text.size() && !isBreak(text[i]))
@@ -200,37 +200,54 @@ VerticalLayout::VerticalLayout(QStringView text, Style style, Geometry geometry)
         // After the last break there is no line, only the end of the text.
         if (i == text.size() && start == i && i > 0)
             break;
-        layLine(text.mid(start, i - start), int(start));
+        const Line line{int(start), int(i - start), column};
+        column += layLine(QStringView(text).mid(start, i - start), int(start), nullptr);
+        m_lines.push_back(line);
         if (i + 1 < text.size() && text[i] == u'\r' && text[i + 1] == u'\n')
             ++i;
         start = i + 1;
     }
-    m_pages = m_page + 1;
+    m_pages = int(std::max<qint64>(1, (column + m_geometry.columnsPerPage - 1) / m_geometry.columnsPerPage));
 }
 
-int VerticalLayout::FirstOnPage(int page) const
+void VerticalLayout::placeLine(const Line &line, std::vector<Placed> &out, int onlyPage) const
 {
-    if (page < 0)
-        return 0;
-    if (page >= int(m_pageStarts.size()))
-        return int(m_placed.size());
-    return m_pageStarts[size_t(page)];
-}
-
-void VerticalLayout::newColumn()
-{
-    if (++m_column >= m_geometry.columnsPerPage) {
-        m_column = 0;
-        ++m_page;
-        m_pageStarts.push_back(int(m_placed.size()));
+    std::vector<Placed> placed;
+    layLine(QStringView(m_text).mid(line.offset, line.length), line.offset, &placed);
+    for (Placed &p : placed) {
+        const qint64 column = line.firstColumn + p.column;
+        p.page = int(column / m_geometry.columnsPerPage);
+        p.column = int(column % m_geometry.columnsPerPage);
+        if (onlyPage < 0 || p.page == onlyPage)
+            out.push_back(p);
     }
 }
 
-void VerticalLayout::layLine(QStringView line, int offset)
+std::vector<VerticalLayout::Placed> VerticalLayout::Page(int page) const
 {
-    if (!m_firstLine)
-        newColumn();
-    m_firstLine = false;
+    std::vector<Placed> out;
+    const qint64 first = qint64(page) * m_geometry.columnsPerPage;
+    const qint64 last = first + m_geometry.columnsPerPage;
+    // The last line that starts at or before the page's first column, then each that starts on it.
+    auto it = std::upper_bound(m_lines.begin(), m_lines.end(), first,
+                               [](qint64 column, const Line &line) { return column < line.firstColumn; });
+    if (it != m_lines.begin())
+        --it;
+    for (; it != m_lines.end() && it->firstColumn < last; ++it)
+        placeLine(*it, out, page);
+    return out;
+}
+
+std::vector<VerticalLayout::Placed> VerticalLayout::Characters() const
+{
+    std::vector<Placed> out;
+    for (const Line &line : m_lines)
+        placeLine(line, out, -1);
+    return out;
+}
+
+int VerticalLayout::layLine(QStringView line, int offset, std::vector<Placed> *out) const
+{
     const bool grid = m_style == Style::Manuscript;
     const double cells = m_geometry.cellsPerColumn;
 
@@ -293,10 +310,12 @@ void VerticalLayout::layLine(QStringView line, int offset)
         ++i;
     }
 
-    auto place = [this](const Unit &u, double cell, double extent, bool hanging) {
+    int column = 0;
+    auto place = [out, &column](const Unit &u, double cell, double extent, bool hanging) {
+        if (!out)
+            return;
         Placed p;
-        p.page = m_page;
-        p.column = m_column;
+        p.column = column;
         p.cell = cell;
         p.extent = extent;
         p.turn = u.turn;
@@ -305,16 +324,16 @@ void VerticalLayout::layLine(QStringView line, int offset)
         p.size = u.split ? u.split : u.size;
         if (u.turn == Turn::Across) {
             p.acrossCount = u.split ? 2 : 1;
-            m_placed.push_back(p);
+            out->push_back(p);
             if (u.split) {
                 p.index = u.index + u.split;
                 p.size = u.size - u.split;
                 p.acrossIndex = 1;
-                m_placed.push_back(p);
+                out->push_back(p);
             }
             return;
         }
-        m_placed.push_back(p);
+        out->push_back(p);
     };
 
     const size_t n = units.size();
@@ -358,6 +377,7 @@ void VerticalLayout::layLine(QStringView line, int offset)
         }
         i = end;
         if (i < n)
-            newColumn();
+            ++column;
     }
+    return column + 1;
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <QtGlobal>
 
 #include <vector>
 
@@ -69,27 +70,34 @@ public:
     static Geometry ManuscriptGeometry() { return Geometry{20, 20}; }
 
     // Lays the text out; line breaks (CR LF, LF, CR, U+2029) start a new column, but a break at
-    // the very end starts none.
-    VerticalLayout(QStringView text, Style style, Geometry geometry);
+    // the very end starts none. Only where each line's columns begin is kept: a page's
+    // characters are placed when the page is asked for, so a long text costs little memory.
+    VerticalLayout(const QString &text, Style style, Geometry geometry);
 
-    const std::vector<Placed> &Characters() const { return m_placed; }
     int PageCount() const { return m_pages; }
     Style StyleUsed() const { return m_style; }
     const Geometry &GeometryUsed() const { return m_geometry; }
-    // The first character of each page, an index into Characters() (one past the last for an
-    // empty page).
-    int FirstOnPage(int page) const;
+    const QString &Text() const { return m_text; }
+
+    // The characters of one page, in the order of the text.
+    std::vector<Placed> Page(int page) const;
+    // The characters of every page; for a short text.
+    std::vector<Placed> Characters() const;
 
 private:
-    void layLine(QStringView text, int offset);
-    void newColumn();
+    struct Line {
+        int offset = 0;
+        int length = 0;
+        qint64 firstColumn = 0; // counted from the first column of the first page
+    };
+    // Lays one line out, its columns counted from 0, into out when given; gives its columns.
+    int layLine(QStringView line, int offset, std::vector<Placed> *out) const;
+    // Puts a line's characters on their pages.
+    void placeLine(const Line &line, std::vector<Placed> &out, int onlyPage) const;
 
+    QString m_text;
     Style m_style;
     Geometry m_geometry;
-    std::vector<Placed> m_placed;
-    std::vector<int> m_pageStarts;
+    std::vector<Line> m_lines;
     int m_pages = 1;
-    int m_page = 0;
-    int m_column = 0;
-    bool m_firstLine = true;
 };

@@ -70,9 +70,7 @@ void VerticalPage::Paint(QPainter &painter, QPointF origin, const QString &text,
     painter.setFont(small);
     painter.setPen(Qt::black);
 
-    const auto &placed = layout.Characters();
-    const int first = layout.FirstOnPage(page);
-    const int last = layout.FirstOnPage(page + 1);
+    const std::vector<VerticalLayout::Placed> placed = layout.Page(page);
     const qreal baselineInCell = m_cell - glyphs.EmBoxDescent() * (m_cell / std::max<qreal>(glyphs.Em(), 1));
     auto drawGlyph = [&](quint32 index, QPointF at) {
         QGlyphRun run;
@@ -81,7 +79,7 @@ void VerticalPage::Paint(QPainter &painter, QPointF origin, const QString &text,
         run.setPositions({QPointF(0, 0)});
         painter.drawGlyphRun(at, run);
     };
-    for (int i = first; i < last && i < int(placed.size()); ++i) {
+    for (int i = 0; i < int(placed.size()); ++i) {
         const VerticalLayout::Placed &p = placed[size_t(i)];
         const QRectF box = CellBox(p.column, p.cell, p.extent);
         const QStringView s = QStringView(text).mid(p.index, p.size);
