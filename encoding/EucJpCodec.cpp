@@ -158,6 +158,45 @@ bool isHalfWidthKanaByte(unsigned char b)
     return b >= 0xA1 && b <= 0xDF;
 }
 
+// How a run of half-width katakana reads: its sound marks, small kana and long vowel marks where
+// words have them (ﾃﾞｰﾀ, ﾌｧｲﾙ), or where no word has them; and punctuation between every other
+// kana (･ﾑ･ﾃ･ｱ), which is how EUC-JP katakana read as code page 932, where a word has it
+// once (ｻﾝﾀ･ｱﾅ).
+struct HalfWidthMarks {
+    qsizetype count = 0;
+    qsizetype wellPlaced = 0;
+    qsizetype misplaced = 0;
+    unsigned char before = 0; // the kana before, 0 after anything else
+    unsigned char beforeThat = 0;
+
+    static bool isKana(unsigned char b) { return b >= 0xA6 && b <= 0xDF; }
+    static bool isPunctuation(unsigned char b) { return b >= 0xA1 && b <= 0xA5; }
+
+    void add(unsigned char b)
+    {
+        ++count;
+        int fits = -1; // -1 neither, 0 misplaced, 1 well placed
+        if (b == 0xDE) // ﾞ after ｳ, ｶ-ﾄ, ﾊ-ﾎ
+            fits = before == 0xB3 || (before >= 0xB6 && before <= 0xC4) || (before >= 0xCA && before <= 0xCE);
+        else if (b == 0xDF) // ﾟ after ﾊ-ﾎ
+            fits = before >= 0xCA && before <= 0xCE;
+        else if (b >= 0xA7 && b <= 0xB0) // small kana and ｰ after a kana
+            fits = isKana(before) && before != 0xB0;
+        else if (isPunctuation(b) && isKana(before) && isPunctuation(beforeThat))
+            fits = 0;
+        if (fits == 1)
+            ++wellPlaced;
+        else if (fits == 0)
+            ++misplaced;
+        beforeThat = before;
+        before = b;
+    }
+    void other()
+    {
+        beforeThat = before = 0;
+    }
+};
+
 } // namespace
 
 QString DecodeEucJp(QByteArrayView bytes, bool *unreadable)
@@ -502,6 +541,9 @@ JapaneseGuess GuessJapanese(QByteArrayView bytes)
     qsizetype eucKana = 0;   // hiragana, katakana, the long vowel mark and 、。
     qsizetype eucCommon = 0; // level 1 kanji, full-width letters and digits, row 1 signs
     qsizetype eucOther = 0;  // level 2 kanji, the rows of Greek, Cyrillic and lines, JIS X 0212, ...
+    qsizetype eucHalfWidth = 0; // half-width katakana (8E)
+    qsizetype eucRare = 0;      // JIS X 0212 (8F)
+    HalfWidthMarks eucMarks;
     guess.eucJpValid = true;
     for (qsizetype i = 0; i < n && guess.eucJpValid; ++i) {
         const unsigned char b = in[i];
@@ -516,6 +558,8 @@ JapaneseGuess GuessJapanese(QByteArrayView bytes)
             const unsigned char t1 = i + 1 < n ? in[i + 1] : 0;
             guess.eucJpValid = t1 >= 0xA1 && t1 <= 0xDF && t.kana[t1 - 0xA1] != 0;
             ++eucOther;
+            ++eucHalfWidth;
+            eucMarks.add(t1);
             ++i;
         } else if (b == 0x8F) {
             const unsigned char t1 = i + 1 < n ? in[i + 1] : 0;
@@ -523,8 +567,10 @@ JapaneseGuess GuessJapanese(QByteArrayView bytes)
             guess.eucJpValid = t1 >= 0xA1 && t1 <= 0xFE && t2 >= 0xA1 && t2 <= 0xFE
                 && t.jis0212[(t1 - 0xA1) * kRow + (t2 - 0xA1)] != 0;
             ++eucOther;
+            ++eucRare;
             i += 2;
         } else {
+            eucMarks.other();
             const unsigned char t1 = i + 1 < n ? in[i + 1] : 0;
             guess.eucJpValid = t1 >= 0xA1 && t1 <= 0xFE && t.jis0208[(b - 0xA1) * kRow + (t1 - 0xA1)] != 0;
             if (b == 0xA4 || b == 0xA5 || (b == 0xA1 && (t1 == 0xBC || t1 == 0xA2 || t1 == 0xA3)))
@@ -537,34 +583,26 @@ JapaneseGuess GuessJapanese(QByteArrayView bytes)
         }
     }
 
-    // As code page 932: valid to the end, and whether its half-width katakana read as such text
-    // does (a sound mark after a kana that takes it, a small kana or the long vowel mark after a
-    // kana), or as the broken run that EUC-JP bytes make of them.
+    // As code page 932: valid to the end, and what it needs beyond ASCII. EUC-JP bytes read as
+    // code page 932 make half-width katakana of the kana and kanji whose bytes are A1-DF, and
+    // kanji, private-use or NEC/IBM extension codes of those whose lead byte is E0 or above.
     if (!guess.eucJpValid)
         return guess; // code page 932 whatever it makes of them: no need to read them again
-    qsizetype halfWidth = 0;
-    qsizetype halfWidthOdd = 0;
-    qsizetype rareKanji = 0; // a lead byte E0-FC, where EUC-JP kanji fall
+    HalfWidthMarks marks;
+    qsizetype highLead = 0;    // a lead byte E0 or above: rare kanji, NEC/IBM extensions, private use
+    qsizetype otherDouble = 0; // any other double-byte code but those of lead 8E and 8F
     guess.cp932Valid = true;
-    unsigned char before = 0;
     for (qsizetype i = 0; i < n && guess.cp932Valid; ++i) {
         const unsigned char b = in[i];
         const char16_t single = cp932::kSingle[b];
         if (single != cp932::kLeadByte) {
-            if (isHalfWidthKanaByte(b)) {
-                ++halfWidth;
-                const bool kanaBefore = isHalfWidthKanaByte(before) && before != 0xA1 && before != 0xA2 && before != 0xA3
-                    && before != 0xA4 && before != 0xA5;
-                if (b == 0xDE) // ﾞ after ｳ, ｶ-ﾄ, ﾊ-ﾎ
-                    halfWidthOdd += !(before == 0xB3 || (before >= 0xB6 && before <= 0xC4) || (before >= 0xCA && before <= 0xCE));
-                else if (b == 0xDF) // ﾟ after ﾊ-ﾎ
-                    halfWidthOdd += !(before >= 0xCA && before <= 0xCE);
-                else if ((b >= 0xA7 && b <= 0xB0) || b == 0xA4)
-                    halfWidthOdd += !kanaBefore;
-            }
-            before = b;
+            if (isHalfWidthKanaByte(b))
+                marks.add(b);
+            else
+                marks.other();
             continue;
         }
+        marks.other();
         const unsigned char trail = i + 1 < n ? in[i + 1] : 0;
         if (trail < 0x40 || trail > 0xFC || trail == 0x7F
             || cp932::kDouble[cp932::LeadIndex(b) * cp932::kTrailCount + (trail - 0x40)] == 0) {
@@ -572,17 +610,41 @@ JapaneseGuess GuessJapanese(QByteArrayView bytes)
             break;
         }
         if (b >= 0xE0)
-            ++rareKanji;
-        before = b;
+            ++highLead;
+        else if (b != 0x8E && b != 0x8F)
+            ++otherDouble;
         ++i;
     }
+    if (!guess.cp932Valid)
+        return guess;
 
-    if (guess.cp932Valid && guess.eucJpValid) {
-        const qsizetype eucChars = eucKana + eucCommon + eucOther;
-        // Real Japanese text is at least a quarter kana, and most of the rest common characters;
-        // the code page 932 reading must look broken as well. In doubt, code page 932 stays.
-        guess.looksEucJp = eucKana * 4 >= eucChars && (eucKana + eucCommon) * 4 >= eucChars * 3
-            && (halfWidthOdd * 8 >= halfWidth || rareKanji > 0) && eucChars >= 4;
+    // Valid both ways. Code page 932 text holds hiragana, katakana and common kanji (lead bytes
+    // 81-9F), which EUC-JP does not allow: text that is EUC-JP as well is made only of half-width
+    // katakana and rare codes. So the code page 932 reading is taken only where its half-width
+    // katakana read as words do; when it needs rare kanji, private-use or NEC/IBM extension
+    // codes, or its marks fall where no word has them, the bytes are EUC-JP.
+    const qsizetype eucChars = eucKana + eucCommon + eucOther;
+    if (highLead > 0 || marks.misplaced > marks.wellPlaced) {
+        guess.looksEucJp = true;
+        return guess;
     }
+    // The other way round: EUC-JP's half-width katakana (8E) read as code page 932 kanji of that
+    // lead byte alone, which no code page 932 text is made of, once they read as words.
+    if (eucHalfWidth >= 2 && eucRare == 0 && otherDouble == 0 && eucMarks.misplaced <= eucMarks.wellPlaced) {
+        guess.looksEucJp = true;
+        return guess;
+    }
+    if (marks.count == 0 || eucChars == 0)
+        return guess;
+    // Half-width katakana that read as words, and kanji and kana that read as text: the lines
+    // break as the text's home writes them. Windows ends lines with CR LF, Unix tools (and
+    // EUC-JP is theirs) with LF. Without a break, EUC-JP only when its kana and common kanji
+    // make most of the text.
+    const bool crlf = bytes.contains("\r\n");
+    const bool lf = bytes.contains('\n');
+    if (lf)
+        guess.looksEucJp = !crlf;
+    else
+        guess.looksEucJp = eucKana * 4 >= eucChars && (eucKana + eucCommon) * 4 >= eucChars * 3 && eucChars >= 4;
     return guess;
 }

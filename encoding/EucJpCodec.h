@@ -40,8 +40,9 @@ bool HasJisEscape(QByteArrayView bytes);
 struct JapaneseGuess {
     bool cp932Valid = false; // read only where EUC-JP is valid
     bool eucJpValid = false;
-    // Both are valid: the bytes look like EUC-JP text (its kana and common kanji), and not like
-    // the half-width katakana that code page 932 would make of them.
+    // Both are valid, and the code page 932 reading needs rare kanji, private-use or NEC/IBM
+    // extension codes, or half-width katakana that do not read as words (or, where both read
+    // well, the lines end in LF, as Unix tools write them, not in CR LF).
     bool looksEucJp = false;
 };
 JapaneseGuess GuessJapanese(QByteArrayView bytes);

@@ -48,9 +48,9 @@ bool IsStrictUtf8(QByteArrayView bytes, bool *nonAscii = nullptr);
 //  2. otherwise bytes that are strict UTF-8 holding at least one non-ASCII character are UTF-8;
 //  3. 7-bit bytes with an ISO-2022-JP escape are ISO-2022-JP;
 //  4. bytes that are valid EUC-JP (and hold no C1 control) but not valid code page 932 are
-//     EUC-JP, and so are bytes valid
-//     in both that read as Japanese text in EUC-JP and as broken half-width katakana in code page
-//     932 (see GuessJapanese);
+//     EUC-JP; so are bytes valid in both whose code page 932 reading needs what real code page
+//     932 text does not: rare kanji, private-use or NEC/IBM extension codes, or half-width
+//     katakana that read as no words do (see GuessJapanese);
 //  5. everything else is code page 932 (pure ASCII included, which writes the same bytes).
 TextEncoding DetectEncoding(QByteArrayView bytes);
 

@@ -80,7 +80,17 @@ private slots:
         QTest::newRow("EUC-JP, not 932 at all") << hex("c6fccbdcb8eca4cecab8a4c7a4b9a1a30a") << TextEncoding::EucJp
                                                 << QStringLiteral("日本語の文です。\n");
         QTest::newRow("EUC-JP kana, valid 932 too") << hex("a4a2a4a4a4a6a1a3") << TextEncoding::EucJp << QStringLiteral("あいう。");
-        QTest::newRow("EUC-JP, too short to tell") << hex("b0a1") << TextEncoding::Cp932 << QStringLiteral("ｰ｡");
+        // Code page 932 would need half-width katakana, a long vowel mark where no word has one.
+        QTest::newRow("EUC-JP, one kanji") << hex("b0a1") << TextEncoding::EucJp << QStringLiteral("亜");
+        QTest::newRow("EUC-JP, one half-width katakana") << hex("8eb1") << TextEncoding::Cp932 << QStringLiteral("竺");
+        QTest::newRow("932 half-width word, no break, valid EUC-JP too") << hex("bcbdc3d1") << TextEncoding::Cp932
+                                                                         << QStringLiteral("ｼｽﾃﾑ");
+        QTest::newRow("932 half-width word, CR LF, valid EUC-JP too") << hex("bcbdc3d10d0a") << TextEncoding::Cp932
+                                                                      << QStringLiteral("ｼｽﾃﾑ\r\n");
+        QTest::newRow("EUC-JP kanji, LF, valid 932 too") << hex("cad1b9b90a") << TextEncoding::EucJp << QStringLiteral("変更\n");
+        // As code page 932 this needs a private-use code and a NEC-selected IBM extension.
+        QTest::newRow("EUC-JP read as private use and NEC/IBM extensions")
+            << QByteArray(".SH ") + hex("c3f8baeeb8a20a") << TextEncoding::EucJp << QStringLiteral(".SH 著作権\n");
         QTest::newRow("932 half-width captions, valid EUC-JP too") << hex("cca7b2d920cdd9ccdf") << TextEncoding::Cp932
                                                                   << QStringLiteral("ﾌｧｲﾙ ﾍﾙﾌﾟ");
         // Bytes of EUC-JP's shape are looked up in its tables; bytes of another shape are not

@@ -595,7 +595,8 @@ private slots:
         QCOMPARE(FrameFixture::readFile(path), QByteArray::fromHex("3cc38abfa90d0a3e0d0a"));
     }
 
-    // EUC-JP too short to tell reads as code page 932 (in doubt it stays); "EUC-JPで開き直す"
+    // EUC-JP too short to tell (one half-width katakana, one kanji in code page 932) reads as code
+    // page 932 (in doubt it stays); "EUC-JPで開き直す"
     // reads it right. A JIS file read again as code page 932 shows its escapes; "JISで開き直す"
     // takes it back.
     void readAgainAsJapanese_data()
@@ -605,8 +606,8 @@ private slots:
         QTest::addColumn<QList<int>>("entries"); // reopen entries chosen, in turn
         QTest::addColumn<QString>("text");
         QTest::addColumn<TextEncoding>("encoding");
-        QTest::newRow("EUC-JP") << ToolOutput(PythonCodec("euc_jp"), u8(QStringLiteral("亜細亜\n"))) << TextEncoding::Cp932 << QList<int>{4}
-                                << QStringLiteral("亜細亜\n") << TextEncoding::EucJp;
+        QTest::newRow("EUC-JP") << ToolOutput(PythonCodec("euc_jp"), u8(QStringLiteral("ｱ\n"))) << TextEncoding::Cp932 << QList<int>{4}
+                                << QStringLiteral("ｱ\n") << TextEncoding::EucJp;
         QTest::newRow("JIS") << QByteArray("\x1b$B4A;z\x1b(B\n") << TextEncoding::Jis << QList<int>{0, 5}
                              << QStringLiteral("漢字\n") << TextEncoding::Jis;
     }
