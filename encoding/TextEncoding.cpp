@@ -355,10 +355,33 @@ struct PieceDecoder::Shared {
     std::deque<QString> ready;
     bool stop = false;
     bool unreadable = false;
+    bool writtenBackOtherwise = false;
     std::thread worker;
 };
 
 namespace {
+
+// Whether a piece's text, written in the encoding, gives back the piece's bytes. UTF-8 and UTF-16
+// text that was read whole always does; the Japanese encodings are written back to compare.
+// An ISO-2022-JP piece is written from ASCII, as every line of a file written here starts.
+bool writesBack(const QString &text, QByteArrayView bytes, TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Utf8:
+    case TextEncoding::Utf8Bom:
+    case TextEncoding::Utf16Le:
+    case TextEncoding::Utf16Be:
+        return true;
+    case TextEncoding::Cp932:
+    case TextEncoding::EucJp:
+    case TextEncoding::Jis:
+        break;
+    }
+    const EncodeResult encoded = EncodeText(text, encoding);
+    // A character the encoding cannot write at all is the save's own refusal, not a rewrite.
+    return !encoded.ok() || encoded.bytes == bytes;
+}
+
 // How many pieces the converting thread may run ahead of the reader: enough that the reader never
 // waits, few enough that the whole text is not held twice.
 constexpr size_t kPiecesAhead = 3;
@@ -418,10 +441,13 @@ void PieceDecoder::convert()
                 return;
         }
         DecodedText decoded = decodeBody(Body{m_pieces[i], m_encoding, startSet(i)});
+        const bool otherwise = !decoded.unreadable
+            && (startSet(i) != JisSet::Ascii || !writesBack(decoded.text, m_pieces[i], m_encoding));
         {
             const std::lock_guard<std::mutex> lock(shared.mutex);
             shared.ready.push_back(std::move(decoded.text));
             shared.unreadable = shared.unreadable || decoded.unreadable;
+            shared.writtenBackOtherwise = shared.writtenBackOtherwise || otherwise;
         }
         shared.changed.notify_all();
     }
@@ -440,8 +466,10 @@ std::optional<QString> PieceDecoder::Next()
     // The first piece is converted here, while the thread starts on the second.
     if (m_given++ == 0) {
         DecodedText decoded = decodeBody(Body{m_pieces.front(), m_encoding, startSet(0)});
+        const bool otherwise = !decoded.unreadable && !writesBack(decoded.text, m_pieces.front(), m_encoding);
         const std::lock_guard<std::mutex> lock(shared.mutex);
         shared.unreadable = shared.unreadable || decoded.unreadable;
+        shared.writtenBackOtherwise = shared.writtenBackOtherwise || otherwise;
         return std::move(decoded.text);
     }
     QString text;
@@ -459,6 +487,36 @@ bool PieceDecoder::Unreadable() const
 {
     const std::lock_guard<std::mutex> lock(m_shared->mutex);
     return m_shared->unreadable;
+}
+
+bool PieceDecoder::WrittenBackOtherwise() const
+{
+    const std::lock_guard<std::mutex> lock(m_shared->mutex);
+    return m_shared->writtenBackOtherwise;
+}
+
+bool ReadsAndWritesBack(QByteArrayView bytes, TextEncoding encoding)
+{
+    const Body body = bodyOf(bytes, encoding);
+    const DecodedText decoded = decodeBody(body);
+    if (decoded.unreadable)
+        return false;
+    const EncodeResult encoded = EncodeText(decoded.text, body.encoding);
+    return encoded.ok() && QByteArrayView(encoded.bytes).sliced(ByteOrderMark(body.encoding).size()) == body.bytes;
+}
+
+std::optional<TextEncoding> FaithfulJapaneseReading(QByteArrayView bytes, TextEncoding current)
+{
+    // 7-bit bytes read the same in both, escapes and all: neither says more than the other.
+    bool nonAscii = false;
+    IsStrictUtf8(bytes, &nonAscii);
+    if (!nonAscii)
+        return std::nullopt;
+    for (const TextEncoding candidate : {TextEncoding::EucJp, TextEncoding::Cp932}) {
+        if (candidate != current && ReadsAndWritesBack(bytes, candidate))
+            return candidate;
+    }
+    return std::nullopt;
 }
 
 EncodeResult EncodeText(const QString &text, TextEncoding encoding, bool refuseUnreadable)

@@ -90,6 +90,10 @@ public:
     std::optional<QString> Next();
     // Whether any piece so far had bytes that could not be read.
     bool Unreadable() const;
+    // Whether any piece so far, all read, would be written back as other bytes than it came
+    // in: a code written differently (an NEC-selected IBM extension, an escape of ISO-2022-JP
+    // written another way). Bytes that could not be read do not count: the save refuses them.
+    bool WrittenBackOtherwise() const;
 
     // Where pieces end: the first is small so that it is shown at once, later ones large enough
     // that handing them over costs nothing.
@@ -107,6 +111,14 @@ private:
     size_t m_given = 0;
     std::unique_ptr<Shared> m_shared;
 };
+
+// Whether the bytes, read as the encoding, are read whole and written back exactly as they are.
+bool ReadsAndWritesBack(QByteArrayView bytes, TextEncoding encoding);
+
+// The encoding, other than current, that reads Japanese bytes whole and writes them back as
+// they are: code page 932 or EUC-JP, the two a guess can take for each other. None when neither
+// does.
+std::optional<TextEncoding> FaithfulJapaneseReading(QByteArrayView bytes, TextEncoding current);
 
 // The text's bytes in the encoding, its byte order mark first, only when every character can be
 // written: code page 932 as EncodeAnsi, EUC-JP and ISO-2022-JP as EncodeEucJp and EncodeJis
