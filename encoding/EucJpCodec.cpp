@@ -510,7 +510,7 @@ bool hasEucJpShape(const unsigned char *in, qsizetype n)
 
 } // namespace
 
-bool HasJisEscape(QByteArrayView bytes)
+bool HoldsJisText(QByteArrayView bytes)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const auto *const end = p + bytes.size();
@@ -519,9 +519,26 @@ bool HasJisEscape(QByteArrayView bytes)
         if (!esc)
             return false;
         p = static_cast<const unsigned char *>(esc);
-        if (escapeAt(p, end).length > 0)
+        const Escape escape = escapeAt(p, end);
+        if (escape.length == 0 || escape.set != JisSet::Jis0208) {
+            ++p;
+            continue;
+        }
+        // The codes up to the next escape, control or space: two bytes each, every one assigned.
+        p += escape.length;
+        const Tables &t = tables();
+        qsizetype codes = 0;
+        bool valid = true;
+        while (p < end && *p > 0x20 && *p < 0x7F) {
+            if (end - p < 2 || p[1] <= 0x20 || p[1] >= 0x7F || t.jis0208[(p[0] - 0x21) * kRow + (p[1] - 0x21)] == 0) {
+                valid = false;
+                break;
+            }
+            ++codes;
+            p += 2;
+        }
+        if (valid && codes > 0)
             return true;
-        ++p;
     }
     return false;
 }

@@ -32,9 +32,10 @@ QString DecodeJis(QByteArrayView bytes, JisSet start, bool *unreadable);
 JisSet JisSetAfter(QByteArrayView bytes, JisSet start);
 EncodeResult EncodeJis(const QString &text);
 
-// Whether 7-bit bytes hold an ISO-2022-JP escape (ESC $ B, ESC $ @, ESC ( B, ESC ( J, ESC ( I,
-// ESC $ ( D).
-bool HasJisEscape(QByteArrayView bytes);
+// Whether 7-bit bytes are ISO-2022-JP: they hold a JIS X 0208 escape (ESC $ B, ESC $ @) followed
+// by codes of that set, every one assigned, up to the next escape or control. Any other escape
+// (ESC ( B alone, a terminal's ESC [ m) is no sign of it: such bytes are plain ASCII.
+bool HoldsJisText(QByteArrayView bytes);
 
 // How bytes that are not UTF-8 read as code page 932 and as EUC-JP, for telling them apart.
 struct JapaneseGuess {

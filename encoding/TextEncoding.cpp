@@ -332,7 +332,7 @@ TextEncoding DetectEncoding(QByteArrayView bytes)
     if (IsStrictUtf8(bytes, &nonAscii) && nonAscii)
         return TextEncoding::Utf8;
     if (!nonAscii)
-        return HasJisEscape(bytes) ? TextEncoding::Jis : TextEncoding::Cp932;
+        return HoldsJisText(bytes) ? TextEncoding::Jis : TextEncoding::Cp932;
     const JapaneseGuess guess = GuessJapanese(bytes);
     if (guess.eucJpValid && (!guess.cp932Valid || guess.looksEucJp))
         return TextEncoding::EucJp;

@@ -65,16 +65,28 @@ private slots:
         // ISO-2022-JP: 7-bit with its escapes; other escapes (a terminal's colours) are not it.
         QTest::newRow("JIS X 0208") << QByteArray("\x1b$B$\"$$\x1b(Ba\n") << TextEncoding::Jis << QStringLiteral("あいa\n");
         QTest::newRow("JIS C 6226-1978 escape") << QByteArray("\x1b$@4A\x1b(B") << TextEncoding::Jis << QStringLiteral("漢");
-        QTest::newRow("JIS half-width kana, held across a break") << QByteArray("\x1b(I123\n4\x1b(B") << TextEncoding::Jis
-                                                                 << QStringLiteral("ｱｲｳ\nｴ");
-        QTest::newRow("JIS X 0201 Roman") << QByteArray("\x1b(J\\~\x1b(B\\") << TextEncoding::Jis << QStringLiteral("\u00A5\u203E\\");
-        QTest::newRow("JIS X 0212") << QByteArray("\x1b$(D0!\x1b(B") << TextEncoding::Jis << QStringLiteral("丂");
-        QTest::newRow("JIS, odd byte before a break") << QByteArray("\x1b$B4\n\x1b(B") << TextEncoding::Jis
-                                                      << QStringLiteral("\uFFFD\n");
+        QTest::newRow("JIS half-width kana, held across a break") << QByteArray("\x1b$B4A\x1b(I123\n4\x1b(B") << TextEncoding::Jis
+                                                                 << QStringLiteral("漢ｱｲｳ\nｴ");
+        QTest::newRow("JIS X 0201 Roman") << QByteArray("\x1b$B4A\x1b(J\\~\x1b(B\\") << TextEncoding::Jis
+                                          << QStringLiteral("漢\u00A5\u203E\\");
+        QTest::newRow("JIS X 0212") << QByteArray("\x1b$B4A\x1b$(D0!\x1b(B") << TextEncoding::Jis << QStringLiteral("漢丂");
+        // 7-bit bytes are ISO-2022-JP only with a JIS X 0208 escape and valid codes after it;
+        // otherwise they are ASCII, every escape kept as it is.
+        QTest::newRow("JIS escape, odd byte before a break") << QByteArray("\x1b$B4\n\x1b(B") << TextEncoding::Cp932
+                                                             << QStringLiteral("\x1b$B4\n\x1b(B");
+        QTest::newRow("JIS escape, unassigned code") << QByteArray("\x1b$B)!\x1b(B") << TextEncoding::Cp932
+                                                     << QStringLiteral("\x1b$B)!\x1b(B");
+        QTest::newRow("half-width kana escape alone") << QByteArray("\x1b(I123\n4\x1b(B") << TextEncoding::Cp932
+                                                      << QStringLiteral("\x1b(I123\n4\x1b(B");
+        QTest::newRow("JIS X 0212 escape alone") << QByteArray("\x1b$(D0!\x1b(B") << TextEncoding::Cp932
+                                                 << QStringLiteral("\x1b$(D0!\x1b(B");
         QTest::newRow("JIS, an escape of another set") << QByteArray("\x1b(4a\x1b$B4A\x1b(B") << TextEncoding::Jis
                                                       << QStringLiteral("\uFFFD(4a漢");
         QTest::newRow("terminal colours are not JIS") << QByteArray("\x1b[1mbold\x1b[0m") << TextEncoding::Cp932
                                                       << QStringLiteral("\x1b[1mbold\x1b[0m");
+        QTest::newRow("a stray escape to ASCII") << QByteArray("abc\x1b(Bdef") << TextEncoding::Cp932
+                                                 << QStringLiteral("abc\x1b(Bdef");
+        QTest::newRow("tput sgr0 output") << QByteArray("\x1b(B\x1b[m") << TextEncoding::Cp932 << QStringLiteral("\x1b(B\x1b[m");
         // EUC-JP: what code page 932 cannot read at all, or what reads as Japanese text only as
         // EUC-JP; in doubt code page 932 stays.
         QTest::newRow("EUC-JP, not 932 at all") << hex("c6fccbdcb8eca4cecab8a4c7a4b9a1a30a") << TextEncoding::EucJp

@@ -969,6 +969,44 @@ private slots:
         if (!askedAgain && !written && encodingAfter != readAs)
             QCOMPARE(FrameFixture::readFile(path), file); // read faithfully, written back as it was
     }
+
+    // 7-bit files: ISO-2022-JP only with a JIS X 0208 escape and valid codes after it;
+    // otherwise ASCII, every escape byte kept: typed into at the start and saved with Ctrl+S,
+    // they are written back as they were with the typed letter before.
+    void sevenBitFilesKeepTheirEscapes_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<TextEncoding>("encoding");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("a stray escape to ASCII") << QByteArray("abc\x1b(Bdef\n") << TextEncoding::Cp932
+                                                 << QByteArray("xabc\x1b(Bdef\n");
+        const QByteArray sgr0 = ToolOutput({QStringLiteral("tput"), QStringLiteral("-T"), QStringLiteral("xterm"), QStringLiteral("sgr0")}, {});
+        QTest::newRow("tput sgr0 in a log") << sgr0 + "log\n" << TextEncoding::Cp932 << "x" + sgr0 + "log\n";
+        QTest::newRow("JIS X 0208 escape, no valid code") << QByteArray("\x1b$B)!\x1b(B\n") << TextEncoding::Cp932
+                                                          << QByteArray("x\x1b$B)!\x1b(B\n");
+        QTest::newRow("ISO-2022-JP by iconv") << ToolOutput(Iconv("UTF-8", "ISO-2022-JP"), u8(QStringLiteral("著作権\n")))
+                                              << TextEncoding::Jis
+                                              << ToolOutput(Iconv("UTF-8", "ISO-2022-JP"), u8(QStringLiteral("x著作権\n")));
+    }
+    void sevenBitFilesKeepTheirEscapes()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(TextEncoding, encoding);
+        QFETCH(QByteArray, saved);
+        QVERIFY(file.contains('\x1b'));
+        FrameFixture f;
+        f.start();
+        const QString path = f.writeFile(QStringLiteral("Log.txt"), file);
+        frmNotePad *document = openThroughDialog(f, path);
+        QCOMPARE(document->Encoding(), encoding);
+        QVERIFY(!document->HasUnreadableBytes());
+        activate(f);
+        QTest::keyClick(document->Text1, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClicks(document->Text1, QStringLiteral("x"));
+        saveWithKeys(document->Text1);
+        QVERIFY2(f.desktop->messages.isEmpty(), qPrintable(f.desktop->messages.value(0).text));
+        QCOMPARE(FrameFixture::readFile(path), saved);
+    }
 };
 
 QTEST_MAIN(tst_encodingfiles)
