@@ -150,11 +150,9 @@ public:
     // document's own checked; below a separator, reading the file again as another encoding.
     QMenu *mnuEncoding = nullptr;
     std::array<QAction *, kTextEncodings.size()> mnuEncodingChoice{};
-    std::array<QAction *, 6> mnuEncodingReopen{};
-    // The encoding each reopen entry reads as.
-    static constexpr std::array<TextEncoding, 6> kReopenEncodings = {TextEncoding::Cp932,   TextEncoding::Utf8,
-                                                                     TextEncoding::Utf16Le, TextEncoding::Utf16Be,
-                                                                     TextEncoding::EucJp,   TextEncoding::Jis};
+    // The encoding each reopen entry reads as, from the encodings' table.
+    static constexpr std::array<TextEncoding, ::kReopenEncodings.size()> kReopenEncodings = ::kReopenEncodings;
+    std::array<QAction *, kReopenEncodings.size()> mnuEncodingReopen{};
     // ｵﾌﾟｼｮﾝ → 改行ｺｰﾄﾞ: the document's kind of line break checked (none for a mixed text);
     // choosing one makes every break that kind.
     QMenu *mnuLineBreak = nullptr;

@@ -52,12 +52,12 @@ private slots:
         QTest::newRow("932 with 5C trail bytes") << hex("955c835c8b5c") << TextEncoding::Cp932 << QStringLiteral("表ソ欺");
         QTest::newRow("932 NEC and IBM specials") << hex("874087548760fa40") << TextEncoding::Cp932 << QStringLiteral("①Ⅰ㌔ⅰ");
         // Strict means strict: these are not UTF-8, so they are code page 932.
-        QTest::newRow("overlong slash") << hex("c0af") << TextEncoding::Cp932 << DecodeAnsi(hex("c0af"));
-        QTest::newRow("overlong three bytes") << hex("e080af") << TextEncoding::Cp932 << DecodeAnsi(hex("e080af"));
-        QTest::newRow("encoded surrogate") << hex("eda080") << TextEncoding::Cp932 << DecodeAnsi(hex("eda080"));
-        QTest::newRow("above U+10FFFF") << hex("f4908080") << TextEncoding::Cp932 << DecodeAnsi(hex("f4908080"));
-        QTest::newRow("truncated at the end") << hex("61e381") << TextEncoding::Cp932 << DecodeAnsi(hex("61e381"));
-        QTest::newRow("lone trail byte") << hex("6180") << TextEncoding::Cp932 << DecodeAnsi(hex("6180"));
+        QTest::newRow("overlong slash") << hex("c0af") << TextEncoding::Cp932 << DecodeCp932(hex("c0af"));
+        QTest::newRow("overlong three bytes") << hex("e080af") << TextEncoding::Cp932 << DecodeCp932(hex("e080af"));
+        QTest::newRow("encoded surrogate") << hex("eda080") << TextEncoding::Cp932 << DecodeCp932(hex("eda080"));
+        QTest::newRow("above U+10FFFF") << hex("f4908080") << TextEncoding::Cp932 << DecodeCp932(hex("f4908080"));
+        QTest::newRow("truncated at the end") << hex("61e381") << TextEncoding::Cp932 << DecodeCp932(hex("61e381"));
+        QTest::newRow("lone trail byte") << hex("6180") << TextEncoding::Cp932 << DecodeCp932(hex("6180"));
         // 85 40 is no code page 932 code, and no EUC-JP text either (85 would be a C1 control).
         QTest::newRow("932 unassigned code") << hex("6f6b0d0a62616485406865") << TextEncoding::Cp932
                                              << QStringLiteral("ok\r\nbad\uFFFDhe");
@@ -110,8 +110,8 @@ private slots:
         QTest::newRow("EUC-JP shape, unassigned row") << hex("a9a1a9a2") << TextEncoding::Cp932 << QStringLiteral("ｩ｡ｩ｢");
         QTest::newRow("EUC-JP lead cut off at the end") << hex("a4a2a4a4a4") << TextEncoding::Cp932
                                                         << QStringLiteral("､｢､､､");
-        QTest::newRow("8E before a byte past the kana") << hex("8ee0a4a2") << TextEncoding::Cp932 << DecodeAnsi(hex("8ee0a4a2"));
-        QTest::newRow("8F before one row byte only") << hex("8fb0") << TextEncoding::Cp932 << DecodeAnsi(hex("8fb0"));
+        QTest::newRow("8E before a byte past the kana") << hex("8ee0a4a2") << TextEncoding::Cp932 << DecodeCp932(hex("8ee0a4a2"));
+        QTest::newRow("8F before one row byte only") << hex("8fb0") << TextEncoding::Cp932 << DecodeCp932(hex("8fb0"));
         QTest::newRow("EUC-JP kana, kanji, half-width kana, JIS X 0212")
             << hex("a4b3a4ecc6fccbdcb8eca1a28eb18eb28fb0a1a4c7a4b9a1a30a") << TextEncoding::EucJp
             << QStringLiteral("これ日本語、ｱｲ丂です。\n");
@@ -149,7 +149,7 @@ private slots:
         QTest::addColumn<TextEncoding>("chosen");
         QTest::addColumn<TextEncoding>("encoding");
         QTest::addColumn<QString>("text");
-        QTest::newRow("UTF-8 read as 932") << hex("c3a9") << TextEncoding::Cp932 << TextEncoding::Cp932 << DecodeAnsi(hex("c3a9"));
+        QTest::newRow("UTF-8 read as 932") << hex("c3a9") << TextEncoding::Cp932 << TextEncoding::Cp932 << DecodeCp932(hex("c3a9"));
         QTest::newRow("932 read as UTF-8, unreadable") << hex("82a0") << TextEncoding::Utf8 << TextEncoding::Utf8
                                                       << QStringLiteral("\uFFFD\uFFFD");
         QTest::newRow("UTF-8 with a BOM read as UTF-8") << hex("efbbbf61") << TextEncoding::Utf8 << TextEncoding::Utf8Bom
