@@ -4,20 +4,26 @@
 #include "document/Editor.h"
 #include "document/frmNotePad.h"
 #include "encoding/TextEncoding.h"
+#include "state/RunState.h"
 
 RewriteAnswer AskBeforeRewrite(Editor &editor, frmNotePad &document)
 {
     if (!document.SaveWouldChangeFile())
         return RewriteAnswer::Save;
     const std::optional<TextEncoding> faithful = document.FaithfulReading();
+    // Reading the file again would drop unsaved changes (or, saved first, write the very bytes
+    // this asks about): with changes only the menu's reopen entries, which ask about them, are named.
+    RunState &state = editor.State();
+    const bool changed = state.Registry.IsValidSlot(document.Slot()) && state.Registry.DocumentStates(document.Slot()).Changed;
     // Asked once: whatever the answer, the user knows, and a reopen reads the file anew.
     document.SetSaveWouldChangeFile(false, faithful);
     QString question = QStringLiteral("[") + document.ShownTitle() + QStringLiteral("] を ") + EncodingCaption(document.Encoding())
         + QStringLiteral(" で保存すると、ﾌｧｲﾙの内容が読み込んだときのﾊﾞｲﾄと同じになりません。")
         + QStringLiteral("文字ｺｰﾄﾞの判定が違っている可能性があります。\r\n");
     Desktop &desktop = editor.Services();
-    if (!faithful) {
-        question += QStringLiteral("ほかの文字ｺｰﾄﾞで読み直すには ｵﾌﾟｼｮﾝ の 文字ｺｰﾄﾞ から開き直してください。\r\n")
+    if (!faithful || changed) {
+        const QString other = faithful ? EncodingCaption(*faithful) + QStringLiteral(" として") : QStringLiteral("ほかの文字ｺｰﾄﾞで");
+        question += other + QStringLiteral("読み直すには、ｵﾌﾟｼｮﾝ → 文字ｺｰﾄﾞ から開き直してください。\r\n")
             + QStringLiteral("このまま保存しますか ?");
         if (desktop.MessageBox(question, MsgStyle::YesNoWarning, Desktop::ApplicationTitle()) == MsgAnswer::Yes)
             return RewriteAnswer::Save;

@@ -873,6 +873,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<int>("reopenFirst"); // reopen entry chosen before the save, -1 none
+        QTest::addColumn<bool>("edit");       // a letter typed at the end before the save
         QTest::addColumn<int>("style");       // of the question, 0 for none
         QTest::addColumn<QString>("offer");   // the encoding offered, empty for none
         QTest::addColumn<int>("answer");
@@ -884,39 +885,43 @@ private slots:
         const QByteArray halfWidth = ToolOutput(Iconv("UTF-8", "EUC-JP"), u8(QStringLiteral("ｦ作っておけば\n")));
         const int none = 0;
         // Files that read and write back the same.
-        QTest::newRow("EUC-JP man page") << manPage << -1 << none << QString() << none << false << TextEncoding::EucJp << false;
-        QTest::newRow("EUC-JP with half-width katakana") << halfWidth << -1 << none << QString() << none << false
+        QTest::newRow("EUC-JP man page") << manPage << -1 << false << none << QString() << none << false << TextEncoding::EucJp << false;
+        QTest::newRow("EUC-JP with half-width katakana") << halfWidth << -1 << false << none << QString() << none << false
                                                          << TextEncoding::EucJp << false;
-        QTest::newRow("code page 932 sample") << kCp932Sample << -1 << none << QString() << none << false << TextEncoding::Cp932
+        QTest::newRow("code page 932 sample") << kCp932Sample << -1 << false << none << QString() << none << false << TextEncoding::Cp932
                                               << false;
-        QTest::newRow("ISO-2022-JP") << ToolOutput(Iconv("UTF-8", "ISO-2022-JP"), u8(QStringLiteral("著作権\n"))) << -1 << none
+        QTest::newRow("ISO-2022-JP") << ToolOutput(Iconv("UTF-8", "ISO-2022-JP"), u8(QStringLiteral("著作権\n"))) << -1 << false << none
                                      << QString() << none << false << TextEncoding::Jis << false;
-        QTest::newRow("UTF-8") << u8(QStringLiteral("著作権\n")) << -1 << none << QString() << none << false << TextEncoding::Utf8
+        QTest::newRow("UTF-8") << u8(QStringLiteral("著作権\n")) << -1 << false << none << QString() << none << false << TextEncoding::Utf8
                                << false;
         // EUC-JP read as code page 932: private-use and NEC-selected extension codes, which a
         // save would write as the IBM codes.
-        QTest::newRow("EUC-JP as 932, reopened as EUC-JP") << manPage << 0 << MsgStyle::YesNoCancelWarning
+        QTest::newRow("EUC-JP as 932, reopened as EUC-JP") << manPage << 0 << false << MsgStyle::YesNoCancelWarning
                                                            << QStringLiteral("EUC-JP") << MsgAnswer::Yes << false
                                                            << TextEncoding::EucJp << false;
-        QTest::newRow("EUC-JP as 932, saved anyway") << manPage << 0 << MsgStyle::YesNoCancelWarning << QStringLiteral("EUC-JP")
+        QTest::newRow("EUC-JP as 932, saved anyway") << manPage << 0 << false << MsgStyle::YesNoCancelWarning << QStringLiteral("EUC-JP")
                                                      << MsgAnswer::No << true << TextEncoding::Cp932 << false;
-        QTest::newRow("EUC-JP as 932, cancelled") << manPage << 0 << MsgStyle::YesNoCancelWarning << QStringLiteral("EUC-JP")
+        QTest::newRow("EUC-JP as 932, cancelled") << manPage << 0 << false << MsgStyle::YesNoCancelWarning << QStringLiteral("EUC-JP")
                                                   << MsgAnswer::Cancel << false << TextEncoding::Cp932 << true;
+        // Edited, the document is not read again without a word: only saving it or not is offered.
+        QTest::newRow("EUC-JP as 932, edited, saved anyway") << manPage << 0 << true << MsgStyle::YesNoWarning << QString()
+                                                             << MsgAnswer::Yes << true << TextEncoding::Cp932 << false;
         // An NEC-selected IBM extension (ED 40) as old tools wrote it; Windows writes FA 5C.
-        QTest::newRow("932 NEC-selected extension, saved anyway") << QByteArray::fromHex("ed400d0a") << -1 << MsgStyle::YesNoWarning
+        QTest::newRow("932 NEC-selected extension, saved anyway") << QByteArray::fromHex("ed400d0a") << -1 << false << MsgStyle::YesNoWarning
                                                                   << QString() << MsgAnswer::Yes << true << TextEncoding::Cp932
                                                                   << false;
-        QTest::newRow("932 NEC-selected extension, not saved") << QByteArray::fromHex("ed400d0a") << -1 << MsgStyle::YesNoWarning
+        QTest::newRow("932 NEC-selected extension, not saved") << QByteArray::fromHex("ed400d0a") << -1 << false << MsgStyle::YesNoWarning
                                                                << QString() << MsgAnswer::No << false << TextEncoding::Cp932
                                                                << true;
         // ISO-2022-JP with the old JIS C 6226 escape, which a save writes as ESC $ B.
-        QTest::newRow("ISO-2022-JP, old escape") << QByteArray("\x1b$@4A;z\x1b(B\n") << -1 << MsgStyle::YesNoWarning << QString()
+        QTest::newRow("ISO-2022-JP, old escape") << QByteArray("\x1b$@4A;z\x1b(B\n") << -1 << false << MsgStyle::YesNoWarning << QString()
                                                  << MsgAnswer::Yes << true << TextEncoding::Jis << false;
     }
     void firstSaveAsksBeforeRewriting()
     {
         QFETCH(QByteArray, file);
         QFETCH(int, reopenFirst);
+        QFETCH(bool, edit);
         QFETCH(int, style);
         QFETCH(QString, offer);
         QFETCH(int, answer);
@@ -932,6 +937,10 @@ private slots:
         if (reopenFirst >= 0)
             chooseFromEncodingMenu(document, document->mnuEncodingReopen[static_cast<size_t>(reopenFirst)]);
         const TextEncoding readAs = document->Encoding();
+        if (edit) {
+            QTest::keyClick(document->Text1, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(document->Text1, QStringLiteral("x"));
+        }
         const QString shown = document->Text1->Text();
         QVERIFY(f.desktop->messages.isEmpty());
 
@@ -948,13 +957,14 @@ private slots:
             // It names the encoding the save would write, and what it offers.
             QVERIFY2(question.text.contains(QStringLiteral(" を %1 で保存すると").arg(EncodingCaption(readAs))), qPrintable(question.text));
             QVERIFY(question.text.contains(QStringLiteral("読み込んだときのﾊﾞｲﾄと同じになりません")));
+            QCOMPARE(question.text.contains(QStringLiteral(" で開き直しますか ?")), !offer.isEmpty());
             if (!offer.isEmpty())
                 QVERIFY(question.text.contains(offer + QStringLiteral(" で開き直しますか ?")));
         }
         const QByteArray saved = FrameFixture::readFile(path);
         QCOMPARE(saved != file, written);
-        if (written) // what was shown is what was written
-            QCOMPARE(DecodeTextAs(saved, readAs).text, shown);
+        if (written) // what was shown is what was written (and a break after a typed letter)
+            QCOMPARE(DecodeTextAs(saved, readAs).text.left(shown.size()), shown);
         QCOMPARE(f.frame->ActiveDocument(), document);
         QCOMPARE(document->Encoding(), encodingAfter);
         if (encodingAfter != readAs)
