@@ -318,6 +318,61 @@ private slots:
         QCOMPARE(decoder.Unreadable(), whole.unreadable);
     }
 
+    // Whether a save would write back other bytes than were read is found as the pieces are
+    // read, the converting thread's included: a code written otherwise in the last piece, an
+    // escape set held across a line feed. Bytes that could not be read do not count (the save
+    // refuses them), and the answer is the whole file's.
+    void writtenBackAsRead_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<TextEncoding>("chosen");
+        QTest::addColumn<bool>("otherwise");
+        const qsizetype longer = PieceDecoder::kFirstPiece + 2 * PieceDecoder::kPiece + 1000;
+        auto repeated = [&](const QByteArray &line, const QByteArray &last = QByteArray()) {
+            QByteArray bytes;
+            while (bytes.size() < longer)
+                bytes += line;
+            return bytes + last;
+        };
+        const QByteArray kana = hex("b1b2b38abf82a00d0a");
+        QTest::newRow("932, NEC-selected code in the last piece") << repeated(kana, hex("ed400d0a")) << TextEncoding::Cp932 << true;
+        QTest::newRow("932, NEC-selected code in the first line") << hex("ed400d0a") + repeated(kana) << TextEncoding::Cp932 << true;
+        QTest::newRow("932, IBM codes as Windows writes them") << repeated(hex("fa5c87400d0a")) << TextEncoding::Cp932 << false;
+        QTest::newRow("932, unreadable in the last piece") << repeated(kana, hex("82a082")) << TextEncoding::Cp932 << false;
+        QTest::newRow("EUC-JP read as 932") << repeated(hex("c3f8baeeb8a20a")) << TextEncoding::Cp932 << true;
+        QTest::newRow("EUC-JP") << repeated(hex("c3f8baeeb8a28eb18fb0a10a")) << TextEncoding::EucJp << false;
+        QTest::newRow("JIS, set held across lines") << QByteArray("\x1b$B") + repeated("4A;z\n", "\x1b(B") << TextEncoding::Jis
+                                                    << true;
+        QTest::newRow("JIS, back to ASCII on every line") << repeated("\x1b$B4A;z\x1b(B\n") << TextEncoding::Jis << false;
+        QTest::newRow("JIS, old escape in the last piece") << repeated("\x1b$B4A\x1b(B\n", "\x1b$@4A\x1b(B\n") << TextEncoding::Jis
+                                                           << true;
+        QTest::newRow("UTF-8") << repeated(QStringLiteral("日本😀\n").toUtf8()) << TextEncoding::Utf8 << false;
+        QTest::newRow("UTF-16 BE") << hex("feff") + repeated(hex("65e5000a")) << TextEncoding::Utf16Be << false;
+    }
+    void writtenBackAsRead()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(TextEncoding, chosen);
+        QFETCH(bool, otherwise);
+        PieceDecoder decoder(bytes, chosen);
+        while (decoder.Next()) {
+        }
+        QCOMPARE(decoder.WrittenBackOtherwise(), otherwise);
+        if (!decoder.Unreadable())
+            QCOMPARE(ReadsAndWritesBack(bytes, chosen), !otherwise);
+    }
+
+    // The reading offered instead: code page 932 or EUC-JP, whichever reads the bytes whole and
+    // writes them back as they are; none for 7-bit bytes, which read the same in both.
+    void faithfulReading()
+    {
+        const QByteArray manPage = ToolOutput(Iconv("UTF-8", "EUC-JP"), QByteArray(".SH 著作権\n"));
+        QCOMPARE(FaithfulJapaneseReading(manPage, TextEncoding::Cp932), std::optional(TextEncoding::EucJp));
+        QCOMPARE(FaithfulJapaneseReading(hex("ed400d0a"), TextEncoding::Cp932), std::nullopt);
+        QCOMPARE(FaithfulJapaneseReading(hex("b1b2b30d0a"), TextEncoding::EucJp), std::optional(TextEncoding::Cp932));
+        QCOMPARE(FaithfulJapaneseReading(QByteArray("\x1b$@4A\x1b(B\n"), TextEncoding::Jis), std::nullopt);
+    }
+
     // A reader that stops early does not leave the converting thread waiting for it.
     void decoderLeftEarlyStops()
     {
