@@ -6,6 +6,7 @@
 #include "encoding/TextEncoding.h"
 #include "document/Editor.h"
 #include "document/TextArea.h"
+#include "document/RewriteQuestion.h"
 #include "document/frmNotePad.h"
 #include "recent/RecentFiles.h"
 #include "state/RunState.h"
@@ -130,6 +131,8 @@ void ShowDecoded(frmNotePad &window, QByteArrayView bytes, TextEncoding encoding
     window.SetEncoding(decoder.Encoding());
     window.Text1->setTextInPieces([&decoder] { return decoder.Next(); });
     window.SetUnreadableBytes(decoder.Unreadable());
+    const bool rewrite = decoder.WrittenBackOtherwise();
+    window.SetSaveWouldChangeFile(rewrite, rewrite ? FaithfulJapaneseReading(bytes, encoding) : std::nullopt);
 }
 
 // Reads the file on a thread of its own while the window answers (a file on a stalled mount
@@ -281,6 +284,15 @@ QString AskSaveFileName(Editor &editor, const QString &name)
 
 bool WriteDocument(Editor &editor, frmNotePad &document, const QString &path)
 {
+    switch (AskBeforeRewrite(editor, document)) {
+    case RewriteAnswer::Save:
+        break;
+    case RewriteAnswer::Reopen:
+        ReopenCommand(editor, document, document.FaithfulReading().value_or(document.Encoding()));
+        return false;
+    case RewriteAnswer::Cancel:
+        return false;
+    }
     Desktop &desktop = editor.Services();
     const QString text = document.Text1->Text();
 
@@ -387,6 +399,8 @@ void ChooseEncodingCommand(Editor &editor, frmNotePad &document, TextEncoding en
     if (encoding == document.Encoding())
         return;
     document.SetEncoding(encoding);
+    // The user asks for other bytes: nothing to warn of.
+    document.SetSaveWouldChangeFile(false);
     RunState &state = editor.State();
     if (state.Registry.IsValidSlot(document.Slot()))
         state.Registry.DocumentStates(document.Slot()).Changed = kTrue;

@@ -337,11 +337,8 @@ void frmNotePad::createEncodingMenu()
         mnuEncodingChoice[i] = choice;
     }
     mnuEncoding->addSeparator()->setObjectName(QStringLiteral("mnuEncodingSep1"));
-    const QString reopenCaptions[] = {QStringLiteral("ｼﾌﾄJIS (932) で開き直す(&J)"), QStringLiteral("UTF-8 で開き直す(&U)"),
-                                      QStringLiteral("UTF-16 LE で開き直す(&L)"), QStringLiteral("UTF-16 BE で開き直す(&B)"),
-                                      QStringLiteral("EUC-JPで開き直す"),        QStringLiteral("JISで開き直す")};
     for (size_t i = 0; i < kReopenEncodings.size(); ++i) {
-        QAction *reopen = mnuEncoding->addAction(reopenCaptions[i]);
+        QAction *reopen = mnuEncoding->addAction(ReopenCaption(kReopenEncodings[i]));
         reopen->setObjectName(QStringLiteral("mnuEncodingReopen(%1)").arg(i));
         mnuEncodingReopen[i] = reopen;
     }

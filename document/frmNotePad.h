@@ -71,6 +71,16 @@ public:
     // U+FFFD in their place, whatever the encoding.
     bool HasUnreadableBytes() const { return m_unreadable; }
     void SetUnreadableBytes(bool unreadable) { m_unreadable = unreadable; }
+    // The file as read would not be written back as the same bytes (a wrong guess, a code
+    // written another way): the first save asks before it writes. faithful: an encoding that
+    // reads the file whole and writes it back as it is, when there is one.
+    bool SaveWouldChangeFile() const { return m_saveChangesFile; }
+    std::optional<TextEncoding> FaithfulReading() const { return m_faithfulReading; }
+    void SetSaveWouldChangeFile(bool changes, std::optional<TextEncoding> faithful = std::nullopt)
+    {
+        m_saveChangesFile = changes;
+        m_faithfulReading = faithful;
+    }
 
     // Asked before the window closes with the document; true refuses the close.
     using CloseQuestion = std::function<bool(frmNotePad &)>;
@@ -140,11 +150,9 @@ public:
     // document's own checked; below a separator, reading the file again as another encoding.
     QMenu *mnuEncoding = nullptr;
     std::array<QAction *, kTextEncodings.size()> mnuEncodingChoice{};
-    std::array<QAction *, 6> mnuEncodingReopen{};
-    // The encoding each reopen entry reads as.
-    static constexpr std::array<TextEncoding, 6> kReopenEncodings = {TextEncoding::Cp932,   TextEncoding::Utf8,
-                                                                     TextEncoding::Utf16Le, TextEncoding::Utf16Be,
-                                                                     TextEncoding::EucJp,   TextEncoding::Jis};
+    // The encoding each reopen entry reads as, from the encodings' table.
+    static constexpr std::array<TextEncoding, ::kReopenEncodings.size()> kReopenEncodings = ::kReopenEncodings;
+    std::array<QAction *, kReopenEncodings.size()> mnuEncodingReopen{};
     // ｵﾌﾟｼｮﾝ → 改行ｺｰﾄﾞ: the document's kind of line break checked (none for a mixed text);
     // choosing one makes every break that kind.
     QMenu *mnuLineBreak = nullptr;
@@ -211,6 +219,8 @@ private:
     std::optional<FileStamp> m_diskStamp;
     TextEncoding m_encoding = TextEncoding::Cp932;
     bool m_unreadable = false;
+    bool m_saveChangesFile = false;
+    std::optional<TextEncoding> m_faithfulReading;
     bool m_skipQuestion = false;
     bool m_unloaded = false;
     bool m_linuxWays = false;

@@ -277,7 +277,7 @@ void frmVeltrin::Form_Load(const QStringList &files)
     m_phrasePath = m_phraseFile.PathToRead();
     m_palette->show();
     const Layout layout = applyLayout();
-    m_palette->SetPhrases(ReadPhraseFile(PhrasePath()));
+    m_palette->LoadPhrases(PhrasePath());
     show();
     // The icon comes once the frame is on screen: every size of it is decoded and sent to the
     // window system for each window, which is the dearest step before the frame could appear.
@@ -514,7 +514,7 @@ void frmVeltrin::DocumentSaved(frmNotePad &document)
     // The phrase file edited in a document window: the palette shows what was saved at once.
     const QString phrases = QFileInfo(PhrasePath()).canonicalFilePath();
     if (!phrases.isEmpty() && QFileInfo(document.FilePath()).canonicalFilePath() == phrases)
-        m_palette->SetPhrases(ReadPhraseFile(PhrasePath()));
+        m_palette->LoadPhrases(PhrasePath());
 }
 
 void frmVeltrin::showRecentFiles(const QStringList &entries)

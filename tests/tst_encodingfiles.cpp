@@ -595,7 +595,8 @@ private slots:
         QCOMPARE(FrameFixture::readFile(path), QByteArray::fromHex("3cc38abfa90d0a3e0d0a"));
     }
 
-    // EUC-JP too short to tell reads as code page 932 (in doubt it stays); "EUC-JPで開き直す"
+    // EUC-JP too short to tell (one half-width katakana, one kanji in code page 932) reads as code
+    // page 932 (in doubt it stays); "EUC-JPで開き直す"
     // reads it right. A JIS file read again as code page 932 shows its escapes; "JISで開き直す"
     // takes it back.
     void readAgainAsJapanese_data()
@@ -605,8 +606,8 @@ private slots:
         QTest::addColumn<QList<int>>("entries"); // reopen entries chosen, in turn
         QTest::addColumn<QString>("text");
         QTest::addColumn<TextEncoding>("encoding");
-        QTest::newRow("EUC-JP") << ToolOutput(PythonCodec("euc_jp"), u8(QStringLiteral("亜細亜\n"))) << TextEncoding::Cp932 << QList<int>{4}
-                                << QStringLiteral("亜細亜\n") << TextEncoding::EucJp;
+        QTest::newRow("EUC-JP") << ToolOutput(PythonCodec("euc_jp"), u8(QStringLiteral("ｱ\n"))) << TextEncoding::Cp932 << QList<int>{4}
+                                << QStringLiteral("ｱ\n") << TextEncoding::EucJp;
         QTest::newRow("JIS") << QByteArray("\x1b$B4A;z\x1b(B\n") << TextEncoding::Jis << QList<int>{0, 5}
                              << QStringLiteral("漢字\n") << TextEncoding::Jis;
     }
@@ -863,6 +864,158 @@ private slots:
         QCOMPARE(list->count(), 2);
         QCOMPARE(list->item(0)->text(), QStringLiteral("お世話になります。"));
         QCOMPARE(list->item(1)->text(), QStringLiteral("よろしく①"));
+    }
+
+    // A file whose text, as read, would be written back as other bytes: the first save asks
+    // before it writes, names the encoding and offers the reading that keeps the file, when
+    // there is one; files that read and write back the same ask nothing. Ctrl+S with no edit.
+    void firstSaveAsksBeforeRewriting_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("reopenFirst"); // reopen entry chosen before the save, -1 none
+        QTest::addColumn<bool>("edit");       // a letter typed at the end before the save
+        QTest::addColumn<int>("style");       // of the question, 0 for none
+        QTest::addColumn<QString>("offer");   // the encoding offered, empty for none
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("written");    // the file holds other bytes after the save
+        QTest::addColumn<TextEncoding>("encodingAfter");
+        QTest::addColumn<bool>("askedAgain"); // a second Ctrl+S asks again
+
+        const QByteArray manPage = ToolOutput(Iconv("UTF-8", "EUC-JP"), u8(QStringLiteral(".SH 著作権\n")));
+        const QByteArray halfWidth = ToolOutput(Iconv("UTF-8", "EUC-JP"), u8(QStringLiteral("ｦ作っておけば\n")));
+        const int none = 0;
+        // Files that read and write back the same.
+        QTest::newRow("EUC-JP man page") << manPage << -1 << false << none << QString() << none << false << TextEncoding::EucJp << false;
+        QTest::newRow("EUC-JP with half-width katakana") << halfWidth << -1 << false << none << QString() << none << false
+                                                         << TextEncoding::EucJp << false;
+        QTest::newRow("code page 932 sample") << kCp932Sample << -1 << false << none << QString() << none << false << TextEncoding::Cp932
+                                              << false;
+        QTest::newRow("ISO-2022-JP") << ToolOutput(Iconv("UTF-8", "ISO-2022-JP"), u8(QStringLiteral("著作権\n"))) << -1 << false << none
+                                     << QString() << none << false << TextEncoding::Jis << false;
+        QTest::newRow("UTF-8") << u8(QStringLiteral("著作権\n")) << -1 << false << none << QString() << none << false << TextEncoding::Utf8
+                               << false;
+        // EUC-JP read as code page 932: private-use and NEC-selected extension codes, which a
+        // save would write as the IBM codes.
+        QTest::newRow("EUC-JP as 932, reopened as EUC-JP") << manPage << 0 << false << MsgStyle::YesNoCancelWarning
+                                                           << QStringLiteral("EUC-JP") << MsgAnswer::Yes << false
+                                                           << TextEncoding::EucJp << false;
+        QTest::newRow("EUC-JP as 932, saved anyway") << manPage << 0 << false << MsgStyle::YesNoCancelWarning << QStringLiteral("EUC-JP")
+                                                     << MsgAnswer::No << true << TextEncoding::Cp932 << false;
+        QTest::newRow("EUC-JP as 932, cancelled") << manPage << 0 << false << MsgStyle::YesNoCancelWarning << QStringLiteral("EUC-JP")
+                                                  << MsgAnswer::Cancel << false << TextEncoding::Cp932 << true;
+        // Edited, the document is not read again without a word: only saving it or not is offered.
+        QTest::newRow("EUC-JP as 932, edited, saved anyway") << manPage << 0 << true << MsgStyle::YesNoWarning << QString()
+                                                             << MsgAnswer::Yes << true << TextEncoding::Cp932 << false;
+        // An NEC-selected IBM extension (ED 40) as old tools wrote it; Windows writes FA 5C.
+        QTest::newRow("932 NEC-selected extension, saved anyway") << QByteArray::fromHex("ed400d0a") << -1 << false << MsgStyle::YesNoWarning
+                                                                  << QString() << MsgAnswer::Yes << true << TextEncoding::Cp932
+                                                                  << false;
+        QTest::newRow("932 NEC-selected extension, not saved") << QByteArray::fromHex("ed400d0a") << -1 << false << MsgStyle::YesNoWarning
+                                                               << QString() << MsgAnswer::No << false << TextEncoding::Cp932
+                                                               << true;
+        // ISO-2022-JP with the old JIS C 6226 escape, which a save writes as ESC $ B.
+        QTest::newRow("ISO-2022-JP, old escape") << QByteArray("\x1b$@4A;z\x1b(B\n") << -1 << false << MsgStyle::YesNoWarning << QString()
+                                                 << MsgAnswer::Yes << true << TextEncoding::Jis << false;
+    }
+    void firstSaveAsksBeforeRewriting()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, reopenFirst);
+        QFETCH(bool, edit);
+        QFETCH(int, style);
+        QFETCH(QString, offer);
+        QFETCH(int, answer);
+        QFETCH(bool, written);
+        QFETCH(TextEncoding, encodingAfter);
+        QFETCH(bool, askedAgain);
+        QVERIFY(!file.isEmpty());
+        FrameFixture f;
+        f.start();
+        const QString path = f.writeFile(QStringLiteral("Guess.txt"), file);
+        frmNotePad *document = openThroughDialog(f, path);
+        activate(f);
+        if (reopenFirst >= 0)
+            chooseFromEncodingMenu(document, document->mnuEncodingReopen[static_cast<size_t>(reopenFirst)]);
+        const TextEncoding readAs = document->Encoding();
+        if (edit) {
+            QTest::keyClick(document->Text1, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(document->Text1, QStringLiteral("x"));
+        }
+        const QString shown = document->Text1->Text();
+        QVERIFY(f.desktop->messages.isEmpty());
+
+        if (style != 0)
+            f.desktop->messageAnswers.enqueue(answer);
+        saveWithKeys(document->Text1);
+        QVERIFY2(f.desktop->unexpected.isEmpty(), qPrintable(f.desktop->unexpected.join(QLatin1Char('\n'))));
+        if (style == 0) {
+            QVERIFY2(f.desktop->messages.isEmpty(), qPrintable(f.desktop->messages.value(0).text));
+        } else {
+            QCOMPARE(f.desktop->messages.size(), 1);
+            const ScriptedDesktop::MessageCall &question = f.desktop->messages.first();
+            QCOMPARE(question.style, style);
+            // It names the encoding the save would write, and what it offers.
+            QVERIFY2(question.text.contains(QStringLiteral(" を %1 で保存すると").arg(EncodingCaption(readAs))), qPrintable(question.text));
+            QVERIFY(question.text.contains(QStringLiteral("読み込んだときのﾊﾞｲﾄと同じになりません")));
+            QCOMPARE(question.text.contains(QStringLiteral(" で開き直しますか ?")), !offer.isEmpty());
+            if (!offer.isEmpty())
+                QVERIFY(question.text.contains(offer + QStringLiteral(" で開き直しますか ?")));
+        }
+        const QByteArray saved = FrameFixture::readFile(path);
+        QCOMPARE(saved != file, written);
+        if (written) // what was shown is what was written (and a break after a typed letter)
+            QCOMPARE(DecodeTextAs(saved, readAs).text.left(shown.size()), shown);
+        QCOMPARE(f.frame->ActiveDocument(), document);
+        QCOMPARE(document->Encoding(), encodingAfter);
+        if (encodingAfter != readAs)
+            QCOMPARE(document->Text1->Text(), DecodeTextAs(file, encodingAfter).text);
+
+        // The second save asks only when the first wrote nothing and was not told to.
+        f.desktop->messages.clear();
+        if (askedAgain)
+            f.desktop->messageAnswers.enqueue(MsgAnswer::Cancel);
+        saveWithKeys(document->Text1);
+        QCOMPARE(f.desktop->messages.size(), askedAgain ? 1 : 0);
+        if (!askedAgain && !written && encodingAfter != readAs)
+            QCOMPARE(FrameFixture::readFile(path), file); // read faithfully, written back as it was
+    }
+
+    // 7-bit files: ISO-2022-JP only with a JIS X 0208 escape and valid codes after it;
+    // otherwise ASCII, every escape byte kept: typed into at the start and saved with Ctrl+S,
+    // they are written back as they were with the typed letter before.
+    void sevenBitFilesKeepTheirEscapes_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<TextEncoding>("encoding");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("a stray escape to ASCII") << QByteArray("abc\x1b(Bdef\n") << TextEncoding::Cp932
+                                                 << QByteArray("xabc\x1b(Bdef\n");
+        const QByteArray sgr0 = ToolOutput({QStringLiteral("tput"), QStringLiteral("-T"), QStringLiteral("xterm"), QStringLiteral("sgr0")}, {});
+        QTest::newRow("tput sgr0 in a log") << sgr0 + "log\n" << TextEncoding::Cp932 << "x" + sgr0 + "log\n";
+        QTest::newRow("JIS X 0208 escape, no valid code") << QByteArray("\x1b$B)!\x1b(B\n") << TextEncoding::Cp932
+                                                          << QByteArray("x\x1b$B)!\x1b(B\n");
+        QTest::newRow("ISO-2022-JP by iconv") << ToolOutput(Iconv("UTF-8", "ISO-2022-JP"), u8(QStringLiteral("著作権\n")))
+                                              << TextEncoding::Jis
+                                              << ToolOutput(Iconv("UTF-8", "ISO-2022-JP"), u8(QStringLiteral("x著作権\n")));
+    }
+    void sevenBitFilesKeepTheirEscapes()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(TextEncoding, encoding);
+        QFETCH(QByteArray, saved);
+        QVERIFY(file.contains('\x1b'));
+        FrameFixture f;
+        f.start();
+        const QString path = f.writeFile(QStringLiteral("Log.txt"), file);
+        frmNotePad *document = openThroughDialog(f, path);
+        QCOMPARE(document->Encoding(), encoding);
+        QVERIFY(!document->HasUnreadableBytes());
+        activate(f);
+        QTest::keyClick(document->Text1, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClicks(document->Text1, QStringLiteral("x"));
+        saveWithKeys(document->Text1);
+        QVERIFY2(f.desktop->messages.isEmpty(), qPrintable(f.desktop->messages.value(0).text));
+        QCOMPARE(FrameFixture::readFile(path), saved);
     }
 };
 

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QDir>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMenu>
@@ -109,6 +110,8 @@ private slots:
     void unusableLayoutFallsBackToDesign();
     void offScreenLayoutComesBackOnScreen();
     void missingPhraseFileGivesEmptyPalette();
+    void phraseFileTooLargeIsSaid_data();
+    void phraseFileTooLargeIsSaid();
     void paletteChoicePutsPhraseOnClipboard();
     void newDocumentsReuseClosedSlots();
     void closeQuestion_data();
@@ -209,6 +212,41 @@ void TestFrame::missingPhraseFileGivesEmptyPalette()
     frmVeltrin &frame = fx.start();
     QCOMPARE(frame.Palette()->List1->count(), 0);
     QCOMPARE(frame.OpenDocuments().size(), 1);
+}
+
+// A phrase file up to 4 MiB fills the palette; a larger one leaves it empty, and the start says
+// so, naming the file, instead of showing an empty palette without a word.
+void TestFrame::phraseFileTooLargeIsSaid_data()
+{
+    QTest::addColumn<int>("extra"); // bytes beyond 4 MiB
+    QTest::addColumn<int>("phrases");
+    QTest::newRow("exactly 4 MiB") << 0 << 4096;
+    QTest::newRow("one byte more") << 1 << 0;
+    QTest::newRow("a line more") << 1024 << 0;
+}
+
+void TestFrame::phraseFileTooLargeIsSaid()
+{
+    QFETCH(int, extra);
+    QFETCH(int, phrases);
+    // Lines of 1,024 bytes with their CR LF.
+    const QByteArray line = QByteArray(1022, 'a') + "\r\n";
+    QByteArray content = line.repeated(4096);
+    QCOMPARE(content.size(), 4 * 1024 * 1024);
+    content += line.repeated(extra / line.size()) + QByteArray(extra % line.size(), 'b');
+    FrameFixture fx(QByteArray("100,9000,7000\r\n9500,2000,6000\r\n"), content);
+    frmVeltrin &frame = fx.start();
+    QCOMPARE(frame.Palette()->List1->count(), phrases);
+    QCOMPARE(frame.OpenDocuments().size(), 1);
+    if (phrases > 0) {
+        QVERIFY(fx.desktop->messages.isEmpty());
+        return;
+    }
+    QCOMPARE(fx.desktop->messages.size(), 1);
+    const auto &message = fx.desktop->messages.first();
+    QCOMPARE(message.style, MsgStyle::Warning);
+    QVERIFY2(message.text.contains(QDir::toNativeSeparators(fx.filePath(QStringLiteral("settei.txt")))), qPrintable(message.text));
+    QVERIFY(message.text.contains(QStringLiteral("4 MB より大きいため")));
 }
 
 void TestFrame::paletteChoicePutsPhraseOnClipboard()
