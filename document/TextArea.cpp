@@ -13,6 +13,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <algorithm>
 #include <map>
@@ -86,8 +87,9 @@ TextArea::TextArea(QWidget *parent)
     connect(&m_model, &TextModel::UndoRedoChanged, this, &TextArea::UndoRedoChanged);
     connect(&m_model, &TextModel::BreaksChanged, this, &TextArea::BreaksChanged);
     // The box says its text changed after every edit block, even one that changed nothing or
-    // only how a line is shown; Change follows changes of Text() alone.
-    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+    // only how a line is shown; Change follows changes of Text() alone. Heard from the document
+    // after the model, so that a change is told once the model has made its lines match Text().
+    connect(document(), &QTextDocument::contentsChanged, this, [this] {
         if (m_model.TakeChange())
             emit Change();
     });

@@ -33,6 +33,8 @@ TextModel::TextModel(QTextDocument *document, QObject *parent)
     m_document->documentLayout();
     rebuildKinds();
     connect(m_document, &QTextDocument::contentsChange, this, &TextModel::onContentsChange);
+    // Before the box hears that the text changed (it connects after the model).
+    connect(m_document, &QTextDocument::contentsChanged, this, &TextModel::joinSplitBreaks);
     m_textIdle = new QTimer(this);
     m_textIdle->setSingleShot(true);
     m_textIdle->setInterval(kIdleTextMs);
@@ -45,6 +47,10 @@ void TextModel::onContentsChange(int position, int removed, int added)
     // itself.
     if (m_showingOnly && removed == added)
         return;
+    if (m_joining) {
+        joinedAt(position);
+        return;
+    }
     const quint64 before = m_revision++;
     const bool changeWasPending = m_changePending;
     m_changePending = true;
@@ -137,6 +143,7 @@ void TextModel::onContentsChange(int position, int removed, int added)
         newKinds.push_back(static_cast<uint8_t>(kind));
     }
     setKinds(first, removedBreaks, std::move(newKinds));
+    noteSplitBreaks(firstNumber - 1, firstNumber + addedBreaks);
 
     // The kept copy follows the change, so that more changes of one key or drop find it too.
     if (m_kept.valid) {
@@ -208,6 +215,7 @@ void TextModel::applyKnownChange(const QTextBlock &first)
     for (int kind : addedKinds)
         newKinds.push_back(static_cast<uint8_t>(kind));
     setKinds(first, removedBreaks, std::move(newKinds));
+    noteSplitBreaks(firstNumber - 1, firstNumber + addedBreaks);
     // The copy kept for a key is of no use after this; the next change keeps its own.
     m_kept = Kept();
     finishChange(m_knownBefore, known.change, known.inverse, false);
@@ -256,6 +264,64 @@ void TextModel::setKinds(const QTextBlock &first, int removedBreaks, std::vector
     m_kinds.Replace(firstNumber, removedBreaks + 1, kinds);
 }
 
+void TextModel::noteSplitBreaks(int from, int to)
+{
+    from = std::max(0, from);
+    to = std::min(to, m_kinds.Size() - 2);
+    for (int i = from; i <= to; ++i) {
+        if (m_kinds.At(i) != CarriageReturn || m_kinds.At(i + 1) != LineFeed)
+            continue;
+        const QTextBlock cr = m_document->findBlockByNumber(i);
+        if (cr.next().length() == 1)
+            m_splitBreaks.push_back(cr.position() + cr.length() - 1);
+    }
+}
+
+void TextModel::joinSplitBreaks()
+{
+    if (m_splitBreaks.empty() || m_joining)
+        return;
+    std::vector<int> at;
+    at.swap(m_splitBreaks);
+    std::sort(at.begin(), at.end());
+    at.erase(std::unique(at.begin(), at.end()), at.end());
+    // Text() stays as it is: the CR's separator goes, and the LF's ends the joined line as a
+    // CR LF. From the last on, so that the positions before stay where they are. A caret
+    // between the two ends up before the CR LF.
+    m_joining = true;
+    // The box hears of the change once, after the joins, not at the first of them.
+    const bool changePending = m_changePending;
+    m_changePending = false;
+    QTextCursor c(m_document);
+    for (auto p = at.rbegin(); p != at.rend(); ++p) {
+        c.setPosition(*p);
+        c.setPosition(*p + 1, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+    }
+    m_joining = false;
+    m_changePending = changePending;
+}
+
+void TextModel::joinedAt(int position)
+{
+    QTextBlock joined = m_document->findBlock(position);
+    const int number = joined.blockNumber();
+    if (!joined.isValid() || number + 1 >= m_kinds.Size()) {
+        rebuildKinds();
+        forgetEdits();
+        forgetHistory();
+        return;
+    }
+    joined.setUserState(CarriageReturnLineFeed);
+    m_kinds.Replace(number, 2, {CarriageReturnLineFeed});
+    if (m_kept.valid) {
+        if (position < m_kept.start)
+            --m_kept.start;
+        else if (position < m_kept.start + static_cast<int>(m_kept.text.size()))
+            m_kept.text.remove(position - m_kept.start, 1);
+    }
+}
+
 void TextModel::record(UndoHistory::Step step)
 {
     m_history.Record(std::move(step));
@@ -281,10 +347,19 @@ void TextModel::Replace(QTextCursor &cursor, const QString &text)
 
 void TextModel::ReplaceRange(int start, int end, const QString &text)
 {
+    const int from = ToDocumentPosition(start);
+    const int to = ToDocumentPosition(end, true);
+    // An end inside a CR LF (an undo after the box joined a CR and an LF) takes in the whole
+    // break and keeps the half it does not replace.
+    QString replacement = text;
+    if (ToModelPosition(from) < start)
+        replacement.prepend(QLatin1Char('\r'));
+    if (ToModelPosition(to) > end)
+        replacement.append(QLatin1Char('\n'));
     QTextCursor c(m_document);
-    c.setPosition(ToDocumentPosition(start));
-    c.setPosition(ToDocumentPosition(end, true), QTextCursor::KeepAnchor);
-    Replace(c, text);
+    c.setPosition(from);
+    c.setPosition(to, QTextCursor::KeepAnchor);
+    Replace(c, replacement);
 }
 
 void TextModel::ApplyChange(std::shared_ptr<const TextChange> change)

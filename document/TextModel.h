@@ -162,6 +162,14 @@ private:
     // The lines from first on, removedBreaks + 1 of them before the change, now end in kinds and
     // then in the break that ended the last of them.
     void setKinds(const QTextBlock &first, int removedBreaks, std::vector<uint8_t> kinds);
+    // A line ending in CR followed by an empty line ending in LF is one CR LF in Text(), so the
+    // box must show it as one line too: the pairs among lines [from, to] are noted, and joined
+    // once the document has finished the change that made them (it cannot be edited while it
+    // reports a change).
+    void noteSplitBreaks(int from, int to);
+    void joinSplitBreaks();
+    // The document's block separator at position was taken out by joinSplitBreaks.
+    void joinedAt(int position);
     void record(UndoHistory::Step step);
     // Nothing before this change can be undone.
     void forgetHistory();
@@ -183,6 +191,9 @@ private:
     bool m_filling = false; // the document filled anew for a change of many pieces
     bool m_replaying = false;
     bool m_showingOnly = false;
+    // Where each noted pair's CR ends its line, in the document; joining now.
+    std::vector<int> m_splitBreaks;
+    bool m_joining = false;
     // Text() has changed since TakeChange was last asked.
     bool m_changePending = false;
     // Kinds of the breaks being inserted by Replace or an undo step; otherwise a break that
