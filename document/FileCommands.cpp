@@ -298,8 +298,10 @@ bool WriteDocument(Editor &editor, frmNotePad &document, const QString &path)
     // The file ends with a line break, but one already there, of whatever kind, is not followed
     // by another: a file opened and saved again must neither grow nor gain a blank line. Its
     // bytes hold nothing that can fail, and no byte order mark.
-    // A text with no break yet ends in the kind Enter would type (LF in a new UTF-8 memo).
-    const QString trailing = TrailingBreak(text, encoding, TextArea::BreakText(document.Text1->TypedBreak()));
+    // The break added is the document's kind, the one Enter types (LF in an LF file or a new
+    // UTF-8 memo), whatever the encoding. An empty text has no last line to end.
+    const bool ended = text.isEmpty() || text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'));
+    const QString trailing = ended ? QString() : TextArea::BreakText(document.Text1->TypedBreak());
     if (!trailing.isEmpty())
         bytes += EncodeText(trailing, encoding).bytes.sliced(ByteOrderMark(encoding).size());
 
