@@ -9,6 +9,7 @@
 #include "document/frmNotePad.h"
 #include "recent/RecentFiles.h"
 #include "state/RunState.h"
+#include "text/LineBreak.h"
 
 #include <QDir>
 #include <QPointer>
@@ -300,8 +301,7 @@ bool WriteDocument(Editor &editor, frmNotePad &document, const QString &path)
     // bytes hold nothing that can fail, and no byte order mark.
     // The break added is the document's kind, the one Enter types (LF in an LF file or a new
     // UTF-8 memo), whatever the encoding. An empty text has no last line to end.
-    const bool ended = text.isEmpty() || text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'));
-    const QString trailing = ended ? QString() : TextArea::BreakText(document.Text1->TypedBreak());
+    const QString trailing = LineBreaks::AfterLastLine(text, document.Text1->TypedBreak());
     if (!trailing.isEmpty())
         bytes += EncodeText(trailing, encoding).bytes.sliced(ByteOrderMark(encoding).size());
 

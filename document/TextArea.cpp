@@ -1,7 +1,6 @@
 #include "document/TextArea.h"
 
-#include "desktop/Desktop.h"
-#include "document/LineBreaks.h"
+#include "text/LineBreak.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -472,10 +471,10 @@ void TextArea::inputMethodEvent(QInputMethodEvent *e)
     const bool marks = std::any_of(commit.begin(), commit.end(),
                                    [](QChar c) { return c == LineBreaks::kFrameStart || c == LineBreaks::kFrameEnd; });
     if (marks) {
-        std::vector<int> kinds = LineBreaks::Of(commit);
-        for (int &kind : kinds) {
-            if (kind != LineBreaks::FrameStartMark && kind != LineBreaks::FrameEndMark)
-                kind = m_model.TypedKind();
+        std::vector<LineBreak> kinds = LineBreaks::Of(commit);
+        for (LineBreak &kind : kinds) {
+            if (kind != LineBreak::FrameStart && kind != LineBreak::FrameEnd)
+                kind = m_model.TypedBreak();
         }
         m_model.SetTypedKinds(std::move(kinds));
     }
@@ -523,7 +522,7 @@ void TextArea::contextMenuEvent(QContextMenuEvent *e)
 QMimeData *TextArea::createMimeDataFromSelection() const
 {
     auto *data = new QMimeData;
-    data->setText(ToClipboardBreaks(SelText()));
+    data->setText(LineBreaks::ToClipboard(SelText()));
     return data;
 }
 
