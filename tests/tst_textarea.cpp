@@ -43,6 +43,7 @@ private slots:
     void piecesSetTheSameText();
     void shownLinesAreTheTextsLines_data();
     void shownLinesAreTheTextsLines();
+    void shownLinesFollowRandomEdits();
 };
 
 void TestTextArea::roundTrip_data()
@@ -697,6 +698,32 @@ void TestTextArea::piecesSetTheSameText()
     QCOMPARE(area.Text(), text + QStringLiteral("z"));
 }
 
+namespace {
+
+// Whether the lines the box shows are the lines of Text(), and Text() opened again maps every
+// position as the box does.
+bool shownAsText(const TextArea &area)
+{
+    QStringList shown;
+    for (QTextBlock block = area.document()->begin(); block.isValid(); block = block.next())
+        shown << block.text();
+    const QStringList lines = area.Text().split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    if (shown != lines) {
+        qWarning() << "shown" << shown << "text" << area.Text();
+        return false;
+    }
+    TextArea reopened;
+    reopened.setText(area.Text());
+    for (int pos = 0; pos <= area.TextLength(); ++pos) {
+        if (reopened.ToDocumentPosition(pos) != area.ToDocumentPosition(pos)
+            || reopened.ToDocumentPosition(pos, true) != area.ToDocumentPosition(pos, true))
+            return false;
+    }
+    return area.LineCount() == lines.size();
+}
+
+} // namespace
+
 void TestTextArea::shownLinesAreTheTextsLines_data()
 {
     // Keys pressed on the shown box with the selection [anchor, position) of Text(): "Del",
@@ -751,25 +778,7 @@ void TestTextArea::shownLinesAreTheTextsLines()
     QFETCH(int, position);
     QFETCH(QStringList, keys);
     QFETCH(QString, expected);
-    const auto matches = [](const TextArea &area) {
-        QStringList shown;
-        for (QTextBlock block = area.document()->begin(); block.isValid(); block = block.next())
-            shown << block.text();
-        const QStringList lines = area.Text().split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-        if (shown != lines) {
-            qWarning() << "shown" << shown << "text" << area.Text();
-            return false;
-        }
-        // Opened again, the text maps every position as the box does.
-        TextArea reopened;
-        reopened.setText(area.Text());
-        for (int pos = 0; pos <= area.TextLength(); ++pos) {
-            if (reopened.ToDocumentPosition(pos) != area.ToDocumentPosition(pos)
-                || reopened.ToDocumentPosition(pos, true) != area.ToDocumentPosition(pos, true))
-                return false;
-        }
-        return area.LineCount() == lines.size();
-    };
+    const auto matches = shownAsText;
     TextArea area;
     area.show();
     QVERIFY(QTest::qWaitForWindowExposed(&area));
@@ -813,6 +822,51 @@ void TestTextArea::shownLinesAreTheTextsLines()
     while (area.CanRedo()) {
         area.Redo();
         QVERIFY(matches(area));
+    }
+}
+
+// Short texts of CRs, LFs and CR LFs edited at random with keys, pastes, undo and redo, the
+// document's kind of break each of the three: the lines shown stay the text's own after every
+// step, and undoing every step gives back the text set.
+void TestTextArea::shownLinesFollowRandomEdits()
+{
+    QRandomGenerator random(45);
+    const QStringList pieces{QStringLiteral("a"), QStringLiteral("X"), QStringLiteral("\r"), QStringLiteral("\n"), QStringLiteral("\r\n")};
+    TextArea area;
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    for (int run = 0; run < 60; ++run) {
+        QString text;
+        for (int i = random.bounded(12); i >= 0; --i)
+            text += pieces[random.bounded(pieces.size())];
+        area.setText(text);
+        area.SetTypedBreak(static_cast<TextArea::LineBreak>(random.bounded(1, 4)));
+        for (int step = 0; step < 12; ++step) {
+            const int start = random.bounded(area.TextLength() + 1);
+            area.setSelStart(start);
+            if (random.bounded(3) == 0)
+                area.setSelLength(random.bounded(3));
+            const int op = random.bounded(7);
+            if (op == 0)
+                QTest::keyClick(&area, Qt::Key_Delete);
+            else if (op == 1)
+                QTest::keyClick(&area, Qt::Key_Backspace);
+            else if (op == 2)
+                QTest::keyClick(&area, Qt::Key_Return);
+            else if (op == 3)
+                QTest::keyClicks(&area, QStringLiteral("z"));
+            else if (op == 4)
+                area.setSelText(pieces[random.bounded(pieces.size())]);
+            else if (op == 5)
+                QTest::keyClick(&area, Qt::Key_Z, Qt::ControlModifier);
+            else
+                QTest::keyClick(&area, Qt::Key_Y, Qt::ControlModifier);
+            QVERIFY2(shownAsText(area), qPrintable(QStringLiteral("run %1 step %2 op %3").arg(run).arg(step).arg(op)));
+        }
+        while (area.CanUndo())
+            area.Undo();
+        QCOMPARE(area.Text(), text);
+        QVERIFY(shownAsText(area));
     }
 }
 
