@@ -10,6 +10,7 @@
 #include "document/frmNotePad.h"
 #include "recent/RecentFiles.h"
 #include "state/RunState.h"
+#include "text/LineBreak.h"
 
 #include <QDir>
 #include <QPointer>
@@ -310,8 +311,9 @@ bool WriteDocument(Editor &editor, frmNotePad &document, const QString &path)
     // The file ends with a line break, but one already there, of whatever kind, is not followed
     // by another: a file opened and saved again must neither grow nor gain a blank line. Its
     // bytes hold nothing that can fail, and no byte order mark.
-    // A text with no break yet ends in the kind Enter would type (LF in a new UTF-8 memo).
-    const QString trailing = TrailingBreak(text, encoding, TextArea::BreakText(document.Text1->TypedBreak()));
+    // The break added is the document's kind, the one Enter types (LF in an LF file or a new
+    // UTF-8 memo), whatever the encoding. An empty text has no last line to end.
+    const QString trailing = LineBreaks::AfterLastLine(text, document.Text1->TypedBreak());
     if (!trailing.isEmpty())
         bytes += EncodeText(trailing, encoding).bytes.sliced(ByteOrderMark(encoding).size());
 

@@ -109,8 +109,8 @@ public:
     LineColumn CaretLineColumn() const;
 
     // The document's kind of line break, which Enter, paste and drops type (see TextModel).
-    using LineBreak = TextModel::LineBreak;
-    static QString BreakText(LineBreak kind) { return TextModel::BreakText(kind); }
+    using LineBreak = ::LineBreak;
+    static QString BreakText(LineBreak kind) { return LineBreaks::Text(kind); }
     LineBreak TypedBreak() const { return m_model.TypedBreak(); }
     void SetTypedBreak(LineBreak kind) { m_model.SetTypedBreak(kind); }
     std::optional<LineBreak> Breaks() const { return m_model.Breaks(); }

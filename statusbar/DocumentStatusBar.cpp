@@ -45,7 +45,7 @@ QString DocumentStatusBar::BreaksText(const frmNotePad &document)
         return QStringLiteral("LF");
     case TextArea::LineBreak::Cr:
         return QStringLiteral("CR");
-    case TextArea::LineBreak::CrLf:
+    default:
         break;
     }
     return QStringLiteral("CR+LF");

@@ -12,6 +12,8 @@
 #include "frame/listform.h"
 #include "options/ViewOptions.h"
 #include "recent/RecentFiles.h"
+#include "search/ReplaceCommands.h"
+#include "state/RunState.h"
 #include "statusbar/DocumentStatusBar.h"
 
 #include <QApplication>
@@ -27,6 +29,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTest>
 #include <QUrl>
 #include <QWindow>
@@ -203,7 +206,7 @@ private slots:
         QTest::newRow("UTF-8 with only a BOM") << kUtf8Bom << TextEncoding::Utf8Bom << QString() << 1
                                                << kUtf8Bom + u8("<漢>\r\n");
         QTest::newRow("UTF-16 LE, LF") << u16(QStringLiteral("日本\nです"), true) << TextEncoding::Utf16Le
-                                       << QStringLiteral("日本\nです") << 1 << u16(QStringLiteral("<漢日本\nです>\r\n"), true);
+                                       << QStringLiteral("日本\nです") << 1 << u16(QStringLiteral("<漢日本\nです>\n"), true);
         QTest::newRow("UTF-16 BE, CR LF") << u16(QStringLiteral("a😀\r\nb\r\n"), false) << TextEncoding::Utf16Be
                                           << QStringLiteral("a😀\r\nb\r\n") << 3 << u16(QStringLiteral("<a😀漢\r\nb\r\n>\r\n"), false);
         QTest::newRow("UTF-16 LE with only a BOM") << QByteArray::fromHex("fffe") << TextEncoding::Utf16Le << QString() << 1
@@ -364,6 +367,111 @@ private slots:
     }
 
     // A new document types CR LF.
+    // The break a save adds after a last line that has none is the document's kind, the one
+    // Enter types, in every encoding and however the last line came to lack one: typed, pasted,
+    // replaced, converted, or a kind chosen from 改行ｺｰﾄﾞ. An empty text stays empty.
+    void lastBreakIsTheDocumentsKind_data()
+    {
+        QTest::addColumn<TextEncoding>("encoding");
+        QTest::addColumn<QString>("text"); // the file as opened
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("saved"); // the text of the file saved
+        const std::pair<TextEncoding, const char *> encodings[] = {
+            {TextEncoding::Cp932, "932"}, {TextEncoding::Utf8, "UTF-8"}, {TextEncoding::Utf16Le, "UTF-16 LE"}};
+        for (const auto &[encoding, name] : encodings) {
+            const auto row = [&, name = name](const char *what) -> QTestData & { return QTest::addRow("%s, %s", name, what) << encoding; };
+            row("line typed at the end of an LF file") << QStringLiteral("日本\nｶﾅ\n") << QStringLiteral("type")
+                                                       << QStringLiteral("日本\nｶﾅ\nz\n");
+            row("line typed at the end of a CR file") << QStringLiteral("日本\rｶﾅ\r") << QStringLiteral("type")
+                                                      << QStringLiteral("日本\rｶﾅ\rz\r");
+            row("line typed at the end of a CR LF file") << QStringLiteral("日本\r\nｶﾅ\r\n") << QStringLiteral("type")
+                                                         << QStringLiteral("日本\r\nｶﾅ\r\nz\r\n");
+            row("改行ｺｰﾄﾞ LF, no break") << QStringLiteral("abc日本") << QStringLiteral("LF") << QStringLiteral("abc日本\n");
+            row("改行ｺｰﾄﾞ CR, LF file") << QStringLiteral("日本\nabc") << QStringLiteral("CR") << QStringLiteral("日本\rabc\r");
+            row("pasted at the end of an LF file") << QStringLiteral("日本\nｶﾅ") << QStringLiteral("paste")
+                                                   << QStringLiteral("日本\nｶﾅp\nq\n");
+            row("Replace All in a CR file") << QStringLiteral("日本\rｶﾅ") << QStringLiteral("replace")
+                                            << QStringLiteral("日本\rｶﾀ\r");
+            row("converted in an LF file") << QStringLiteral("日本\nｶﾅ") << QStringLiteral("convert")
+                                           << QStringLiteral("日本\nカナ\n");
+            row("all deleted") << QStringLiteral("日本\nｶﾅ\n") << QStringLiteral("delete") << QString();
+        }
+    }
+    void lastBreakIsTheDocumentsKind()
+    {
+        QFETCH(TextEncoding, encoding);
+        QFETCH(QString, text);
+        QFETCH(QString, how);
+        QFETCH(QString, saved);
+        FrameFixture f;
+        f.start();
+        const QString path = f.writeFile(QStringLiteral("Last.txt"), EncodeText(text, encoding).bytes);
+        frmNotePad *document = openThroughDialog(f, path);
+        QCOMPARE(document->Encoding(), encoding);
+        QCOMPARE(document->Text1->Text(), text);
+        activate(f);
+        TextArea *area = document->Text1;
+        QTest::keyClick(area, Qt::Key_End, Qt::ControlModifier);
+        if (how == QLatin1String("type")) {
+            QTest::keyClicks(area, QStringLiteral("z"));
+        } else if (how == QLatin1String("LF") || how == QLatin1String("CR")) {
+            chooseFromLineBreakMenu(document, document->mnuLineBreakChoice[how == QLatin1String("LF") ? 1 : 2]);
+        } else if (how == QLatin1String("paste")) {
+            // As a Windows program puts it on the clipboard.
+            QGuiApplication::clipboard()->setText(QStringLiteral("p\r\nq"));
+            QTest::keyClick(area, Qt::Key_V, Qt::ControlModifier);
+        } else if (how == QLatin1String("replace")) {
+            f.frame->State().Search.FindText = QStringLiteral("ﾅ");
+            f.frame->State().Search.FindMatchCase = 1;
+            QCOMPARE(ReplaceAll(*f.frame, QStringLiteral("ﾀ")), 1);
+        } else if (how == QLatin1String("convert")) {
+            QTest::keyClick(area, Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
+            // 編集 → 変換 → 半角ｶﾅを全角に, from the keyboard.
+            QTest::keyClick(area, Qt::Key_E, Qt::AltModifier);
+            QTRY_VERIFY(document->mnuEdit->isVisible());
+            QTest::keyClick(document->mnuEdit, Qt::Key_K);
+            QTRY_VERIFY(document->mnuEditConvert->isVisible());
+            QTest::keyClick(document->mnuEditConvert, Qt::Key_Down);
+            QTest::keyClick(document->mnuEditConvert, Qt::Key_Down);
+            QCOMPARE(document->mnuEditConvert->activeAction()->text(), QStringLiteral("半角ｶﾅを全角に"));
+            QTest::keyClick(document->mnuEditConvert, Qt::Key_Return);
+            QTRY_VERIFY(!document->mnuEdit->isVisible());
+        } else if (how == QLatin1String("delete")) {
+            QTest::keyClick(area, Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
+            QTest::keyClick(area, Qt::Key_Delete);
+        }
+        QCOMPARE(changed(f, document), area->Text() != text);
+        saveWithKeys(area);
+        QVERIFY2(f.desktop->messages.isEmpty(), qPrintable(f.desktop->messages.value(0).text));
+        QCOMPARE(FrameFixture::readFile(path), EncodeText(saved, encoding).bytes);
+        // Opened again, the file reads as saved, and a second save adds nothing.
+        frmNotePad *again = openThroughDialog(f, path);
+        QCOMPARE(again->Text1->Text(), saved);
+        SaveCommand(*f.frame, *again);
+        QCOMPARE(FrameFixture::readFile(path), EncodeText(saved, encoding).bytes);
+    }
+
+    // An edit that brings a CR and an LF together saves as one CR LF, and the box shows the lines
+    // that the saved file opens as.
+    void shownLinesAreSaved()
+    {
+        FrameFixture f;
+        f.start();
+        const QString path = f.writeFile(QStringLiteral("Joined.txt"), QByteArray("a\rX\nb\n"));
+        frmNotePad *document = openThroughDialog(f, path);
+        activate(f);
+        TextArea *area = document->Text1;
+        QTest::keyClick(area, Qt::Key_Down);
+        QTest::keyClick(area, Qt::Key_Delete);
+        QCOMPARE(area->document()->blockCount(), 3);
+        saveWithKeys(area);
+        QCOMPARE(FrameFixture::readFile(path), QByteArray("a\r\nb\n"));
+        frmNotePad *again = openThroughDialog(f, path);
+        QCOMPARE(again->Text1->document()->blockCount(), area->document()->blockCount());
+        for (int line = 0; line < area->document()->blockCount(); ++line)
+            QCOMPARE(again->Text1->document()->findBlockByNumber(line).text(), area->document()->findBlockByNumber(line).text());
+    }
+
     void enterInANewDocument()
     {
         FrameFixture f;
