@@ -430,7 +430,7 @@ void tst_search::noActiveDocumentDoesNothing()
 
 void tst_search::dialogLooks()
 {
-    frmFind dialog(*m_frame);
+    frmFind dialog(m_frame->State().Search, m_frame->Services().DialogParent());
     QCOMPARE(dialog.windowTitle(), QStringLiteral("文字列の検索"));
     QCOMPARE(dialog.size(), QSize(TwipsToPixelsX(6990), TwipsToPixelsY(1395)));
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
