@@ -4,7 +4,9 @@
 #include "desktop/FileAccess.h"
 #include "desktop/LongWork.h"
 #include "encoding/TextEncoding.h"
+#include "document/Document.h"
 #include "document/Editor.h"
+#include "document/MakeDocument.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
 #include "recent/RecentFiles.h"
@@ -47,7 +49,7 @@ QString OpenFilter()
 // Where Save writes a titled document: the path as it was opened or saved, not the upper-cased title.
 QString SavePathOf(const frmNotePad &document)
 {
-    return document.FilePath().isEmpty() ? document.Title() : document.FilePath();
+    return document.Doc().SavePath();
 }
 
 // Whether a character can stand in a message as itself. One that breaks the line (U+2028), turns
@@ -150,18 +152,14 @@ std::optional<ReadResult> ReadAndShow(Editor &editor, const QString &path, qint6
     std::optional<ReadResult> read = ReadInBackground(editor, path, limit);
     if (!read || !read->ok())
         return read;
-    RunState &state = editor.State();
-    const int slot = state.Registry.AllocateDocumentSlot();
-    window = editor.DocumentWindows(slot);
-    window->SetTag(QString::number(slot));
-    window->SetFilePath(path);
-    window->SetDiskStamp(read->stamp);
-    window->SetTitle(path.toUpper());
+    DocumentSetup setup;
+    setup.path = path;
+    setup.stamp = read->stamp;
     // Shown before the text is set: a text box given its width after its text lays out every
     // line at once, which for a long file costs more time and memory than the text itself.
-    editor.ShowDocument(window);
+    window = &MakeDocument(editor, setup);
     ShowDecoded(*window, read->bytes, DetectEncoding(read->bytes));
-    state.Registry.DocumentStates(slot).Changed = kFalse;
+    window->Doc().SetChanged(false);
     read->bytes.clear(); // the window holds the text now
     return read;
 }
@@ -198,16 +196,11 @@ void afterOpen(Editor &editor, const QString &path)
 // An empty, unchanged document that Save writes to path, titled as a file loaded from there.
 void showNewNamed(Editor &editor, const QString &path)
 {
-    RunState &state = editor.State();
-    const int slot = state.Registry.AllocateDocumentSlot();
-    frmNotePad *window = editor.DocumentWindows(slot);
-    window->SetTag(QString::number(slot));
-    window->SetFilePath(path);
+    DocumentSetup setup;
+    setup.path = path;
     // Nothing was read: a file another program puts there meanwhile makes Save ask.
-    window->SetDiskStamp(std::nullopt);
-    window->SetTitle(path.toUpper());
-    editor.ShowDocument(window);
-    state.Registry.DocumentStates(slot).Changed = kFalse;
+    setup.stamp = std::nullopt;
+    MakeDocument(editor, setup);
 }
 
 } // namespace
@@ -314,12 +307,11 @@ bool WriteDocument(Editor &editor, frmNotePad &document, const QString &path)
         return false;
     }
 
-    document.SetFilePath(path);
-    document.SetDiskStamp(written);
-    document.SetTitle(path.toUpper());
-    RunState &state = editor.State();
-    if (state.Registry.IsValidSlot(document.Slot()))
-        state.Registry.DocumentStates(document.Slot()).Changed = kFalse;
+    Document &saved = document.Doc();
+    saved.SetFilePath(path);
+    saved.SetDiskStamp(written);
+    saved.SetTitle(path.toUpper());
+    saved.SetChanged(false);
     editor.DocumentSaved(document);
     return true;
 }
@@ -382,14 +374,13 @@ void OpenRecentFile(Editor &editor, const QString &path, bool fromFrame)
     }
 }
 
-void ChooseEncodingCommand(Editor &editor, frmNotePad &document, TextEncoding encoding)
+void ChooseEncodingCommand(Editor &, frmNotePad &document, TextEncoding encoding)
 {
-    if (encoding == document.Encoding())
+    Document &chosen = document.Doc();
+    if (encoding == chosen.Encoding())
         return;
-    document.SetEncoding(encoding);
-    RunState &state = editor.State();
-    if (state.Registry.IsValidSlot(document.Slot()))
-        state.Registry.DocumentStates(document.Slot()).Changed = kTrue;
+    chosen.SetEncoding(encoding);
+    chosen.SetChanged(true);
 }
 
 bool ReopenCommand(Editor &editor, frmNotePad &document, TextEncoding encoding)
@@ -435,7 +426,6 @@ bool ReopenCommand(Editor &editor, frmNotePad &document, TextEncoding encoding)
         desktop.MessageBox(CannotOpenMessage(path), MsgStyle::Plain);
         return false;
     }
-    if (state.Registry.IsValidSlot(slot))
-        state.Registry.DocumentStates(slot).Changed = kFalse;
+    document.Doc().SetChanged(false);
     return true;
 }

@@ -10,6 +10,7 @@
 #include "frame/picToolbar.h"
 #include "options/OpenOptions.h"
 #include "recent/RecentFiles.h"
+#include "recovery/RecoveryLink.h"
 #include "search/ReplaceCommands.h"
 #include "search/SearchCommands.h"
 
@@ -37,6 +38,16 @@ CommandWiring::CommandWiring(frmVeltrin &frame)
 {
     wireFrame();
     connect(&frame, &frmVeltrin::documentMade, this, [this](frmNotePad *document) { wireDocument(*document); });
+}
+
+void CommandWiring::AttachRecovery(frmVeltrin &frame, RecoveryKeeper &keeper)
+{
+    auto *link = new RecoveryLink(frame, keeper, &frame);
+    connect(&frame, &frmVeltrin::documentMade, link, &RecoveryLink::Watch);
+    connect(&frame, &frmVeltrin::documentClosed, link, &RecoveryLink::DocumentClean);
+    connect(&frame, &frmVeltrin::documentSaved, link, &RecoveryLink::DocumentClean);
+    connect(&frame, &frmVeltrin::started, link, &RecoveryLink::OfferLeftCopies);
+    connect(&frame, &frmVeltrin::programEnded, link, &RecoveryLink::End);
 }
 
 void CommandWiring::wireFrame()

@@ -7,12 +7,12 @@
 #include "desktop/Fonts.h"
 #include "desktop/Geometry.h"
 #include "desktop/WindowPlacement.h"
+#include "document/MakeDocument.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
 #include "frame/LayoutFile.h"
 #include "frame/MenuArea.h"
 #include "frame/PhraseFile.h"
-#include "frame/RecoveryLink.h"
 #include "frame/listform.h"
 #include "frame/picToolbar.h"
 #include "options/OpenOptions.h"
@@ -305,21 +305,14 @@ void frmVeltrin::Form_Load(const QStringList &files)
     }
     if (!opened) {
         // Slot 1 is open from the start; its window is made and shown now.
-        frmNotePad *first = DocumentWindows(1);
-        first->SetTag(QStringLiteral("1"));
-        startNewDocument(*first);
-        ShowDocument(first);
-        m_state.Registry.DocumentStates(1).Changed = kFalse;
+        DocumentSetup first = newDocumentSetup();
+        first.slot = 1;
+        first.title = QStringLiteral("無題");
+        MakeDocument(*this, first);
     }
     m_recent.Refresh();
     m_state.Search.FindDirection = 1;
-    if (m_recovery)
-        m_recovery->OfferLeftCopies();
-}
-
-void frmVeltrin::UseRecovery(RecoveryKeeper &keeper)
-{
-    m_recovery = new RecoveryLink(*this, keeper);
+    emit started();
 }
 
 void frmVeltrin::placeWindow(QWidget *window, const WindowPlace &place)
@@ -358,11 +351,12 @@ frmNotePad *frmVeltrin::DocumentWindows(int slot)
     if (!window) {
         frmNotePad *made = new frmNotePad(QSize(OuterWidthTwips(), OuterHeightTwips()), ScreenFonts());
         window = made;
-        connect(made, &frmNotePad::changed, this, [this, made] {
+        // The slot's flag follows the document.
+        connect(&made->Doc(), &Document::ChangedSet, this, [this, made](bool changed) {
             if (m_state.Registry.IsValidSlot(made->Slot()))
-                m_state.Registry.DocumentStates(made->Slot()).Changed = kTrue;
-            showChangedMarksSoon();
+                m_state.Registry.DocumentStates(made->Slot()).Changed = changed ? kTrue : kFalse;
         });
+        connect(made, &frmNotePad::changed, this, &frmVeltrin::showChangedMarksSoon);
         connect(made, &QWidget::windowTitleChanged, this, [this, made] {
             if (made == ActiveDocument())
                 showFrameTitle();
@@ -381,8 +375,6 @@ frmNotePad *frmVeltrin::DocumentWindows(int slot)
             connect(made->mnuNewEncodingChoice[i], &QAction::triggered, m_viewOptions,
                     [this, encoding] { m_viewOptions->SetNewDocumentEncoding(encoding); });
         }
-        if (m_recovery)
-            m_recovery->Watch(made);
         emit documentMade(made);
     }
     return window;
@@ -417,24 +409,20 @@ void frmVeltrin::ShowDocument(frmNotePad *document)
     updateMenuBar();
 }
 
-void frmVeltrin::startNewDocument(frmNotePad &document)
+DocumentSetup frmVeltrin::newDocumentSetup() const
 {
     // A Linux user's memo may be UTF-8 with LF breaks, once chosen.
-    const TextEncoding encoding = m_viewOptions->NewDocumentEncoding();
-    document.SetEncoding(encoding);
-    document.Text1->SetTypedBreak(encoding == TextEncoding::Utf8 ? TextArea::LineBreak::Lf : TextArea::LineBreak::CrLf);
+    DocumentSetup setup;
+    setup.encoding = m_viewOptions->NewDocumentEncoding();
+    setup.typedBreak = setup.encoding == TextEncoding::Utf8 ? TextArea::LineBreak::Lf : TextArea::LineBreak::CrLf;
+    return setup;
 }
 
-void frmVeltrin::NewDocument()
+frmNotePad *frmVeltrin::NewDocument()
 {
-    const int slot = m_state.Registry.AllocateDocumentSlot();
-    frmNotePad *window = DocumentWindows(slot);
-    window->SetTag(QString::number(slot));
-    window->SetTitle(QStringLiteral("無題:") + QString::number(slot));
-    startNewDocument(*window);
-    m_state.Registry.DocumentStates(slot).Changed = kFalse;
-    ShowDocument(window);
+    frmNotePad &window = MakeDocument(*this, newDocumentSetup());
     ShowDocumentButtons();
+    return &window;
 }
 
 void frmVeltrin::FocusPalette()
@@ -495,8 +483,7 @@ void frmVeltrin::DocumentUnloaded(frmNotePad &document)
             m_documentWindows[static_cast<size_t>(slot)] = nullptr;
     }
     m_menuArea->removeWidget(document.MenuBar());
-    if (m_recovery)
-        m_recovery->DocumentClean(slot);
+    emit documentClosed(slot);
     if (!m_state.Registry.AnyDocumentOpen()) {
         HideDocumentButtons();
         m_state.DocumentButtonsHidden = kTrue;
@@ -509,8 +496,7 @@ void frmVeltrin::DocumentSaved(frmNotePad &document)
 {
     if (m_viewOptions->LinuxWays())
         showChangedMarks();
-    if (m_recovery)
-        m_recovery->DocumentClean(document.Slot());
+    emit documentSaved(document.Slot());
     // The phrase file edited in a document window: the palette shows what was saved at once.
     const QString phrases = QFileInfo(PhrasePath()).canonicalFilePath();
     if (!phrases.isEmpty() && QFileInfo(document.FilePath()).canonicalFilePath() == phrases)
@@ -694,8 +680,6 @@ void frmVeltrin::EndProgram()
     m_ended = true;
     // A read still waiting (a stalled mount) is left behind: nothing of it is opened.
     m_desktop.Work().CancelAll();
-    if (m_recovery)
-        m_recovery->End();
     m_palette->hide();
     hide();
     emit programEnded();

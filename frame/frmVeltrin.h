@@ -2,6 +2,7 @@
 
 #include "desktop/Desktop.h"
 #include "document/Editor.h"
+#include "document/MakeDocument.h"
 #include "frame/DataFiles.h"
 #include "frame/LayoutFile.h"
 #include "recent/RecentFiles.h"
@@ -23,8 +24,6 @@ class QMdiSubWindow;
 class QMenu;
 class QMenuBar;
 class QStackedWidget;
-class RecoveryKeeper;
-class RecoveryLink;
 
 // The frame: container of the document windows, owner of the toolbar strip, the shared file
 // dialog and the phrase palette, and the place where start-up and shut-down happen. It is what
@@ -46,9 +45,6 @@ public:
     void OpenFiles(const QStringList &files);
     // Brings the frame to the front of the desktop, out of a minimised state.
     void BringToFront();
-    // Keep recovery copies of changed documents through keeper; called before Form_Load,
-    // which then offers back what an editor that did not end normally left.
-    void UseRecovery(RecoveryKeeper &keeper);
 
     Desktop &Services() const override { return m_desktop; }
     RunState &State() override { return m_state; }
@@ -75,7 +71,8 @@ public:
     // Shows a document window inside the frame and makes it the active one.
     void ShowDocument(frmNotePad *document) override;
 
-    void NewDocument();
+    // A new untitled document in the lowest free slot, in the encoding chosen for new documents.
+    frmNotePad *NewDocument() override;
     // Moves the keyboard focus from the active document to the phrase palette; F6, Escape or
     // Enter there brings it back to that document.
     void FocusPalette();
@@ -121,6 +118,11 @@ public:
 
 signals:
     void programEnded();
+    // Form_Load is over: the frame and its first documents are on screen.
+    void started();
+    // The document in slot has closed, or its text is in its file now.
+    void documentClosed(int slot);
+    void documentSaved(int slot);
     // A document window was just made; it is not shown yet.
     void documentMade(frmNotePad *document);
     // Files to open as the Open command opens a chosen file, in order: named at start-up or
@@ -142,7 +144,7 @@ private:
     void mnuFileExit_Click();
     void updateMenuBar();
     // A new document in the encoding the user chose for new documents.
-    void startNewDocument(frmNotePad &document);
+    DocumentSetup newDocumentSetup() const;
     void applyViewOptions(frmNotePad &document);
     void createOpenOptionEntry();
     void showOpenOptions(frmNotePad &document);
@@ -171,7 +173,6 @@ private:
     QPointer<frmNotePad> m_paletteCameFrom;
     QStackedWidget *m_menuArea = nullptr;
     QMenuBar *m_frameMenuBar = nullptr;
-    RecoveryLink *m_recovery = nullptr;
     ViewOptions *m_viewOptions = nullptr;
     OpenOptions *m_openOptions = nullptr;
     // F6 while the frame's own menu bar shows, which has no ｳｨﾝﾄﾞｳ menu to hold it.
