@@ -3,6 +3,7 @@
 #include "desktop/ApplicationIcon.h"
 #include "desktop/Fonts.h"
 #include "desktop/Geometry.h"
+#include "document/OptionEntries.h"
 #include "document/TextArea.h"
 #include "recent/RecentFiles.h"
 
@@ -244,8 +245,7 @@ void frmNotePad::createMenus()
 
     mnuOptions = m_menuBar->addMenu(QStringLiteral("ｵﾌﾟｼｮﾝ"));
     mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
-    mnuOptionsToolbar = add(mnuOptions, "mnuOptionsToolbar", QStringLiteral("ﾂｰﾙﾊﾞｰ表示(&T)"));
-    mnuOptionsToolbar->setCheckable(true);
+    AddOptionEntries(*mnuOptions, OptionEntry::Place::First, m_optionEntries);
     mnuFont = mnuOptions->addMenu(QStringLiteral("ﾌｫﾝﾄ(&F)"));
     mnuFont->setObjectName(QStringLiteral("mnuFont"));
     mnuFontName << mnuFont->addAction(QStringLiteral("ﾌｫﾝﾄ名"));
@@ -253,16 +253,16 @@ void frmNotePad::createMenus()
     zup = add(mnuOptions, "zup", QStringLiteral("ｽﾞｰﾑｱｯﾌﾟ(U)"), QKeySequence(Qt::CTRL | Qt::Key_U));
     zwide = add(mnuOptions, "zwide", QStringLiteral("ｽﾞｰﾑﾜｲﾄﾞ(W)"), QKeySequence(Qt::CTRL | Qt::Key_W));
     mnuOptions->addSeparator()->setObjectName(QStringLiteral("mnuOSep1"));
-    mnuOptionsWordWrap = add(mnuOptions, "mnuOptionsWordWrap", QStringLiteral("右端で折り返す(&R)"));
-    mnuOptionsWordWrap->setCheckable(true);
-    mnuOptionsStatusBar = add(mnuOptions, "mnuOptionsStatusBar", QStringLiteral("ｽﾃｰﾀｽﾊﾞｰ(&S)"));
-    mnuOptionsStatusBar->setCheckable(true);
-    mnuOptionsLargeFiles = add(mnuOptions, "mnuOptionsLargeFiles", QStringLiteral("大きなﾌｧｲﾙも開く(&B)"));
-    mnuOptionsLargeFiles->setCheckable(true);
-    mnuOptionsMarks = add(mnuOptions, "mnuOptionsMarks", QStringLiteral("記号を表示(&M)"));
-    mnuOptionsMarks->setCheckable(true);
+    AddOptionEntries(*mnuOptions, OptionEntry::Place::View, m_optionEntries);
     createEncodingMenu();
-    createLinuxWaysEntry();
+    mnuOptions->addSeparator()->setObjectName(QStringLiteral("mnuLinuxWaysSep"));
+    AddOptionEntries(*mnuOptions, OptionEntry::Place::Last, m_optionEntries);
+    mnuOptionsToolbar = OptionAction(OptionChoice::Toolbar);
+    mnuOptionsWordWrap = OptionAction(OptionChoice::WordWrap);
+    mnuOptionsStatusBar = OptionAction(OptionChoice::StatusBar);
+    mnuOptionsLargeFiles = OptionAction(OptionChoice::LargeFiles);
+    mnuOptionsMarks = OptionAction(OptionChoice::Marks);
+    mnuOptionsLinuxWays = OptionAction(OptionChoice::LinuxWays);
 
     mnuWindow = m_menuBar->addMenu(QStringLiteral("ｳｨﾝﾄﾞｳ(&W)"));
     mnuWindow->setObjectName(QStringLiteral("mnuWindow"));
@@ -307,14 +307,6 @@ void frmNotePad::createMenus()
             }
         }
     }
-}
-
-void frmNotePad::createLinuxWaysEntry()
-{
-    mnuOptions->addSeparator()->setObjectName(QStringLiteral("mnuLinuxWaysSep"));
-    mnuOptionsLinuxWays = mnuOptions->addAction(QStringLiteral("Linux の操作と表示(&L)"));
-    mnuOptionsLinuxWays->setObjectName(QStringLiteral("mnuOptionsLinuxWays"));
-    mnuOptionsLinuxWays->setCheckable(true);
 }
 
 void frmNotePad::createEncodingMenu()

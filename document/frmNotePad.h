@@ -2,6 +2,7 @@
 
 #include "desktop/FileAccess.h"
 #include "document/Document.h"
+#include "document/OptionEntries.h"
 #include "document/TextArea.h"
 #include "encoding/TextEncoding.h"
 #include "writing/TextConversion.h"
@@ -120,18 +121,19 @@ public:
     QAction *mnuSearchFindNext = nullptr;
     QAction *mnuSearchReplace = nullptr;
     QAction *mnuSearchGoToLine = nullptr;
+    // ｵﾌﾟｼｮﾝ's on/off entries, one per row of kOptionEntries; whoever made the window acts on
+    // them. The named ones below are the same entries.
+    QAction *OptionAction(OptionChoice choice) const { return m_optionEntries[OptionIndex(choice)]; }
+    const OptionActions &OptionActionList() const { return m_optionEntries; }
     QAction *mnuOptionsToolbar = nullptr;
     // The Font submenu's entries; entry 0 is there from the start, the rest come with the fonts.
     QList<QAction *> mnuFontName;
     QAction *zup = nullptr;
     QAction *zwide = nullptr;
-    // Check entries for choices that hold for every document; the frame acts on them.
     QAction *mnuOptionsWordWrap = nullptr;
     QAction *mnuOptionsStatusBar = nullptr;
-    // Whether the Open command loads large files too; the frame acts on it.
     QAction *mnuOptionsLargeFiles = nullptr;
     QAction *mnuOptionsMarks = nullptr;
-    // "Linux の操作と表示(&L)", the last entry of ｵﾌﾟｼｮﾝ; the frame acts on it.
     QAction *mnuOptionsLinuxWays = nullptr;
     // ｵﾌﾟｼｮﾝ → 文字ｺｰﾄﾞ: the encoding of the next save, one entry per kTextEncodings, the
     // document's own checked; below a separator, reading the file again as another encoding.
@@ -185,7 +187,6 @@ protected:
 
 private:
     void createMenus();
-    void createLinuxWaysEntry();
     void reserveMenuKeys();
     void showTitle();
     void createEncodingMenu();
@@ -199,6 +200,7 @@ private:
     void Text1_DblClick();
     void mnuRecentFile_Click(int index);
 
+    OptionActions m_optionEntries{};
     CloseQuestion m_closeQuestion;
     QMenuBar *m_menuBar = nullptr;
     QString m_tag;

@@ -119,8 +119,6 @@ void CommandWiring::wireDocument(frmNotePad &document)
     on(doc->mnuSearchReplace, [&frame] { ReplaceCommand(frame); });
     on(doc->mnuSearchGoToLine, [&frame] { GoToLineCommand(frame); });
 
-    connect(doc->mnuOptions, &QMenu::aboutToShow, doc, [&frame, doc] { doc->mnuOptionsToolbar->setChecked(frame.ToolbarVisible()); });
-    on(doc->mnuOptionsToolbar, [&frame, doc] { frame.ToggleToolbar(doc); });
     connect(doc, &frmNotePad::fontNameChosen, doc, [doc](int index) { mnuFontName_Click(*doc, index); });
     on(doc->zup, [doc] { ZoomUp(*doc); });
     on(doc->zwide, [doc] { ZoomOut(*doc); });

@@ -3,6 +3,7 @@
 #include "desktop/Desktop.h"
 #include "document/Editor.h"
 #include "document/MakeDocument.h"
+#include "document/OptionEntries.h"
 #include "frame/DataFiles.h"
 #include "frame/LayoutFile.h"
 #include "recent/RecentFiles.h"
@@ -79,8 +80,11 @@ public:
     void ShowDocumentButtons() override;
     void HideDocumentButtons();
     bool ToolbarVisible() const;
-    // The Toolbar entry of the frame (window nullptr) or of a document window, just chosen.
-    void ToggleToolbar(frmNotePad *window);
+    // Shows the toolbar when hidden, hides it when shown.
+    void ToggleToolbar();
+    // What an on/off entry of ｵﾌﾟｼｮﾝ holds now, and choosing it, from whichever menu bar.
+    bool OptionChecked(OptionChoice choice) const;
+    void ChooseOption(OptionChoice choice, bool on);
 
     // Outer size of the frame, in twips.
     int OuterWidthTwips() const;
@@ -145,12 +149,14 @@ private:
     void updateMenuBar();
     // A new document in the encoding the user chose for new documents.
     DocumentSetup newDocumentSetup() const;
+    // The view choices on one document, or on every one (with the menus' check marks).
     void applyViewOptions(frmNotePad &document);
-    void createOpenOptionEntry();
-    void showOpenOptions(frmNotePad &document);
+    void applyViewOptionsToAll();
+    // A menu bar's ｵﾌﾟｼｮﾝ entries act on the choices, and show them as they stand when it opens.
+    void wireOptions(QMenu &menu, const OptionActions &entries, const std::array<QAction *, 2> &newEncodings);
+    // Every menu bar's check marks as the choices stand.
+    void showOptionChecks();
     void createPaletteKey();
-    void createLinuxWaysEntry();
-    void applyLinuxWays();
     // With the Linux ways: each document's "*" from its Changed flag, and the frame's title.
     void showChangedMarks();
     void showChangedMarksSoon();
@@ -177,6 +183,8 @@ private:
     OpenOptions *m_openOptions = nullptr;
     // F6 while the frame's own menu bar shows, which has no ｳｨﾝﾄﾞｳ menu to hold it.
     QAction *m_paletteKey = nullptr;
+    // The frame's own ｵﾌﾟｼｮﾝ entries, one per row of kOptionEntries.
+    OptionActions m_optionEntries{};
     DocumentStatusBar *m_statusBar = nullptr;
     bool m_endAtOnce = false;
     bool m_marksDue = false;
