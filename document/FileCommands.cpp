@@ -109,7 +109,7 @@ QString UnsavableMessage(const EncodeResult &encoded, TextEncoding encoding)
 bool MayOverwrite(Editor &editor, const frmNotePad &document)
 {
     const QString path = SavePathOf(document);
-    const std::optional<FileStamp> stamp = document.DiskStamp();
+    const std::optional<FileStamp> stamp = document.Doc().DiskStamp();
     // Without a stamp nothing is known of what is there: a file that exists counts as changed.
     if (CompareWithDisk(path, stamp.value_or(FileStamp())) != DiskState::Changed)
         return true;
@@ -129,9 +129,9 @@ QString CannotOpenMessage(const QString &path)
 void ShowDecoded(frmNotePad &window, QByteArrayView bytes, TextEncoding encoding)
 {
     PieceDecoder decoder(bytes, encoding);
-    window.SetEncoding(decoder.Encoding());
+    window.Doc().SetEncoding(decoder.Encoding());
     window.Text1->setTextInPieces([&decoder] { return decoder.Next(); });
-    window.SetUnreadableBytes(decoder.Unreadable());
+    window.Doc().SetUnreadableBytes(decoder.Unreadable());
 }
 
 // Reads the file on a thread of its own while the window answers (a file on a stalled mount
@@ -275,14 +275,14 @@ QString AskSaveFileName(Editor &editor, const QString &name)
 bool WriteDocument(Editor &editor, frmNotePad &document, const QString &path)
 {
     Desktop &desktop = editor.Services();
-    const QString text = document.Text1->Text();
+    const QString text = document.Doc().Text();
 
-    const TextEncoding encoding = document.Encoding();
+    const TextEncoding encoding = document.Doc().Encoding();
 
     // Nothing is written unless every character survives: a "?" in place of a character the
     // encoding cannot hold, or U+FFFD over bytes that could not be read, would silently damage
     // the user's file.
-    EncodeResult encoded = EncodeText(text, encoding, document.HasUnreadableBytes());
+    EncodeResult encoded = EncodeText(text, encoding, document.Doc().HasUnreadableBytes());
     if (!encoded.ok()) {
         desktop.MessageBox(UnsavableMessage(encoded, encoding), MsgStyle::Warning, Desktop::ApplicationTitle());
         return false;
@@ -292,7 +292,7 @@ bool WriteDocument(Editor &editor, frmNotePad &document, const QString &path)
     // by another: a file opened and saved again must neither grow nor gain a blank line. Its
     // bytes hold nothing that can fail, and no byte order mark.
     // A text with no break yet ends in the kind Enter would type (LF in a new UTF-8 memo).
-    const QString trailing = TrailingBreak(text, encoding, TextArea::BreakText(document.Text1->TypedBreak()));
+    const QString trailing = TrailingBreak(text, encoding, TextArea::BreakText(document.Doc().TypedBreak()));
     if (!trailing.isEmpty())
         bytes += EncodeText(trailing, encoding).bytes.sliced(ByteOrderMark(encoding).size());
 
@@ -318,16 +318,16 @@ bool WriteDocument(Editor &editor, frmNotePad &document, const QString &path)
 
 void SaveCommand(Editor &editor, frmNotePad &document)
 {
-    if (!document.IsUntitled() && !MayOverwrite(editor, document))
+    if (!document.Doc().IsUntitled() && !MayOverwrite(editor, document))
         return;
-    const QString path = document.IsUntitled() ? AskSaveFileName(editor, QString()) : SavePathOf(document);
+    const QString path = document.Doc().IsUntitled() ? AskSaveFileName(editor, QString()) : SavePathOf(document);
     if (!path.isEmpty())
         WriteDocument(editor, document, path);
 }
 
 void SaveAsCommand(Editor &editor, frmNotePad &document)
 {
-    const QString path = AskSaveFileName(editor, document.IsUntitled() ? QStringLiteral("Untitled.txt") : SavePathOf(document));
+    const QString path = AskSaveFileName(editor, document.Doc().IsUntitled() ? QStringLiteral("Untitled.txt") : SavePathOf(document));
     if (path.isEmpty())
         return;
     WriteDocument(editor, document, path);
@@ -336,9 +336,9 @@ void SaveAsCommand(Editor &editor, frmNotePad &document)
 
 bool SaveForClose(Editor &editor, frmNotePad &document)
 {
-    if (!document.IsUntitled() && !MayOverwrite(editor, document))
+    if (!document.Doc().IsUntitled() && !MayOverwrite(editor, document))
         return false;
-    const QString path = document.IsUntitled() ? AskSaveFileName(editor, QStringLiteral("untitled.txt")) : SavePathOf(document);
+    const QString path = document.Doc().IsUntitled() ? AskSaveFileName(editor, QStringLiteral("untitled.txt")) : SavePathOf(document);
     if (path.isEmpty())
         return false;
     return WriteDocument(editor, document, path);
@@ -385,7 +385,7 @@ void ChooseEncodingCommand(Editor &, frmNotePad &document, TextEncoding encoding
 
 bool ReopenCommand(Editor &editor, frmNotePad &document, TextEncoding encoding)
 {
-    if (document.IsUntitled())
+    if (document.Doc().IsUntitled())
         return false;
     Desktop &desktop = editor.Services();
     RunState &state = editor.State();
@@ -417,7 +417,7 @@ bool ReopenCommand(Editor &editor, frmNotePad &document, TextEncoding encoding)
             return false;
         if (cancellable->ok()) {
             ShowDecoded(document, cancellable->bytes, encoding);
-            document.SetDiskStamp(cancellable->stamp);
+            document.Doc().SetDiskStamp(cancellable->stamp);
         }
     }
     const ReadResult &read = *cancellable;

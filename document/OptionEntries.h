@@ -33,9 +33,15 @@ constexpr size_t OptionIndex(OptionChoice choice)
 {
     return static_cast<size_t>(choice);
 }
-static_assert(kOptionEntries[OptionIndex(OptionChoice::Toolbar)].choice == OptionChoice::Toolbar
-                  && kOptionEntries[OptionIndex(OptionChoice::LinuxWays)].choice == OptionChoice::LinuxWays,
-              "one row per choice, in the order of the choices");
+constexpr bool OneRowPerChoice()
+{
+    for (size_t i = 0; i < kOptionEntries.size(); ++i) {
+        if (OptionIndex(kOptionEntries[i].choice) != i || !kOptionEntries[i].name || !kOptionEntries[i].caption)
+            return false;
+    }
+    return true;
+}
+static_assert(OneRowPerChoice(), "one row per choice, in the order of the choices");
 
 // A menu's entries for one row each, by choice.
 using OptionActions = std::array<QAction *, kOptionEntries.size()>;

@@ -53,6 +53,8 @@ void CommandWiring::AttachRecovery(frmVeltrin &frame, RecoveryKeeper &keeper)
 void CommandWiring::wireFrame()
 {
     frmVeltrin &frame = m_frame;
+    connect(frame.mnuFileNew, &QAction::triggered, this, [&frame] { frame.NewDocument(); });
+    connect(frame.mnuFileExit, &QAction::triggered, this, [&frame] { frame.mnuFileExit_Click(); });
     connect(frame.mnuFileOpen, &QAction::triggered, this, [&frame] { OpenCommand(frame, openLimit(frame)); });
     for (QAction *entry : frame.mnuRecentFile)
         connect(entry, &QAction::triggered, this, [&frame, entry] { OpenRecentFile(frame, RecentCaption(entry), true); });

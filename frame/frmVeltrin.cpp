@@ -116,11 +116,11 @@ void frmVeltrin::createMenus()
 
     mnuFile = m_frameMenuBar->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    mnuFileNew = mnuFile->addAction(QStringLiteral("新規作成(&N)"), this, &frmVeltrin::NewDocument);
+    mnuFileNew = mnuFile->addAction(QStringLiteral("新規作成(&N)"));
     mnuFileNew->setObjectName(QStringLiteral("mnuFileNew"));
     mnuFileOpen = mnuFile->addAction(QStringLiteral("開く(&O)"));
     mnuFileOpen->setObjectName(QStringLiteral("mnuFileOpen"));
-    mnuFileExit = mnuFile->addAction(QStringLiteral("終了(&X)"), this, &frmVeltrin::mnuFileExit_Click);
+    mnuFileExit = mnuFile->addAction(QStringLiteral("終了(&X)"));
     mnuFileExit->setObjectName(QStringLiteral("mnuFileExit"));
     mnuFile->addSeparator()->setObjectName(QStringLiteral("mnuSeparator"));
     for (int i = 0; i < static_cast<int>(mnuRecentFile.size()); ++i) {
@@ -195,7 +195,7 @@ void frmVeltrin::showFrameTitle()
     if (m_viewOptions && m_viewOptions->LinuxWays() && active) {
         // The task bar names the document: its file's name, or 無題:N.
         const QString path = active->ShownTitle();
-        const QString name = active->IsUntitled() ? path : QFileInfo(path).fileName();
+        const QString name = active->Doc().IsUntitled() ? path : QFileInfo(path).fileName();
         const int slot = active->Slot();
         const bool changed = m_state.Registry.IsValidSlot(slot) && m_state.Registry.DocumentStates(slot).Changed;
         title = (changed ? QStringLiteral("*") : QString()) + name + QStringLiteral(" - ") + title;
@@ -414,7 +414,7 @@ void frmVeltrin::DocumentSaved(frmNotePad &document)
     emit documentSaved(document.Slot());
     // The phrase file edited in a document window: the palette shows what was saved at once.
     const QString phrases = QFileInfo(PhrasePath()).canonicalFilePath();
-    if (!phrases.isEmpty() && QFileInfo(document.FilePath()).canonicalFilePath() == phrases)
+    if (!phrases.isEmpty() && QFileInfo(document.Doc().FilePath()).canonicalFilePath() == phrases)
         m_palette->SetPhrases(ReadPhraseFile(PhrasePath()));
 }
 

@@ -96,6 +96,8 @@ public:
     void DocumentSaved(frmNotePad &document) override;
 
     bool ProgramEnded() const { return m_ended; }
+    // The frame's own Exit: ends at once, asking nothing.
+    void mnuFileExit_Click();
 
     // Word wrap and the status bar, for every document, as the user chose them.
     ViewOptions &Options() const { return *m_viewOptions; }
@@ -145,7 +147,6 @@ private:
     static void placeWindow(QWidget *window, const WindowPlace &place);
     void Form_Unload();
     void EndProgram();
-    void mnuFileExit_Click();
     void updateMenuBar();
     // A new document in the encoding the user chose for new documents.
     DocumentSetup newDocumentSetup() const;

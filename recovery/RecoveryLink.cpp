@@ -117,7 +117,7 @@ void RecoveryLink::OfferLeftCopies()
                 frmNotePad *document = restore(copy);
                 // Copied again at once under this editor, before the old copy goes.
                 RecoveryCopy again = copy;
-                again.title = document->Title();
+                again.title = document->Doc().Title();
                 again.time = QDateTime::currentDateTimeUtc();
                 m_keeper.WriteCopy(document->Slot(), std::move(again));
             }
