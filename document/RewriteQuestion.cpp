@@ -1,6 +1,7 @@
 #include "document/RewriteQuestion.h"
 
 #include "desktop/Desktop.h"
+#include "document/Document.h"
 #include "document/Editor.h"
 #include "document/frmNotePad.h"
 #include "encoding/TextEncoding.h"
@@ -8,16 +9,16 @@
 
 RewriteAnswer AskBeforeRewrite(Editor &editor, frmNotePad &document)
 {
-    if (!document.SaveWouldChangeFile())
+    if (!document.Doc().SaveWouldChangeFile())
         return RewriteAnswer::Save;
-    const std::optional<TextEncoding> faithful = document.FaithfulReading();
+    const std::optional<TextEncoding> faithful = document.Doc().FaithfulReading();
     // Reading the file again would drop unsaved changes (or, saved first, write the very bytes
     // this asks about): with changes only the menu's reopen entries, which ask about them, are named.
     RunState &state = editor.State();
     const bool changed = state.Registry.IsValidSlot(document.Slot()) && state.Registry.DocumentStates(document.Slot()).Changed;
     // Asked once: whatever the answer, the user knows, and a reopen reads the file anew.
-    document.SetSaveWouldChangeFile(false, faithful);
-    QString question = QStringLiteral("[") + document.ShownTitle() + QStringLiteral("] を ") + EncodingCaption(document.Encoding())
+    document.Doc().SetSaveWouldChangeFile(false, faithful);
+    QString question = QStringLiteral("[") + document.ShownTitle() + QStringLiteral("] を ") + EncodingCaption(document.Doc().Encoding())
         + QStringLiteral(" で保存すると、ﾌｧｲﾙの内容が読み込んだときのﾊﾞｲﾄと同じになりません。")
         + QStringLiteral("文字ｺｰﾄﾞの判定が違っている可能性があります。\r\n");
     Desktop &desktop = editor.Services();
@@ -28,7 +29,7 @@ RewriteAnswer AskBeforeRewrite(Editor &editor, frmNotePad &document)
         if (desktop.MessageBox(question, MsgStyle::YesNoWarning, Desktop::ApplicationTitle()) == MsgAnswer::Yes)
             return RewriteAnswer::Save;
         // Not saved: the question comes again at the next save.
-        document.SetSaveWouldChangeFile(true, faithful);
+        document.Doc().SetSaveWouldChangeFile(true, faithful);
         return RewriteAnswer::Cancel;
     }
     const QString other = EncodingCaption(*faithful);
@@ -42,7 +43,7 @@ RewriteAnswer AskBeforeRewrite(Editor &editor, frmNotePad &document)
         return RewriteAnswer::Save;
     default:
         // Cancelled, the question comes again at the next save.
-        document.SetSaveWouldChangeFile(true, faithful);
+        document.Doc().SetSaveWouldChangeFile(true, faithful);
         return RewriteAnswer::Cancel;
     }
 }

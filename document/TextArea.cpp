@@ -72,7 +72,21 @@ bool mayChangeText(const QKeyEvent *e)
 
 TextArea::TextArea(QWidget *parent)
     : QPlainTextEdit(parent)
-    , m_model(document())
+    , m_ownModel(std::make_unique<TextModel>(document()))
+    , m_model(*m_ownModel)
+{
+    setUp();
+}
+
+TextArea::TextArea(TextModel &model, QTextDocument *text, QWidget *parent)
+    : QPlainTextEdit(parent)
+    , m_model(model)
+{
+    setDocument(text);
+    setUp();
+}
+
+void TextArea::setUp()
 {
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -2,6 +2,7 @@
 
 #include "desktop/Geometry.h"
 #include "document/TextArea.h"
+#include "document/OptionEntries.h"
 #include "document/frmNotePad.h"
 #include "frame/LayoutFile.h"
 #include "frame/ToolbarButton.h"
@@ -131,6 +132,8 @@ private slots:
     void altWithAnUnusedLetterTypesNothing_data();
     void altWithAnUnusedLetterTypesNothing();
     void everyWindowShowsTheApplicationIcon();
+    void optionEntriesAreOneChoiceInEveryMenuBar_data();
+    void optionEntriesAreOneChoiceInEveryMenuBar();
 };
 
 void TestFrame::startupAppliesLayoutFile()
@@ -673,6 +676,50 @@ void TestFrame::everyWindowShowsTheApplicationIcon()
     QTest::keyClick(frame.ActiveDocument()->Text1, Qt::Key_F, Qt::ControlModifier);
     QCOMPARE(fx.desktop->dialogsShown, QStringList{QStringLiteral("文字列の検索")});
     QVERIFY(findHasIcon);
+}
+
+// Each on/off entry of ｵﾌﾟｼｮﾝ stands in the frame's menu bar and in every document's, with one
+// caption and name, and is one choice: chosen in any bar, every bar shows it at once.
+void TestFrame::optionEntriesAreOneChoiceInEveryMenuBar_data()
+{
+    QTest::addColumn<int>("row");
+    for (size_t i = 0; i < kOptionEntries.size(); ++i)
+        QTest::newRow(kOptionEntries[i].name) << static_cast<int>(i);
+}
+
+void TestFrame::optionEntriesAreOneChoiceInEveryMenuBar()
+{
+    QFETCH(int, row);
+    const OptionEntry &entry = kOptionEntries[static_cast<size_t>(row)];
+    FrameFixture fx;
+    frmVeltrin &frame = fx.start();
+    frmNotePad *first = frame.ActiveDocument();
+    QVERIFY(first);
+    const QString name = QString::fromLatin1(entry.name);
+    auto entryIn = [&name](QMenuBar *bar) { return bar->findChild<QAction *>(name); };
+    QAction *inFrame = entryIn(frame.FrameMenuBar());
+    QAction *inFirst = entryIn(first->MenuBar());
+    QVERIFY(inFrame && inFirst && inFrame != inFirst);
+    for (QAction *action : {inFrame, inFirst}) {
+        QCOMPARE(action->text(), QString::fromUtf16(entry.caption));
+        QVERIFY(action->isCheckable());
+    }
+    const bool before = frame.OptionChecked(entry.choice);
+    QCOMPARE(inFrame->isChecked(), before);
+    QCOMPARE(inFirst->isChecked(), before);
+
+    inFirst->trigger();
+    QCOMPARE(frame.OptionChecked(entry.choice), !before);
+    frmNotePad *second = frame.NewDocument();
+    QAction *inSecond = entryIn(second->MenuBar());
+    QVERIFY(inSecond);
+    for (QAction *action : {inFrame, inFirst, inSecond})
+        QCOMPARE(action->isChecked(), !before);
+
+    inFrame->trigger();
+    QCOMPARE(frame.OptionChecked(entry.choice), before);
+    for (QAction *action : {inFrame, inFirst, inSecond})
+        QCOMPARE(action->isChecked(), before);
 }
 
 QTEST_MAIN(TestFrame)
