@@ -38,7 +38,7 @@ CommandWiring::CommandWiring(frmVeltrin &frame)
     , m_frame(frame)
 {
     wireFrame();
-    new VerticalLink(frame);
+    m_vertical = new VerticalLink(frame);
     connect(&frame, &frmVeltrin::documentMade, this, [this](frmNotePad *document) { wireDocument(*document); });
 }
 
@@ -144,6 +144,7 @@ void CommandWiring::wireDocument(frmNotePad &document)
     on(doc->mnuWindowArrange, [&frame] { ArrangeWindows(frame, 3); });
     on(doc->mnuWindowPalette, [&frame] { frame.FocusPalette(); });
     on(doc->mnuWindowEditPhrases, [&frame] { LoadDocument(frame, frame.PhrasePath()); });
+    on(doc->mnuWindowVertical, [this] { m_vertical->Show(); });
     connect(doc->mnuWindow, &QMenu::aboutToShow, doc, [&frame, doc] { FillWindowList(frame, *doc); });
 
     doc->SetCloseQuestion([&frame](frmNotePad &closing) { return CloseQuestion(frame, closing); });

@@ -9,6 +9,7 @@
 #include "frame/VerticalLink.h"
 #include "vertical/frmVertical.h"
 
+#include <QMenu>
 #include <QtTest>
 
 class tst_verticalframe : public QObject {
@@ -36,9 +37,13 @@ void tst_verticalframe::followsTheActiveDocument()
     QVERIFY(first);
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    // ｳｨﾝﾄﾞｳ → 縦書きで表示, by its key in the document.
+    QCOMPARE(first->mnuWindowVertical->text(), QStringLiteral("縦書きで表示(&T)"));
+    QVERIFY(first->mnuWindow->actions().contains(first->mnuWindowVertical));
+    first->Text1->setFocus();
+    QTest::keyClick(first->Text1, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
     auto *link = frame.findChild<VerticalLink *>();
     QVERIFY(link);
-    link->Show();
     frmVertical *window = link->Window();
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -48,6 +53,9 @@ void tst_verticalframe::followsTheActiveDocument()
 
     // Typing in the document: the window follows, and the keys stay with the document.
     TextArea *area = first->Text1;
+    QCOMPARE(area->Text(), QStringLiteral("拝啓\r\n　お元気ですか。\r\n敬具\r\n")); // the key typed nothing
+    frame.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
     area->setFocus();
     QTest::keyClick(area, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(area, QStringLiteral("PS"));
