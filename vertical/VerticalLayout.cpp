@@ -250,6 +250,10 @@ int VerticalLayout::layLine(QStringView line, int offset, std::vector<Placed> *o
 {
     const bool grid = m_style == Style::Manuscript;
     const double cells = m_geometry.cellsPerColumn;
+    // No character takes more than a cell, so a line of no more characters than a column has
+    // cells fits in one: only where its characters go needs working out.
+    if (!out && line.size() <= m_geometry.cellsPerColumn)
+        return 1;
 
     // The characters as units.
     std::vector<Unit> units;
@@ -266,7 +270,7 @@ int VerticalLayout::layLine(QStringView line, int offset, std::vector<Placed> *o
         Unit u;
         u.index = offset + at[size_t(i)];
         u.size = at[size_t(i) + 1] - at[size_t(i)];
-        if (VerticalChars::IsNarrow(c)) {
+        if (flagsOf(c) & Narrow) {
             // A run of half-width characters: one or two letters or digits across the column,
             // anything longer turned a quarter.
             qsizetype end = i;
@@ -298,13 +302,14 @@ int VerticalLayout::layLine(QStringView line, int offset, std::vector<Placed> *o
             i = end;
             continue;
         }
+        const quint16 f = flagsOf(c);
         u.tab = c == u'\t' && !grid;
-        u.noStart = VerticalChars::NoColumnStart(c);
-        u.noEnd = VerticalChars::NoColumnEnd(c);
+        u.noStart = f & NoStart;
+        u.noEnd = f & NoEnd;
         u.hangs = VerticalChars::Hangs(c);
-        if (u.hangs || VerticalChars::IsSmallKana(c))
+        if (u.hangs || (f & Small))
             u.turn = Turn::Corner;
-        else if (VerticalChars::IsTurned(c))
+        else if (f & Turned)
             u.turn = Turn::Turned;
         units.push_back(u);
         ++i;
