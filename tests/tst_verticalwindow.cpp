@@ -63,6 +63,7 @@ private slots:
     void fontsVerticalGlyphs();
     void letterAsPainted_data();
     void letterAsPainted();
+    void kinsokuAsPainted();
     void keysWheelAndZoom();
     void followsTheText();
     void longTextOnAWorker();
@@ -183,6 +184,45 @@ void tst_verticalwindow::letterAsPainted()
     QVERIFY(brackets >= 4);
     QVERIFY(marks >= 8);
     QCOMPARE(across, 1);
+}
+
+// On the 20 x 20 grid, lines made so that a 、, a 」 and a small kana would start a column and a
+// 「 would end one: read back from what was painted, none does, and the 、 hangs below the grid.
+void tst_verticalwindow::kinsokuAsPainted()
+{
+    const QString twenty = QStringLiteral("あいうえおかきくけこさしすせそたちつてと");
+    const QString text = twenty + QStringLiteral("、なに\n") + twenty + QStringLiteral("」なに\n") + twenty
+                         + QStringLiteral("ゃなに\n") + twenty.left(19) + QStringLiteral("「なに」\n");
+    frmVertical window(*m_desktop);
+    window.SetStyle(VerticalLayout::Style::Manuscript);
+    window.Follow(QStringLiteral("kinsoku.txt"), QFont(QStringLiteral("Noto Sans CJK JP")), [&] { return text; });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(window.Layout() && window.Layout()->StyleUsed() == VerticalLayout::Style::Manuscript);
+    window.View->repaint();
+    const QList<VerticalPage::Drawn> &drawn = window.View->Drawn();
+    QCOMPARE(drawn.size(), text.size() - 4);
+    qreal top = drawn.front().box.top();
+    for (const VerticalPage::Drawn &d : drawn)
+        top = std::min(top, d.box.top());
+    const qreal cell = drawn.front().box.height();
+    const auto cellOf = [&](const VerticalPage::Drawn &d) { return qRound((d.box.top() - top) / cell); };
+    int checked = 0;
+    for (const VerticalPage::Drawn &d : drawn) {
+        const QChar c = text.at(d.index);
+        if (c == u'、') {
+            QCOMPARE(cellOf(d), 20); // hanging below the last cell
+            ++checked;
+        } else if (c == u'」' || c == u'ゃ') {
+            QVERIFY2(cellOf(d) != 0, qPrintable(QStringLiteral("%1 starts a column").arg(c)));
+            ++checked;
+        } else if (c == u'「') {
+            QVERIFY2(cellOf(d) != 19, qPrintable(QStringLiteral("「 ends a column")));
+            QCOMPARE(cellOf(d), 0);
+            ++checked;
+        }
+    }
+    QCOMPARE(checked, 5);
 }
 
 void tst_verticalwindow::keysWheelAndZoom()
