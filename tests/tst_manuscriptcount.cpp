@@ -142,6 +142,8 @@ void tst_manuscriptcount::statusBarFollowsTheKeys()
         QTest::keyClick(area, Qt::Key_Delete);
     });
     QCOMPARE(shown->text(), QStringLiteral("原稿用紙 0 枚 0 行"));
+    // Every change was followed line by line: the whole text was counted only when first shown.
+    QCOMPARE(ManuscriptCounter::Of(area->document())->WholeCounts(), 1);
 }
 
 QTEST_MAIN(tst_manuscriptcount)

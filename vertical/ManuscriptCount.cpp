@@ -82,6 +82,7 @@ qint64 ManuscriptCounter::Lines() const
 
 void ManuscriptCounter::countAll()
 {
+    ++m_wholeCounts;
     m_lines.clear();
     m_lines.reserve(size_t(m_document->blockCount()));
     m_total = 0;

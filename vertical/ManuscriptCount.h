@@ -34,6 +34,9 @@ public:
     static ManuscriptCounter *Of(QTextDocument *document);
 
     qint64 Lines() const;
+    // How often the whole text has been counted: once when made, and again only when a change
+    // could not be followed line by line.
+    int WholeCounts() const { return m_wholeCounts; }
 
 private:
     explicit ManuscriptCounter(QTextDocument *document);
@@ -43,4 +46,5 @@ private:
     QTextDocument *m_document;
     std::vector<int> m_lines; // manuscript lines of each block
     qint64 m_total = 0;
+    int m_wholeCounts = 0;
 };
