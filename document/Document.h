@@ -43,8 +43,8 @@ public:
     TextEncoding Encoding() const { return m_encoding; }
     void SetEncoding(TextEncoding encoding);
     // The kind of line break Enter types and a save ends with.
-    TextModel::LineBreak TypedBreak() const { return m_model->TypedBreak(); }
-    void SetTypedBreak(TextModel::LineBreak kind) { m_model->SetTypedBreak(kind); }
+    LineBreak TypedBreak() const { return m_model->TypedBreak(); }
+    void SetTypedBreak(LineBreak kind) { m_model->SetTypedBreak(kind); }
 
     // What the file was when this document last read or wrote it; none when the text did not
     // come from the file as it is now (a new document, one restored from a recovery copy).

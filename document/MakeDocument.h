@@ -23,7 +23,7 @@ struct DocumentSetup {
     // For a new document: its encoding and the kind of break Enter types. A file's come with
     // its text.
     std::optional<TextEncoding> encoding;
-    std::optional<TextModel::LineBreak> typedBreak;
+    std::optional<LineBreak> typedBreak;
 };
 
 // The one way a document comes to be: takes the slot, makes its window, sets the document up,
