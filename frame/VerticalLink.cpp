@@ -5,6 +5,7 @@
 #include "frame/frmVeltrin.h"
 #include "vertical/frmVertical.h"
 
+#include <QEvent>
 #include <QTimer>
 
 VerticalLink::VerticalLink(frmVeltrin &frame)
@@ -31,6 +32,15 @@ void VerticalLink::Show()
     m_window->activateWindow();
 }
 
+bool VerticalLink::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FontChange && watched == m_area && m_window) {
+        if (auto *area = qobject_cast<TextArea *>(watched))
+            m_window->SetFont(area->font());
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void VerticalLink::follow(frmNotePad *document)
 {
     if (document == m_followed && document)
@@ -38,6 +48,9 @@ void VerticalLink::follow(frmNotePad *document)
     for (const QMetaObject::Connection &c : m_connections)
         disconnect(c);
     m_connections.clear();
+    if (m_area)
+        m_area->removeEventFilter(this);
+    m_area = nullptr;
     m_followed = document;
     if (!document) {
         m_window->Follow(QString(), m_window->font(), [] { return QString(); });
@@ -47,6 +60,15 @@ void VerticalLink::follow(frmNotePad *document)
     m_window->Follow(document->ShownTitle(), area->font(), [area] { return area ? area->Text() : QString(); });
     frmVertical *window = m_window;
     m_connections << connect(area, &TextArea::Change, window, &frmVertical::TextChanged);
+    // Saved under another name: the title follows.
+    QPointer<frmNotePad> shown = document;
+    m_connections << connect(document, &QWidget::windowTitleChanged, window, [window, shown] {
+        if (shown)
+            window->SetTitle(shown->ShownTitle());
+    });
+    // ﾌｫﾝﾄ and zoom change the text box's font, which tells only itself.
+    m_area = area.data();
+    area->installEventFilter(this);
     // Closed: once the frame has settled, the document then active (if any) is shown.
     m_connections << connect(document, &QObject::destroyed, this, [this] {
         if (!m_window)

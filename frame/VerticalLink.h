@@ -23,11 +23,15 @@ public:
     // The window, once made.
     frmVertical *Window() const { return m_window; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void follow(frmNotePad *document);
 
     frmVeltrin &m_frame;
     QPointer<frmVertical> m_window;
     QPointer<frmNotePad> m_followed;
+    QPointer<QObject> m_area; // the followed document's text box, whose font is watched
     QList<QMetaObject::Connection> m_connections;
 };

@@ -65,6 +65,16 @@ void tst_verticalframe::followsTheActiveDocument()
     QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
     QTRY_COMPARE(window->LaidText(), area->Text());
 
+    // ｽﾞｰﾑｱｯﾌﾟ makes the document's font larger: the letter's columns hold fewer cells.
+    const int cellsBefore = window->Layout()->GeometryUsed().cellsPerColumn;
+    first->zup->trigger();
+    QCOMPARE(window->TextFont(), area->font());
+    QTRY_VERIFY(window->Layout()->GeometryUsed().cellsPerColumn < cellsBefore);
+    // Saved under another name: the window's title follows.
+    fixture.desktop->fileAnswers.enqueue(fixture.filePath(QStringLiteral("tegami2.txt")));
+    first->mnuFileSaveAs->trigger();
+    QTRY_VERIFY(window->windowTitle().contains(QStringLiteral("TEGAMI2.TXT"), Qt::CaseInsensitive));
+
     // Another document made active: the window shows it.
     frmNotePad *second = LoadDocument(frame, fixture.writeFile(QStringLiteral("genko.txt"), QByteArray("abc\r\n")));
     QVERIFY(second);

@@ -93,9 +93,23 @@ frmVertical::~frmVertical()
 
 void frmVertical::Follow(const QString &title, const QFont &font, std::function<QString()> text)
 {
-    setWindowTitle(QStringLiteral("縦書き - %1").arg(title));
+    SetTitle(title);
     m_font = font;
     m_text = std::move(text);
+    schedule();
+}
+
+void frmVertical::SetTitle(const QString &title)
+{
+    setWindowTitle(QStringLiteral("縦書き - %1").arg(title));
+}
+
+void frmVertical::SetFont(const QFont &font)
+{
+    if (font == m_font)
+        return;
+    // A letter's cells are of the font's size: the columns change.
+    m_font = font;
     schedule();
 }
 

@@ -31,6 +31,10 @@ public:
 
     // What to show: a title, the font, and where the current text is to be had.
     void Follow(const QString &title, const QFont &font, std::function<QString()> text);
+    // The document's title or font changed.
+    void SetTitle(const QString &title);
+    void SetFont(const QFont &font);
+    QFont TextFont() const { return m_font; }
     // The text changed: it is laid out anew, at once for a short text and on a worker for a
     // long one, never holding the window that is typed in.
     void TextChanged();
