@@ -1,6 +1,7 @@
 // The vertical window shown for real: what it paints for a letter, in the fonts Japanese desktops
 // use, its keys, the wheel and zoom, following the text, and the font's vertical glyphs.
 
+#include "FrameFixture.h"
 #include "ScriptedDesktop.h"
 
 #include "vertical/VerticalGlyphs.h"
@@ -14,6 +15,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
+#include <QSettings>
 #include <QtTest>
 
 namespace {
@@ -68,6 +70,7 @@ private slots:
     void followsTheText();
     void longTextOnAWorker();
     void previewShowsTheVerticalPages();
+    void styleIsRemembered();
 
 private:
     std::unique_ptr<ScriptedDesktop> m_desktop;
@@ -77,6 +80,7 @@ private:
 void tst_verticalwindow::initTestCase()
 {
     QVERIFY(m_folder.isValid());
+    UseSettingsFolder(m_folder.path());
     m_desktop = std::make_unique<ScriptedDesktop>(m_folder.path());
     if (!hasFamily(QStringLiteral("Noto Sans CJK JP")))
         QSKIP("Noto Sans CJK JP (fonts-noto-cjk) is not installed");
@@ -231,6 +235,7 @@ void tst_verticalwindow::keysWheelAndZoom()
     QString text;
     for (int i = 0; i < 200; ++i)
         text += QStringLiteral("縦書きの窓を紙の上のように繰る頁の試し。\n"); // 20 characters
+    window.SetStyle(VerticalLayout::Style::Letter);
     window.Follow(QStringLiteral("pages.txt"), QFont(QStringLiteral("Noto Sans CJK JP")), [&] { return text; });
     window.show();
     window.activateWindow();
@@ -350,6 +355,26 @@ void tst_verticalwindow::previewShowsTheVerticalPages()
     QVERIFY(m_desktop->unexpected.isEmpty());
     QCOMPARE(previewed, 3);
     QCOMPARE(accessibleName, QStringLiteral("縦書きの印刷ﾌﾟﾚﾋﾞｭｰ"));
+}
+
+// The style chosen is the one the next window starts with, in this run or the next; 便箋 at first
+// and for anything else the store holds.
+void tst_verticalwindow::styleIsRemembered()
+{
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Veltrin"), QStringLiteral("Veltrin"));
+    store.remove(QStringLiteral("Vertical/Style"));
+    store.sync();
+    QCOMPARE(frmVertical(*m_desktop).Style(), VerticalLayout::Style::Letter);
+    {
+        frmVertical window(*m_desktop);
+        window.SetStyle(VerticalLayout::Style::Manuscript);
+    }
+    QCOMPARE(frmVertical(*m_desktop).Style(), VerticalLayout::Style::Manuscript);
+    store.sync();
+    QCOMPARE(store.value(QStringLiteral("Vertical/Style")).toString(), QStringLiteral("manuscript"));
+    store.setValue(QStringLiteral("Vertical/Style"), QStringLiteral("tategaki"));
+    store.sync();
+    QCOMPARE(frmVertical(*m_desktop).Style(), VerticalLayout::Style::Letter);
 }
 
 QTEST_MAIN(tst_verticalwindow)

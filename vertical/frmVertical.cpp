@@ -13,10 +13,23 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <utility>
+
+namespace {
+
+// The style last chosen, in the per-user store beside the options.
+const char *const kStyleKey = "Vertical/Style";
+
+QSettings store()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Veltrin"), QStringLiteral("Veltrin"));
+}
+
+} // namespace
 
 frmVertical::frmVertical(Desktop &services, QWidget *parent)
     : QWidget(parent, Qt::Window)
@@ -78,7 +91,13 @@ frmVertical::frmVertical(Desktop &services, QWidget *parent)
     connect(zoomOut, &QAction::triggered, this, [this] { SetZoom(Zoom() * 0.8); });
     connect(cmdZoomIn, &QPushButton::clicked, this, [this] { SetZoom(Zoom() * 1.25); });
     connect(cmdZoomOut, &QPushButton::clicked, this, [this] { SetZoom(Zoom() * 0.8); });
-    connect(cmbStyle, &QComboBox::currentIndexChanged, this, [this] { schedule(); });
+    // The style chosen last time; 便箋 until one is chosen.
+    if (store().value(QLatin1String(kStyleKey)).toString() == QLatin1String("manuscript"))
+        cmbStyle->setCurrentIndex(1);
+    connect(cmbStyle, &QComboBox::currentIndexChanged, this, [this](int index) {
+        store().setValue(QLatin1String(kStyleKey), index == 1 ? QStringLiteral("manuscript") : QStringLiteral("letter"));
+        schedule();
+    });
     connect(cmdPrint, &QPushButton::clicked, this, &frmVertical::cmdPrint_Click);
     connect(cmdPreview, &QPushButton::clicked, this, &frmVertical::cmdPreview_Click);
     connect(View, &VerticalView::PageChanged, this, &frmVertical::showPageNumber);
