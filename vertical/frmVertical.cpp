@@ -197,6 +197,12 @@ void frmVertical::layNow()
         m_again = true;
         return;
     }
+    if (m_laidText.size() >= kWorkerLength && m_lastLongCopy.isValid()
+        && m_lastLongCopy.elapsed() < kLongTextPauseMs) {
+        m_scheduled = true;
+        QTimer::singleShot(int(kLongTextPauseMs - m_lastLongCopy.elapsed()), this, &frmVertical::layNow);
+        return;
+    }
     const QString text = m_text();
     const VerticalLayout::Style style = Style();
     const VerticalPage sheet(VerticalBody(m_paper), VerticalEm(m_font), style);
@@ -206,6 +212,7 @@ void frmVertical::layNow()
         return;
     }
     m_working = true;
+    m_lastLongCopy.start();
     m_worker.start([this, text, style, geometry] {
         auto layout = std::make_shared<const VerticalLayout>(text, style, geometry);
         QMetaObject::invokeMethod(

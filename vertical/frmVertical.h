@@ -3,6 +3,7 @@
 #include "printing/PageLayout.h"
 #include "vertical/VerticalLayout.h"
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QPointer>
 #include <QThreadPool>
@@ -52,8 +53,10 @@ public:
     // Whether a layout is being made now.
     bool Laying() const { return m_working; }
 
-    // Texts this long and longer are laid out on a worker.
+    // Texts this long and longer are laid out on a worker, and taken from the document at most
+    // this often: each copy taken makes the document's next edit copy its whole text once.
     static constexpr qsizetype kWorkerLength = 200000;
+    static constexpr int kLongTextPauseMs = 500;
 
     QComboBox *cmbStyle = nullptr;
     QPushButton *cmdZoomOut = nullptr;
@@ -87,5 +90,6 @@ private:
     bool m_scheduled = false;
     bool m_working = false;
     bool m_again = false;
+    QElapsedTimer m_lastLongCopy;
     QThreadPool m_worker;
 };
