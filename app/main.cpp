@@ -6,6 +6,7 @@
 #include "frame/CommandWiring.h"
 #include "frame/frmVeltrin.h"
 #include "instance/SingleInstance.h"
+#include "options/PrivateSettings.h"
 #include "recovery/RecoveryKeeper.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTemporaryDir>
 #include <QTranslator>
 
 #include <algorithm>
@@ -129,6 +131,11 @@ int main(int argc, char *argv[])
         QCoreApplication::installTranslator(&qtStrings);
 
     Desktop desktop;
+    // Before the first setting is read or written: nothing is written into a folder that is
+    // not the user's alone.
+    QTemporaryDir settingsInstead;
+    if (const std::optional<QString> problem = MakeSettingsPrivate(settingsInstead))
+        desktop.MessageBox(*problem + QStringLiteral("\r\n設定はこのﾌｫﾙﾀﾞに保存されません。"), MsgStyle::Warning);
     // Outlives the frame; only the program proper keeps recovery copies, not frames made by tests.
     RecoveryKeeper recovery;
     frmVeltrin frame(desktop);

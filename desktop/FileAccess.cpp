@@ -32,11 +32,6 @@ QString nativePath(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-QString notRegularReason()
-{
-    return QStringLiteral("通常のﾌｧｲﾙではありません (ﾌｫﾙﾀﾞ、FIFO、ﾃﾞﾊﾞｲｽなど)。");
-}
-
 // Closes the descriptor whichever way the routine ends, unless handed back with release().
 class Descriptor {
 public:
@@ -333,14 +328,12 @@ bool copyAttributes(const QByteArray &from, int to)
 // a reader, a crash or a full disk sees either the old file or the new one. existing is the
 // old file's status, or nullptr for a new file. Returns the error, or -1 when the folder will
 // not take a new file and the old one may still be written in place.
-int replaceAtomically(int folder, const QByteArray &target, const struct stat *existing, const QByteArray &bytes,
-                      FileReaders readers)
+int replaceAtomically(int folder, const QByteArray &target, const struct stat *existing, const QByteArray &bytes)
 {
     const QByteArray name = nameOf(target);
     QByteArray temporary;
-    const bool ownerOnly = readers == FileReaders::OwnerOnly;
     // A new file gets the usual permissions less the umask; an old file's own are put on below.
-    Descriptor fd(createTemporaryIn(folder, name, existing || ownerOnly ? S_IRUSR | S_IWUSR : 0666, temporary));
+    Descriptor fd(createTemporaryIn(folder, name, existing ? S_IRUSR | S_IWUSR : 0666, temporary));
     if (fd.get() < 0) {
         const int error = errno;
         return existing && (error == EACCES || error == EPERM || error == ENAMETOOLONG) ? -1 : error;
@@ -349,12 +342,7 @@ int replaceAtomically(int folder, const QByteArray &target, const struct stat *e
         ::unlinkat(folder, temporary.constData(), 0);
         return error;
     };
-    if (ownerOnly) {
-        // Whatever the umask took away or the old file allowed; its attributes (an access list
-        // that lets others in) stay behind.
-        if (::fchmod(fd.get(), S_IRUSR | S_IWUSR) != 0)
-            return fail(errno);
-    } else if (existing) {
+    if (existing) {
         // The group first: changing it may clear the set-id bits the mode then restores. The
         // new file's group is ours or the folder's; a group we may not give it means in place.
         struct stat made {};
@@ -451,8 +439,7 @@ int copyAside(int targetFolder, const QByteArray &target, const QByteArray &old,
 
 // Writes over the file itself, so that every name, the owner and the permissions stay. The old
 // content is copied aside first and put back if the new one cannot be written.
-std::optional<QString> writeInPlace(const QString &path, int folder, const QByteArray &target, const QByteArray &bytes,
-                                    FileReaders readers)
+std::optional<QString> writeInPlace(const QString &path, int folder, const QByteArray &target, const QByteArray &bytes)
 {
     Descriptor fd(openRetrying(target, O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
     if (fd.get() < 0)
@@ -461,11 +448,8 @@ std::optional<QString> writeInPlace(const QString &path, int folder, const QByte
     if (::fstat(fd.get(), &st) != 0)
         return cannotWrite(path, FileErrorInWords(errno));
     if (!S_ISREG(st.st_mode))
-        return cannotWrite(path, notRegularReason());
+        return cannotWrite(path, NotRegularFileReason());
     ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
-    if (readers == FileReaders::OwnerOnly && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0
-        && ::fchmod(fd.get(), st.st_mode & 07700) != 0)
-        return cannotWrite(path, FileErrorInWords(errno));
 
     QByteArray old;
     if (const int error = readUpTo(fd.get(), std::numeric_limits<qint64>::max() - 1, st.st_size, old))
@@ -501,8 +485,7 @@ std::optional<QString> writeInPlace(const QString &path, int folder, const QByte
 }
 
 // The write itself, once the name is known to be the file's own.
-std::optional<QString> writeTo(const QString &path, int folder, const QByteArray &target, const QByteArray &bytes,
-                               FileReaders readers)
+std::optional<QString> writeTo(const QString &path, int folder, const QByteArray &target, const QByteArray &bytes)
 {
     struct stat st {};
     if (::stat(target.constData(), &st) != 0) {
@@ -510,18 +493,18 @@ std::optional<QString> writeTo(const QString &path, int folder, const QByteArray
             return cannotWrite(path, FileErrorInWords(errno));
         if (folder < 0)
             return cannotWrite(path, FileErrorInWords(errno));
-        if (const int failure = replaceAtomically(folder, target, nullptr, bytes, readers))
+        if (const int failure = replaceAtomically(folder, target, nullptr, bytes))
             return cannotWrite(path, FileErrorInWords(failure));
         return std::nullopt;
     }
     if (!S_ISREG(st.st_mode))
-        return cannotWrite(path, S_ISDIR(st.st_mode) ? FileErrorInWords(EISDIR) : notRegularReason());
+        return cannotWrite(path, S_ISDIR(st.st_mode) ? FileErrorInWords(EISDIR) : NotRegularFileReason());
     // A file the user may not write stays as it is, even where its folder would let it be replaced.
     if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
         return cannotWrite(path, FileErrorInWords(errno));
 
     if (folder >= 0 && st.st_nlink == 1 && st.st_uid == ::geteuid()) {
-        const int failure = replaceAtomically(folder, target, &st, bytes, readers);
+        const int failure = replaceAtomically(folder, target, &st, bytes);
         if (failure == 0)
             return std::nullopt;
         if (failure > 0)
@@ -529,7 +512,7 @@ std::optional<QString> writeTo(const QString &path, int folder, const QByteArray
         // The folder will not take a new file (or its group), or the name is too long for a
         // temporary one beside it: write the file itself.
     }
-    return writeInPlace(path, folder, target, bytes, readers);
+    return writeInPlace(path, folder, target, bytes);
 }
 
 // A name is used only when its text and its bytes say the same: a byte that is no character
@@ -595,48 +578,6 @@ FileStamp stampOf(const struct stat &st, const QByteArray &bytes)
 
 } // namespace
 
-QString FileErrorInWords(int error)
-{
-    switch (error) {
-    case ENOSPC:
-        return QStringLiteral("ﾃﾞｨｽｸの空き容量が足りません。");
-    case EDQUOT:
-        return QStringLiteral("ﾃﾞｨｽｸの使用量の制限 (ｸｫｰﾀ) を超えました。");
-    case EFBIG:
-        return QStringLiteral("ﾌｧｲﾙの大きさの制限を超えました。");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("ｱｸｾｽが許可されていません。");
-    case EROFS:
-        return QStringLiteral("読み取り専用のﾌｧｲﾙｼｽﾃﾑです。");
-    case ENOENT:
-        return QStringLiteral("ﾌｧｲﾙまたはﾌｫﾙﾀﾞが見つかりません。");
-    case ENOTDIR:
-        return QStringLiteral("ﾊﾟｽの途中にﾌｫﾙﾀﾞでないものがあります。");
-    case EISDIR:
-        return QStringLiteral("ﾌｫﾙﾀﾞです。");
-    case ENAMETOOLONG:
-        return QStringLiteral("ﾌｧｲﾙ名が長すぎます。");
-    case ELOOP:
-        return QStringLiteral("ｼﾝﾎﾞﾘｯｸﾘﾝｸが多すぎるか、循環しています。");
-    case EIO:
-        return QStringLiteral("ﾃﾞｨｽｸの読み書きでｴﾗｰが起きました。");
-    case ETXTBSY:
-    case EBUSY:
-        return QStringLiteral("ﾌｧｲﾙが使用中です。");
-    case EMFILE:
-    case ENFILE:
-        return QStringLiteral("開いているﾌｧｲﾙが多すぎます。");
-    case ENOMEM:
-        return QStringLiteral("ﾒﾓﾘが足りません。");
-    case ENXIO:
-    case ENODEV:
-        return notRegularReason();
-    default:
-        return QStringLiteral("ｼｽﾃﾑｴﾗｰ %1 (%2)。").arg(error).arg(QString::fromLocal8Bit(std::strerror(error)));
-    }
-}
-
 ReadResult ReadWholeFile(const QString &path, qint64 limit)
 {
     return ReadWholeFile(path, limit, nullptr);
@@ -663,7 +604,7 @@ ReadResult ReadWholeFile(const QString &path, qint64 limit, WorkProgress *progre
         return fail(error == ENOENT || error == ENOTDIR ? ReadFailure::Missing : ReadFailure::CannotOpen, FileErrorInWords(error));
     }
     if (!S_ISREG(st.st_mode))
-        return fail(ReadFailure::CannotOpen, notRegularReason());
+        return fail(ReadFailure::CannotOpen, NotRegularFileReason());
     if (st.st_size > limit)
         return fail(ReadFailure::TooLarge, QStringLiteral("ﾌｧｲﾙが大きすぎます。"));
 
@@ -674,7 +615,7 @@ ReadResult ReadWholeFile(const QString &path, qint64 limit, WorkProgress *progre
     if (::fstat(fd.get(), &st) != 0)
         return fail(ReadFailure::CannotOpen, FileErrorInWords(errno));
     if (!S_ISREG(st.st_mode))
-        return fail(ReadFailure::CannotOpen, notRegularReason());
+        return fail(ReadFailure::CannotOpen, NotRegularFileReason());
     ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
 
     // The size is only a hint: the file may grow while it is read, and never past the limit.
@@ -686,7 +627,7 @@ ReadResult ReadWholeFile(const QString &path, qint64 limit, WorkProgress *progre
     return result;
 }
 
-std::optional<QString> WriteWholeFile(const QString &path, const QByteArray &bytes, FileStamp *written, FileReaders readers)
+std::optional<QString> WriteWholeFile(const QString &path, const QByteArray &bytes, FileStamp *written)
 {
     const std::optional<QByteArray> name = exactName(path);
     if (!name)
@@ -699,7 +640,7 @@ std::optional<QString> WriteWholeFile(const QString &path, const QByteArray &byt
         return cannotWrite(path, FileErrorInWords(error));
     const Descriptor folder(openRetrying(folderOf(*target), O_PATH | O_DIRECTORY | O_CLOEXEC));
 
-    std::optional<QString> failure = writeTo(path, folder.get(), *target, bytes, readers);
+    std::optional<QString> failure = writeTo(path, folder.get(), *target, bytes);
     if (failure)
         return failure;
     if (folder.get() >= 0)
@@ -735,72 +676,6 @@ DiskState CompareWithDisk(const QString &path, const FileStamp &stamp)
     if (!now.ok())
         return DiskState::Changed;
     return now.stamp.hash == stamp.hash ? DiskState::Same : DiskState::Changed;
-}
-
-bool MakePrivateFolder(const QString &path)
-{
-    const std::optional<QByteArray> name = exactName(path);
-    if (!name || name->isEmpty())
-        return false;
-    // The folders above are the user's own business; only the last one is made private.
-    if (!QDir().mkpath(QFile::decodeName(folderOf(*name))))
-        return false;
-    if (::mkdir(name->constData(), S_IRWXU) != 0 && errno != EEXIST)
-        return false;
-    const Descriptor folder(openRetrying(*name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st {};
-    if (folder.get() < 0 || ::fstat(folder.get(), &st) != 0 || st.st_uid != ::geteuid())
-        return false;
-    return (st.st_mode & 07777) == S_IRWXU || ::fchmod(folder.get(), S_IRWXU) == 0;
-}
-
-namespace {
-
-void tightenEntries(int folder, int depth)
-{
-    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0)
-        return;
-    DIR *entries = ::fdopendir(listing);
-    if (!entries) {
-        ::close(listing);
-        return;
-    }
-    QList<QByteArray> names;
-    while (const dirent *entry = ::readdir(entries)) {
-        const QByteArray found(entry->d_name);
-        if (found != "." && found != "..")
-            names << found;
-    }
-    ::closedir(entries);
-    for (const QByteArray &found : std::as_const(names)) {
-        // Not through links, and without waiting on a FIFO.
-        const Descriptor fd(::openat(folder, found.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-        struct stat st {};
-        if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid())
-            continue;
-        if ((S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)) && (st.st_mode & 077) != 0)
-            ::fchmod(fd.get(), st.st_mode & 0700);
-        if (S_ISDIR(st.st_mode) && depth > 0)
-            tightenEntries(fd.get(), depth - 1);
-    }
-}
-
-} // namespace
-
-void TightenPrivateFolder(const QString &path)
-{
-    const std::optional<QByteArray> name = exactName(path);
-    if (!name || name->isEmpty())
-        return;
-    const Descriptor folder(openRetrying(*name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st {};
-    if (folder.get() < 0 || ::fstat(folder.get(), &st) != 0 || st.st_uid != ::geteuid())
-        return;
-    if ((st.st_mode & 077) != 0)
-        ::fchmod(folder.get(), st.st_mode & 0700);
-    // Deep enough for any folder of ours; a deeper tree is not one.
-    tightenEntries(folder.get(), 4);
 }
 
 QByteArray FileStampText(const FileStamp &stamp)
@@ -851,44 +726,4 @@ std::optional<FileStamp> FileStampFromText(QByteArrayView text)
     if (!haveSize)
         return std::nullopt;
     return stamp;
-}
-
-std::optional<QString> UnusableFileName(const QByteArray &nativeName)
-{
-    if (QFile::encodeName(QFile::decodeName(nativeName)) == nativeName)
-        return std::nullopt;
-    return QStringLiteral("ﾌｧｲﾙ名 %1 には文字として読めないﾊﾞｲﾄ (< > で囲んだ部分) があるため、このﾌｧｲﾙは開けません。\r\n"
-                          "ほかのﾌｧｲﾙを開いたり書き換えたりしないよう、開くのをやめました。ﾌｧｲﾙ名を変えてから開いてください。")
-        .arg(ReadableFileName(nativeName));
-}
-
-QString ReadableFileName(const QByteArray &nativeName)
-{
-    // Each byte that does not start or continue a valid character is shown by its value.
-    QString shown;
-    qsizetype at = 0;
-    while (at < nativeName.size()) {
-        qsizetype length = 1;
-        const uchar lead = static_cast<uchar>(nativeName[at]);
-        if (lead >= 0xC2 && lead <= 0xDF)
-            length = 2;
-        else if (lead >= 0xE0 && lead <= 0xEF)
-            length = 3;
-        else if (lead >= 0xF0 && lead <= 0xF4)
-            length = 4;
-        else if (lead >= 0x80)
-            length = 0;
-        if (length > 0 && at + length <= nativeName.size()) {
-            const QByteArray piece = nativeName.mid(at, length);
-            const QString text = QString::fromUtf8(piece);
-            if (!text.contains(QChar::ReplacementCharacter) && text.toUtf8() == piece) {
-                shown += text;
-                at += length;
-                continue;
-            }
-        }
-        shown += QStringLiteral("<%1>").arg(lead, 2, 16, QLatin1Char('0')).toUpper();
-        ++at;
-    }
-    return shown;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fileaccess/FileNames.h"
+
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -65,19 +67,8 @@ ReadResult ReadWholeFile(const QString &path, qint64 limit, WorkProgress *progre
 // the file as written.
 // Our own temporary files of earlier saves that did not finish (a killed program) are removed
 // from the folder after a successful save.
-// Who may read what WriteWholeFile writes: as the file was (a new file as the umask says), or,
-// for private content, the owner alone (0600) whatever the file was and whatever the umask.
-enum class FileReaders { AsBefore, OwnerOnly };
-std::optional<QString> WriteWholeFile(const QString &path, const QByteArray &bytes, FileStamp *written = nullptr,
-                                      FileReaders readers = FileReaders::AsBefore);
-
-// Makes the folder, with any missing folder above it, open to its owner alone (0700) whatever
-// the umask; a folder of ours already there is tightened to that. False when it cannot be made
-// or is no folder of ours.
-bool MakePrivateFolder(const QString &path);
-// Takes the permissions of the group and of others away from the folder and everything in it,
-// as far as it is ours; links are not followed. For a private folder an older version made open.
-void TightenPrivateFolder(const QString &path);
+// The editor's own private files are written by WritePrivateFile instead (fileaccess/PrivateFiles.h).
+std::optional<QString> WriteWholeFile(const QString &path, const QByteArray &bytes, FileStamp *written = nullptr);
 
 enum class DiskState {
     Same,    // the file is still what the stamp says
@@ -90,13 +81,3 @@ enum class DiskState {
 // does when a program writes the file and puts its old modification time back) the content is
 // compared.
 DiskState CompareWithDisk(const QString &path, const FileStamp &stamp);
-
-// Why the bytes of a file name given by the system (command line, a drop) cannot be used as a
-// name here: they do not survive the turn into text and back, so the text would name another
-// file. Empty when they can.
-std::optional<QString> UnusableFileName(const QByteArray &nativeName);
-// The bytes shown readably: valid text as it is, each byte that is not as <FF>.
-QString ReadableFileName(const QByteArray &nativeName);
-
-// A system error number as a reason in words, for messages.
-QString FileErrorInWords(int error);

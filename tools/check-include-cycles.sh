@@ -4,7 +4,7 @@
 # the files that make it, so a circle can be traced back to its lines.
 set -euo pipefail
 root=${1:-$(dirname "$0")/..}
-folders=(document frame recent search recovery options statusbar encoding writing desktop state instance commandline app)
+folders=(document frame recent search recovery options statusbar encoding writing desktop fileaccess state instance commandline app)
 
 edges=$(mktemp)
 trap 'rm -f "$edges"' EXIT
