@@ -10,6 +10,7 @@
 #include "recovery/RecoveryKeeper.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -129,6 +130,10 @@ int main(int argc, char *argv[])
     if (qtStrings.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtStrings);
+
+    // A save killed while its copy of the old content lay in the temporary folder (the file's own
+    // folder would not take it) leaves that copy there; nothing else would ever remove it.
+    RemoveLeftSaveFiles(QDir::tempPath());
 
     Desktop desktop;
     // Before the first setting is read or written: nothing is written into a folder that is

@@ -165,6 +165,32 @@ std::optional<QByteArray> followLinks(const QByteArray &path, int &error)
     return std::nullopt;
 }
 
+// The file a link names, reached through the link's own name first, so that the kernel's link
+// protections (a link of another user in a shared sticky folder) decide whether it may be
+// followed at all; a link to a file still to be made makes it through its name the same way.
+// The path found by reading the links must then lead to that very file, or nothing is written.
+std::optional<QByteArray> throughLink(const QByteArray &name, int &error)
+{
+    int fd = openRetrying(name, O_PATH | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT)
+        fd = openRetrying(name, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    const Descriptor opened(fd);
+    struct stat reached {};
+    if (opened.get() < 0 || ::fstat(opened.get(), &reached) != 0) {
+        error = errno;
+        return std::nullopt;
+    }
+    const std::optional<QByteArray> target = followLinks(name, error);
+    struct stat found {};
+    if (!target)
+        return std::nullopt;
+    if (::lstat(target->constData(), &found) != 0 || found.st_dev != reached.st_dev || found.st_ino != reached.st_ino) {
+        error = EAGAIN; // changed while we looked
+        return std::nullopt;
+    }
+    return target;
+}
+
 QByteArray folderOf(const QByteArray &file)
 {
     const qsizetype slash = file.lastIndexOf('/');
@@ -227,19 +253,12 @@ bool isOurTemporaryOf(const QByteArray &entry, const QByteArray &name)
 // <name>.korvi-orig-XXXXXX (korvi-orig-XXXXXX where the name is too long for that). It is written
 // under a temporary name of a save, so that a kill leaves no partial copy under a name that looks
 // whole, and is held locked until the save ends: one that is not locked was left by a save that
-// was killed, and the next good save into its folder removes it.
+// was killed, and is offered at the next open of the file (LeftCopiesOf).
 const QByteArray kCopyMark = QByteArrayLiteral("korvi-orig-");
 
 QByteArray longCopyPrefix(const QByteArray &name)
 {
     return name + '.' + kCopyMark;
-}
-
-bool isOurCopyAsideOf(const QByteArray &entry, const QByteArray &name)
-{
-    const QByteArray ownPrefix = longCopyPrefix(name);
-    return (entry.startsWith(ownPrefix) && endsWithRandomLetters(entry, ownPrefix.size()))
-        || (entry.startsWith(kCopyMark) && endsWithRandomLetters(entry, kCopyMark.size()));
 }
 
 // Made in the folder itself (not by a path), so that a path near the system's limit still takes
@@ -267,33 +286,41 @@ int createTemporaryIn(int folder, const QByteArray &name, mode_t mode, QByteArra
     return -1;
 }
 
-// Removes temporary files and copies aside of earlier saves of this file that never finished:
-// only files whose names are ours, regular, ours by owner, with one name, and not locked by a
-// save that runs.
-void removeStaleTemporaries(int folder, const QByteArray &name)
+// Whether the entry in folder is a leftover of a save of ours that never finished: a regular
+// file, ours by owner, with one name, and not locked by a save that runs.
+bool isLeftOver(int folder, const QByteArray &entry)
 {
+    const Descriptor fd(::openat(folder, entry.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat st {};
+    return fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+        && st.st_nlink == 1 && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0;
+}
+
+QList<QByteArray> entriesOf(int folder)
+{
+    QList<QByteArray> names;
     const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0)
-        return;
+        return names;
     DIR *entries = ::fdopendir(listing);
     if (!entries) {
         ::close(listing);
-        return;
+        return names;
     }
-    QList<QByteArray> stale;
-    while (const dirent *entry = ::readdir(entries)) {
-        const QByteArray found(entry->d_name);
-        if (isOurTemporaryOf(found, name) || isOurCopyAsideOf(found, name))
-            stale << found;
-    }
+    while (const dirent *entry = ::readdir(entries))
+        names << QByteArray(entry->d_name);
     ::closedir(entries);
-    for (const QByteArray &found : std::as_const(stale)) {
-        const Descriptor fd(::openat(folder, found.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-        struct stat st {};
-        if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()
-            || st.st_nlink != 1 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
-            continue;
-        ::unlinkat(folder, found.constData(), 0);
+    return names;
+}
+
+// Removes temporary files of earlier saves of this file that never finished. Copies aside of
+// the old content stay: they may be the only copy of the old text, and go only once the user
+// has chosen what to do with them (see LeftCopiesOf).
+void removeStaleTemporaries(int folder, const QByteArray &name)
+{
+    for (const QByteArray &found : entriesOf(folder)) {
+        if (isOurTemporaryOf(found, name) && isLeftOver(folder, found))
+            ::unlinkat(folder, found.constData(), 0);
     }
 }
 
@@ -560,9 +587,16 @@ qint64 changedNs(const struct stat &st)
     return qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
 }
 
-FileStamp stampOf(const struct stat &st, const QByteArray &bytes)
+bool isLink(const QByteArray &name)
+{
+    struct stat st {};
+    return ::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+FileStamp stampOf(const struct stat &st, const QByteArray &bytes, bool link)
 {
     FileStamp stamp;
+    stamp.link = link;
     stamp.size = st.st_size;
     stamp.modifiedNs = modifiedNs(st);
     stamp.changedNs = changedNs(st);
@@ -596,6 +630,7 @@ ReadResult ReadWholeFile(const QString &path, qint64 limit, WorkProgress *progre
     if (!exact)
         return fail(ReadFailure::CannotOpen, inexactNameReason());
     const QByteArray &name = *exact;
+    const bool link = isLink(name);
     // Looked at before it is opened: opening a device may already do something, and a FIFO
     // would wait for a writer.
     struct stat st {};
@@ -623,7 +658,7 @@ ReadResult ReadWholeFile(const QString &path, qint64 limit, WorkProgress *progre
         return fail(ReadFailure::CannotOpen, FileErrorInWords(error));
     if (result.bytes.size() > limit)
         return fail(ReadFailure::TooLarge, QStringLiteral("ﾌｧｲﾙが大きすぎます。"));
-    result.stamp = stampOf(st, result.bytes);
+    result.stamp = stampOf(st, result.bytes, link);
     return result;
 }
 
@@ -634,8 +669,9 @@ std::optional<QString> WriteWholeFile(const QString &path, const QByteArray &byt
         return cannotWrite(path, inexactNameReason());
     if (name->isEmpty())
         return cannotWrite(path, FileErrorInWords(ENOENT));
+    const bool link = isLink(*name);
     int error = 0;
-    const std::optional<QByteArray> target = followLinks(*name, error);
+    const std::optional<QByteArray> target = link ? throughLink(*name, error) : name;
     if (!target)
         return cannotWrite(path, FileErrorInWords(error));
     const Descriptor folder(openRetrying(folderOf(*target), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -647,7 +683,7 @@ std::optional<QString> WriteWholeFile(const QString &path, const QByteArray &byt
         removeStaleTemporaries(folder.get(), nameOf(*target));
     if (written) {
         struct stat st {};
-        *written = ::stat(target->constData(), &st) == 0 ? stampOf(st, bytes) : FileStamp();
+        *written = ::stat(target->constData(), &st) == 0 ? stampOf(st, bytes, link) : FileStamp();
     }
     return std::nullopt;
 }
@@ -685,6 +721,8 @@ QByteArray FileStampText(const FileStamp &stamp)
         + " taken=" + QByteArray::number(stamp.takenNs);
     if (!stamp.hash.isEmpty())
         text += " hash=" + stamp.hash.toHex();
+    if (stamp.link)
+        text += " link=1";
     return text;
 }
 
@@ -713,6 +751,8 @@ std::optional<FileStamp> FileStampFromText(QByteArrayView text)
             stamp.inode = value.toULongLong(&ok);
         } else if (name == "taken") {
             stamp.takenNs = value.toLongLong(&ok);
+        } else if (name == "link") {
+            stamp.link = value.toInt(&ok) != 0;
         } else if (name == "hash") {
             stamp.hash = QByteArray::fromHex(value);
             ok = true;
@@ -726,4 +766,89 @@ std::optional<FileStamp> FileStampFromText(QByteArrayView text)
     if (!haveSize)
         return std::nullopt;
     return stamp;
+}
+
+namespace {
+
+// Whether entry is named as a temporary or a copy aside of any file's save.
+bool isAnySaveLeftOver(const QByteArray &entry)
+{
+    const auto hasSuffix = [&entry](const QByteArray &mark) {
+        const qsizetype at = entry.size() - kRandomLength - mark.size();
+        return at >= 0 && entry.mid(at, mark.size()) == mark && endsWithRandomLetters(entry, at + mark.size())
+            && (at == 0 || entry[at - 1] == '.');
+    };
+    // ".<name>.korvi-XXXXXX" or ".korvi-XXXXXX"; "<name>.korvi-orig-XXXXXX" or "korvi-orig-XXXXXX".
+    return (entry.startsWith('.') && hasSuffix(kTemporaryMark))
+        || hasSuffix(kCopyMark);
+}
+
+} // namespace
+
+std::optional<QString> LinkTarget(const QString &path)
+{
+    const std::optional<QByteArray> name = exactName(path);
+    if (!name || name->isEmpty() || !isLink(*name))
+        return std::nullopt;
+    int error = 0;
+    const std::optional<QByteArray> target = followLinks(*name, error);
+    if (!target) {
+        // A loop, or a part of the way we may not read: named as far as one step goes.
+        QByteArray step(4096, Qt::Uninitialized);
+        const ssize_t n = ::readlink(name->constData(), step.data(), static_cast<size_t>(step.size()));
+        return QFile::decodeName(n > 0 ? step.left(n) : QByteArray());
+    }
+    return QFile::decodeName(*target);
+}
+
+QStringList LeftCopiesOf(const QString &path)
+{
+    QStringList copies;
+    const std::optional<QByteArray> name = exactName(path);
+    if (!name || name->isEmpty())
+        return copies;
+    int error = 0;
+    const std::optional<QByteArray> target = followLinks(*name, error);
+    if (!target)
+        return copies;
+    const QByteArray folderName = folderOf(*target);
+    const Descriptor folder(openRetrying(folderName, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+        return copies;
+    const QByteArray prefix = longCopyPrefix(nameOf(*target));
+    QList<QPair<qint64, QByteArray>> found;
+    for (const QByteArray &entry : entriesOf(folder.get())) {
+        struct stat st {};
+        if (entry.startsWith(prefix) && endsWithRandomLetters(entry, prefix.size()) && isLeftOver(folder.get(), entry)
+            && ::fstatat(folder.get(), entry.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            found.append({modifiedNs(st), entry});
+    }
+    std::sort(found.begin(), found.end());
+    for (const auto &[time, entry] : std::as_const(found))
+        copies << QFile::decodeName(folderName + '/' + entry);
+    return copies;
+}
+
+bool RemoveLeftCopy(const QString &copy)
+{
+    const QByteArray name = QFile::encodeName(copy);
+    const Descriptor folder(openRetrying(folderOf(name), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const QByteArray entry = nameOf(name);
+    if (folder.get() < 0 || !entry.contains(kCopyMark) || !isLeftOver(folder.get(), entry))
+        return false;
+    return ::unlinkat(folder.get(), entry.constData(), 0) == 0;
+}
+
+QStringList RemoveLeftSaveFiles(const QString &folder)
+{
+    QStringList removed;
+    const QByteArray folderName = QFile::encodeName(folder);
+    const Descriptor fd(openRetrying(folderName, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return removed;
+    for (const QByteArray &entry : entriesOf(fd.get())) {
+        if (isAnySaveLeftOver(entry) && isLeftOver(fd.get(), entry) && ::unlinkat(fd.get(), entry.constData(), 0) == 0)
+            removed << QFile::decodeName(folderName + '/' + entry);
+    }
+    return removed;
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // Every file the editor reads or writes goes through here: documents, the layout and phrase
@@ -29,6 +30,9 @@ struct FileStamp {
     quint64 inode = 0;
     QByteArray hash;     // of the content, for files small enough to read again; else empty
     qint64 takenNs = 0;  // when the stamp was taken, on the same clock as modifiedNs
+    // The name was a symbolic link when the file was read or written through it: a name that
+    // has become one since is asked about before anything is written through it.
+    bool link = false;
 };
 
 // A stamp as one line of text, "name=value" fields apart by spaces, to be kept beyond this run
@@ -47,6 +51,10 @@ struct ReadResult {
     bool ok() const { return failure == ReadFailure::None; }
 };
 
+// Where the name leads when it is a symbolic link now (every link followed, as far as it goes);
+// nothing when it is not a link.
+std::optional<QString> LinkTarget(const QString &path);
+
 // Reads a whole regular file, found through links, never more than limit + 1 bytes. Anything
 // else (a FIFO, a device, a folder) is refused without waiting on it.
 ReadResult ReadWholeFile(const QString &path, qint64 limit);
@@ -56,7 +64,8 @@ class WorkProgress;
 ReadResult ReadWholeFile(const QString &path, qint64 limit, WorkProgress *progress);
 
 // Replaces the content of path with bytes. Through a link, the link's target is written and the
-// link stays. A file of our own with one name, in a folder we can write, is replaced at once by
+// link stays; the link is followed by opening the name itself, so the kernel's protections of
+// links apply. A file of our own with one name, in a folder we can write, is replaced at once by
 // a complete new file; any other file (more names, another owner, a folder we cannot write)
 // keeps its identity, owner and permissions and is written in place, its old content first
 // copied aside. Anything but a regular file is refused.
@@ -69,6 +78,17 @@ ReadResult ReadWholeFile(const QString &path, qint64 limit, WorkProgress *progre
 // from the folder after a successful save.
 // The editor's own private files are written by WritePrivateFile instead (fileaccess/PrivateFiles.h).
 std::optional<QString> WriteWholeFile(const QString &path, const QByteArray &bytes, FileStamp *written = nullptr);
+
+// The copies of the old content that saves of path left beside it when they were killed while
+// writing the file in place, oldest first: each holds the whole text the file had before that
+// save. Only this user's own copies of this very file, with no save still running. A save never
+// removes them: they go only once the user has chosen (RemoveLeftCopy).
+QStringList LeftCopiesOf(const QString &path);
+// Removes a copy LeftCopiesOf named; false when it is no longer such a copy or cannot go.
+bool RemoveLeftCopy(const QString &copy);
+// Removes from folder (the temporary folder, at start) what saves killed before they ended left
+// there: temporaries and copies aside, this user's own, with no save still running. Returns them.
+QStringList RemoveLeftSaveFiles(const QString &folder);
 
 enum class DiskState {
     Same,    // the file is still what the stamp says
