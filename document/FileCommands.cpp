@@ -274,18 +274,47 @@ void OpenPath(Editor &editor, const QString &path, OpenLimit limit)
     afterOpen(editor, path);
 }
 
-void OpenGivenFile(Editor &editor, const QString &path)
+namespace {
+
+// Opens one file given from outside; false when it could not be read (nothing is said yet).
+bool openGiven(Editor &editor, const QString &path)
 {
     frmNotePad *window = nullptr;
     const std::optional<ReadResult> cancellable = ReadAndShow(editor, path, kLoadLimit, window);
     if (!cancellable)
-        return;
+        return true;
     const ReadResult &read = *cancellable;
     if (read.failure == ReadFailure::Missing)
         showNewNamed(editor, path);
-    else if (!read.ok())
-        editor.Services().MessageBox(CannotOpenMessage(path), MsgStyle::Plain);
     afterOpen(editor, path);
+    return read.ok() || read.failure == ReadFailure::Missing;
+}
+
+} // namespace
+
+void OpenGivenFile(Editor &editor, const QString &path)
+{
+    OpenGivenFiles(editor, {path});
+}
+
+void OpenGivenFiles(Editor &editor, const QStringList &paths)
+{
+    QStringList failed;
+    for (const QString &path : paths) {
+        if (!openGiven(editor, path))
+            failed << path;
+    }
+    if (failed.isEmpty())
+        return;
+    // Said once for all of them: fifty folders given at once are one message, not fifty.
+    if (failed.size() == 1) {
+        editor.Services().MessageBox(CannotOpenMessage(failed.first()), MsgStyle::Plain);
+        return;
+    }
+    QString message = QStringLiteral("次の %1 個のﾌｧｲﾙを開けません。").arg(failed.size());
+    for (const QString &path : std::as_const(failed))
+        message += QStringLiteral("\r\n") + path;
+    editor.Services().MessageBox(message, MsgStyle::Plain);
 }
 
 namespace {
