@@ -6,6 +6,7 @@
 
 #include "support/FrameFixture.h"
 
+#include "desktop/LocalChannel.h"
 #include "fileaccess/PrivateFiles.h"
 #include "options/PrivateSettings.h"
 #include "recovery/RecoveryStore.h"
@@ -251,6 +252,22 @@ private slots:
         }
         // No temporary file is left behind either.
         QCOMPARE(left.size(), kind == QLatin1String("open folder") ? 0 : 1);
+    }
+
+    // The local socket's folder and the socket itself, made under umask 0: the user's alone.
+    void socketUnderUmaskZero()
+    {
+        QTemporaryDir runtime;
+        QVERIFY(::chmod(native(runtime.path()).constData(), 0700) == 0);
+        const Umask umask(0);
+        const std::optional<QString> folder = PrivateSocketFolder(native(runtime.path()), QStringLiteral("veltrin-korvi"));
+        QVERIFY(folder);
+        QCOMPARE(modeOf(*folder), mode_t(0700));
+        LocalChannelServer server([](const QByteArray &) { return QByteArray("ok"); });
+        const QString socket = *folder + QStringLiteral("/x11-:5.socket");
+        const std::optional<QString> failure = server.Listen(socket);
+        QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
+        QCOMPARE(modeOf(socket), mode_t(0600));
     }
 
     // The settings file and its folder, made by the editor under umask 0, are the user's alone;
