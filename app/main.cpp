@@ -1,5 +1,5 @@
 #include "desktop/Desktop.h"
-#include "desktop/FileAccess.h"
+#include "fileaccess/SafeSave.h"
 #include "desktop/Fonts.h"
 #include "desktop/Platform.h"
 #include "commandline/CommandLine.h"

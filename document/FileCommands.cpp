@@ -1,7 +1,7 @@
 #include "document/FileCommands.h"
 
 #include "desktop/Desktop.h"
-#include "desktop/FileAccess.h"
+#include "fileaccess/SafeSave.h"
 #include "desktop/LongWork.h"
 #include "encoding/TextEncoding.h"
 #include "document/Editor.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/FileAccess.h"
+#include "fileaccess/SafeSave.h"
 #include "document/TextArea.h"
 #include "encoding/TextEncoding.h"
 #include "writing/TextConversion.h"

@@ -1,6 +1,6 @@
 #include "frame/DataFiles.h"
 
-#include "desktop/FileAccess.h"
+#include "fileaccess/SafeSave.h"
 #include "fileaccess/PrivateFiles.h"
 
 #include <QDir>

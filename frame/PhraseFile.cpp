@@ -1,6 +1,6 @@
 #include "frame/PhraseFile.h"
 
-#include "desktop/FileAccess.h"
+#include "fileaccess/SafeSave.h"
 #include "encoding/TextEncoding.h"
 
 QStringList ParsePhrases(const QByteArray &content)

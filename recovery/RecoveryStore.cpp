@@ -1,6 +1,6 @@
 #include "recovery/RecoveryStore.h"
 
-#include "desktop/FileAccess.h"
+#include "fileaccess/SafeSave.h"
 #include "fileaccess/PrivateFiles.h"
 
 #include <QCoreApplication>

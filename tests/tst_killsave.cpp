@@ -1,7 +1,7 @@
 #include "FrameFixture.h"
 
 #include "encoding/AnsiCodec.h"
-#include "desktop/FileAccess.h"
+#include "fileaccess/SafeSave.h"
 #include "document/FileCommands.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"

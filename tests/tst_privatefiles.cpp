@@ -6,7 +6,7 @@
 
 #include "support/FrameFixture.h"
 
-#include "desktop/LocalChannel.h"
+#include "instance/LocalChannel.h"
 #include "fileaccess/PrivateFiles.h"
 #include "options/PrivateSettings.h"
 #include "recovery/RecoveryStore.h"

@@ -1,4 +1,4 @@
-#include "desktop/FileAccess.h"
+#include "fileaccess/SafeSave.h"
 
 #include "desktop/LongWork.h"
 
