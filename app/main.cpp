@@ -1,5 +1,6 @@
 #include "desktop/Desktop.h"
-#include "fileaccess/SafeSave.h"
+#include "fileaccess/FileNames.h"
+#include "fileaccess/SaveLeftovers.h"
 #include "desktop/Fonts.h"
 #include "desktop/Platform.h"
 #include "commandline/CommandLine.h"

@@ -1,7 +1,9 @@
 #include "document/FileCommands.h"
 
 #include "desktop/Desktop.h"
+#include "fileaccess/FileReading.h"
 #include "fileaccess/SafeSave.h"
+#include "fileaccess/SaveLeftovers.h"
 #include "desktop/LongWork.h"
 #include "encoding/TextEncoding.h"
 #include "document/Editor.h"

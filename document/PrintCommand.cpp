@@ -1,7 +1,7 @@
 #include "document/PrintCommand.h"
 
 #include "desktop/Desktop.h"
-#include "fileaccess/SafeSave.h"
+#include "fileaccess/FileReading.h"
 #include "desktop/PrintServer.h"
 #include "document/Editor.h"
 #include "document/TextArea.h"

@@ -1,5 +1,6 @@
 #include "frame/DataFiles.h"
 
+#include "fileaccess/FileReading.h"
 #include "fileaccess/SafeSave.h"
 #include "fileaccess/PrivateFiles.h"
 

@@ -1,6 +1,6 @@
 #include "frame/PhraseFile.h"
 
-#include "fileaccess/SafeSave.h"
+#include "fileaccess/FileReading.h"
 #include "encoding/TextEncoding.h"
 
 QStringList ParsePhrases(const QByteArray &content)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fileaccess/SafeSave.h"
+#include "fileaccess/FileStamp.h"
 #include "encoding/TextEncoding.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "recovery/RecoveryStore.h"
 
-#include "fileaccess/SafeSave.h"
+#include "fileaccess/FileReading.h"
 #include "fileaccess/PrivateFiles.h"
 
 #include <QCoreApplication>

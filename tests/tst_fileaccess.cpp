@@ -4,6 +4,7 @@
 
 #include "support/FrameFixture.h"
 
+#include "fileaccess/FileReading.h"
 #include "fileaccess/SafeSave.h"
 #include "desktop/Geometry.h"
 #include "document/FileCommands.h"

@@ -2,6 +2,7 @@
 
 #include "encoding/AnsiCodec.h"
 #include "fileaccess/SafeSave.h"
+#include "fileaccess/SaveLeftovers.h"
 #include "document/FileCommands.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
