@@ -289,6 +289,17 @@ private slots:
         QCOMPARE(modeOf(folder + QStringLiteral("/Veltrin.conf")), mode_t(0600));
         QVERIFY(readBytes(folder + QStringLiteral("/Veltrin.conf")).contains("a=1"));
 
+        // Left open by an earlier version under umask 0: closed again at the next start.
+        QVERIFY(::chmod(native(folder).constData(), 0777) == 0);
+        QVERIFY(::chmod(native(folder + QStringLiteral("/Veltrin.conf")).constData(), 0666) == 0);
+        {
+            QTemporaryDir instead;
+            QVERIFY(!MakeSettingsPrivate(instead));
+        }
+        QCOMPARE(modeOf(folder), mode_t(0700));
+        QCOMPARE(modeOf(folder + QStringLiteral("/Veltrin.conf")), mode_t(0600));
+        QVERIFY(readBytes(folder + QStringLiteral("/Veltrin.conf")).contains("a=1"));
+
         // Someone put a link in place of the folder.
         QVERIFY(QDir(folder).removeRecursively());
         QTemporaryDir elsewhere;
