@@ -160,7 +160,11 @@ std::optional<ReadResult> ReadInBackground(Editor &editor, const QString &path, 
 void offerLeftCopies(Editor &editor, const QString &path)
 {
     Desktop &desktop = editor.Services();
-    for (const QString &copy : LeftCopiesOf(path)) {
+    // Looked for on a worker, as the read itself: the folder may be on a stalled mount.
+    const std::optional<QStringList> copies = desktop.Work().RunOnWorker<QStringList>(
+        QStringLiteral("%1 を読み込んでいます").arg(QDir::toNativeSeparators(path)),
+        [path](WorkProgress &) { return LeftCopiesOf(path); });
+    for (const QString &copy : copies.value_or(QStringList())) {
         const QString question = QStringLiteral("[%1] の保存が途中で止まったため、保存前の内容の控えが残っています。\r\n%2\r\n\r\n"
                                                 "保存前の内容に戻しますか ?\r\n"
                                                 "[はい] 控えの内容に戻して、控えを削除します。\r\n"
