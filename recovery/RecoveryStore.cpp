@@ -102,6 +102,13 @@ template <typename Job> void RecoveryStore::post(Job job)
     QMetaObject::invokeMethod(m_worker, std::move(job), Qt::QueuedConnection);
 }
 
+std::optional<QString> RecoveryStore::makeFolder() const
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString ownedFrom = !data.isEmpty() && m_folder.startsWith(data + QLatin1Char('/')) ? data : QString();
+    return MakePrivateFolder(m_folder, ownedFrom);
+}
+
 bool RecoveryStore::ensureSession()
 {
     if (m_lock)
@@ -109,9 +116,7 @@ bool RecoveryStore::ensureSession()
     // The lock comes before the folder: an editor starting meanwhile sees a live lock beside it.
     // The copies hold unsaved text, the user's alone, whatever the umask; under the data folder
     // every folder of ours is checked, so that nobody else can have put one of theirs in its place.
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    const QString ownedFrom = !data.isEmpty() && m_folder.startsWith(data + QLatin1Char('/')) ? data : QString();
-    std::optional<QString> problem = MakePrivateFolder(m_folder, ownedFrom);
+    std::optional<QString> problem = makeFolder();
     const QString lockPath = m_folder + QLatin1Char('/') + m_session + QStringLiteral(".lock");
     if (!problem && !(m_lock = takeLock(lockPath)))
         problem = QString();
@@ -198,6 +203,12 @@ QList<RecoveryStore::LeftCopy> RecoveryStore::ClaimLeftCopies()
     const QDir root(m_folder);
     if (!root.exists())
         return left;
+    // Copies planted by someone else would come back as the user's own text: none is read from
+    // a folder that is not the user's alone.
+    if (const std::optional<QString> problem = makeFolder()) {
+        emit WriteFailed(QStringLiteral("%1 の復元用ｺﾋﾟｰを読みません。\r\n%2").arg(QDir::toNativeSeparators(m_folder), *problem));
+        return left;
+    }
     // Copies and folders an older version left open to others become the user's alone.
     TightenPrivateFolder(m_folder);
     // A session is known by its folder or by its lock, whichever is left.

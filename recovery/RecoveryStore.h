@@ -70,6 +70,8 @@ signals:
 
 private:
     struct Claimed;
+    // The folder made or checked: the user's own, closed to others; else the problem in words.
+    std::optional<QString> makeFolder() const;
     bool ensureSession();
     void forgetClaimed(bool removeWhole);
     void startWorker();

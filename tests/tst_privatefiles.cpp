@@ -343,7 +343,8 @@ private slots:
 
         QCOMPARE(asNobody(QStringLiteral("cd '%1' && mv recovery moved && mkdir -m 777 recovery && "
                                          "for i in 1 2 3; do touch recovery/document-$i.recovery; done && "
-                                         "chmod 666 recovery/*")
+                                         "mkdir -m 777 recovery/1-abcdef01 && touch recovery/1-abcdef01/document-1.recovery && "
+                                         "chmod 666 recovery/*.recovery recovery/1-abcdef01/*")
                               .arg(veltrin)),
                  0);
         QCOMPARE(ownerOf(folder), kNobody);
@@ -356,6 +357,11 @@ private slots:
         {
             RecoveryStore store(RecoveryStore::DefaultFolder());
             QSignalSpy failed(&store, &RecoveryStore::WriteFailed);
+            // What they planted is not offered back as the user's own text either.
+            QVERIFY(store.ClaimLeftCopies().isEmpty());
+            QCOMPARE(failed.size(), 1);
+            QVERIFY2(failed.at(0).at(0).toString().contains(QDir::toNativeSeparators(folder)), qPrintable(failed.at(0).at(0).toString()));
+            failed.clear();
             QVERIFY(!store.Write(1, copy));
             store.WaitForWrites();
             QCOMPARE(failed.size(), 1);
