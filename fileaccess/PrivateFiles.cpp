@@ -143,7 +143,8 @@ std::optional<QString> MakePrivateFolder(const QString &folder, const QString &o
     const QList<QByteArray> above = base.split('/').mid(1);
     const QList<QByteArray> ours = target.mid(base.size() + 1).split('/');
 
-    Fd current(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // The folders above are only passed through: a path descriptor needs no right to read them.
+    Fd current(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
     QByteArray path;
     for (const QByteArray &name : above) {
         if (name.isEmpty())
@@ -155,7 +156,7 @@ std::optional<QString> MakePrivateFolder(const QString &folder, const QString &o
             return cannotUse(path, errno);
         if (made)
             (void)!::fchmodat(current.get(), name.constData(), kPrivateFolder, 0);
-        Fd next(::openat(current.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (made ? O_NOFOLLOW : 0)));
+        Fd next(::openat(current.get(), name.constData(), O_DIRECTORY | O_CLOEXEC | (made ? O_RDONLY | O_NOFOLLOW : O_PATH)));
         if (next.get() < 0)
             return cannotUse(path, errno);
         if (made) {
