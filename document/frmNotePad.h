@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/FileAccess.h"
+#include "fileaccess/FileStamp.h"
 #include "document/Document.h"
 #include "document/OptionEntries.h"
 #include "document/TextArea.h"

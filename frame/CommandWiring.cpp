@@ -58,10 +58,7 @@ void CommandWiring::wireFrame()
     connect(frame.mnuFileOpen, &QAction::triggered, this, [&frame] { OpenCommand(frame, openLimit(frame)); });
     for (QAction *entry : frame.mnuRecentFile)
         connect(entry, &QAction::triggered, this, [&frame, entry] { OpenRecentFile(frame, RecentCaption(entry), true); });
-    connect(&frame, &frmVeltrin::filesToOpen, this, [&frame](const QStringList &paths) {
-        for (const QString &path : paths)
-            OpenGivenFile(frame, path);
-    });
+    connect(&frame, &frmVeltrin::filesToOpen, this, [&frame](const QStringList &paths) { OpenGivenFiles(frame, paths); });
 
     // The document buttons can be on show with no document open (a failed open brings them
     // back); they then do nothing.

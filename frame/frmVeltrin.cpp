@@ -3,7 +3,7 @@
 #include "desktop/ApplicationIcon.h"
 #include "desktop/Desktop.h"
 #include "longwork/LongWork.h"
-#include "desktop/FileAccess.h"
+#include "fileaccess/FileNames.h"
 #include "desktop/Fonts.h"
 #include "desktop/Geometry.h"
 #include "desktop/WindowPlacement.h"

@@ -1,6 +1,6 @@
 #include "printing/PrintJob.h"
 
-#include "desktop/FileAccess.h"
+#include "fileaccess/FileReading.h"
 #include "printing/PageLayout.h"
 #include "printing/PrintServer.h"
 

@@ -9,7 +9,7 @@ packages=(
   xvfb xauth xdotool xclip imagemagick openbox xfwm4 twm dbus-daemon x11-utils
   ibus ibus-mozc dbus-x11 procps fcitx5 fcitx5-mozc fcitx5-frontend-qt6
   dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0
-  desktop-file-utils appstream dpkg-dev file acl lintian
+  desktop-file-utils appstream dpkg-dev file acl lintian strace util-linux
   manpages-ja nkf python3
   cups printer-driver-cups-pdf poppler-utils libcups2-dev
   manpages-ja
