@@ -10,6 +10,14 @@
 
 using namespace fileaccess;
 
+namespace {
+
+// Nanoseconds a file system's clock may stand still between two writes; a change within it can
+// keep the old time (the kernel's coarse clock, a file system that keeps whole seconds).
+constexpr qint64 kClockTickNs = qint64(2) * 1000 * 1000 * 1000;
+
+} // namespace
+
 ReadResult ReadWholeFile(const QString &path, qint64 limit)
 {
     return ReadWholeFile(path, limit, nullptr);
@@ -58,4 +66,31 @@ ReadResult ReadWholeFile(const QString &path, qint64 limit, WorkProgress *progre
         return fail(ReadFailure::TooLarge, QStringLiteral("ﾌｧｲﾙが大きすぎます。"));
     result.stamp = stampOf(st, result.bytes, link);
     return result;
+}
+
+DiskState CompareWithDisk(const QString &path, const FileStamp &stamp)
+{
+    const std::optional<QByteArray> name = exactName(path);
+    if (!name || name->isEmpty())
+        return DiskState::Changed;
+    struct stat st {};
+    if (::stat(name->constData(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? DiskState::Missing : DiskState::Changed;
+    const FileStamp now = stampOf(st, QByteArray(), false);
+    if (st.st_size != stamp.size || now.modifiedNs != stamp.modifiedNs)
+        return DiskState::Changed;
+    const bool sameFile = st.st_dev == stamp.device && st.st_ino == stamp.inode;
+    // A change within the same tick of the file system's clock keeps the time.
+    const bool sameTick = stamp.takenNs - stamp.modifiedNs < kClockTickNs;
+    // The modification time can be put back (touch -r, cp -p, rsync -t); the status change time
+    // cannot. It also moves with a new owner, mode or name, so a move alone is not a change yet.
+    const bool statusKept = stamp.changedNs == 0 || now.changedNs == stamp.changedNs;
+    if (sameFile && !sameTick && statusKept)
+        return DiskState::Same;
+    if (stamp.hash.isEmpty())
+        return sameFile && statusKept ? DiskState::Same : DiskState::Changed;
+    const ReadResult again = ReadWholeFile(path, stamp.size);
+    if (!again.ok())
+        return DiskState::Changed;
+    return again.stamp.hash == stamp.hash ? DiskState::Same : DiskState::Changed;
 }

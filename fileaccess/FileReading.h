@@ -31,3 +31,10 @@ ReadResult ReadWholeFile(const QString &path, qint64 limit);
 // with nothing read, once progress asks to cancel. For a read on a worker thread.
 class WorkProgress;
 ReadResult ReadWholeFile(const QString &path, qint64 limit, WorkProgress *progress);
+
+// Compares the file at path with what it was when stamped. Size and modification time decide,
+// but where they cannot tell (the same size within the same tick of the file system's clock,
+// another file put in its place with the same time, or a status change time that moved, as it
+// does when a program writes the file and puts its old modification time back) the content is
+// compared.
+DiskState CompareWithDisk(const QString &path, const FileStamp &stamp);

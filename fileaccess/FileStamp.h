@@ -34,9 +34,3 @@ enum class DiskState {
     Changed, // another program changed or replaced it
     Missing, // nothing at the path any more
 };
-// Compares the file at path with what it was when stamped. Size and modification time decide,
-// but where they cannot tell (the same size within the same tick of the file system's clock,
-// another file put in its place with the same time, or a status change time that moved, as it
-// does when a program writes the file and puts its old modification time back) the content is
-// compared.
-DiskState CompareWithDisk(const QString &path, const FileStamp &stamp);

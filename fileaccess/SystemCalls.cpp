@@ -4,10 +4,13 @@
 #include "fileaccess/FileNames.h"
 
 #include <QDir>
+#include <QHash>
+#include <QtEndian>
 #include <QFile>
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -162,6 +165,58 @@ bool isLink(const QByteArray &name)
 {
     struct stat st {};
     return ::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+} // namespace fileaccess
+
+namespace {
+
+// Content up to this size is hashed, to be compared where size and time cannot tell.
+constexpr qint64 kHashedUpTo = qint64(64) << 20;
+
+// The content's hash, the same in every run: a stamp kept in a recovery copy is compared after
+// the editor starts again. (Qt's seeded hashes take a seed of their own per process; seed 0 is
+// the fixed one.) It only tells one reading of a file from a later one, never guards against a
+// file made to collide (whoever can write it can change it anyway), so a fast hash serves: a
+// 20 MB file is hashed in milliseconds, where a cryptographic hash would add a tenth of a second
+// to opening it.
+QByteArray contentHash(const QByteArray &bytes)
+{
+    const quint64 hash = quint64(qHashBits(bytes.constData(), size_t(bytes.size()), 0));
+    QByteArray out(sizeof hash, Qt::Uninitialized);
+    qToLittleEndian(hash, out.data());
+    return out;
+}
+
+qint64 modifiedNs(const struct stat &st)
+{
+    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+qint64 changedNs(const struct stat &st)
+{
+    return qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+}
+
+} // namespace
+
+namespace fileaccess {
+
+FileStamp stampOf(const struct stat &st, const QByteArray &bytes, bool link)
+{
+    FileStamp stamp;
+    stamp.link = link;
+    stamp.size = st.st_size;
+    stamp.modifiedNs = modifiedNs(st);
+    stamp.changedNs = changedNs(st);
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    if (bytes.size() == st.st_size && bytes.size() <= kHashedUpTo)
+        stamp.hash = contentHash(bytes);
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    stamp.takenNs = qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    return stamp;
 }
 
 } // namespace fileaccess
