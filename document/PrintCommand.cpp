@@ -4,12 +4,15 @@
 #include "document/Editor.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
+#include "printing/PageLayout.h"
 
 #include <QFont>
 
 void PrintCommand(Editor &editor, frmNotePad &document)
 {
-    PrintCommand(editor, document, PrintToDefaultPrinter);
+    PrintCommand(editor, document, [](const PageLayout &layout, WorkProgress *progress) {
+        return PrintToDefaultPrinter(layout, progress);
+    });
 }
 
 void PrintCommand(Editor &editor, frmNotePad &document, const PrintEngine &engine)
@@ -30,7 +33,7 @@ void PrintCommand(Editor &editor, frmNotePad &document, const PrintEngine &engin
     }
     // A missing or refusing printer is reported and the editor carries on with every document.
     services.SetBusyPointer(true);
-    const std::optional<QString> failure = engine(text, document.Text1->font());
+    const std::optional<QString> failure = engine(PageLayout(text, document.Text1->font()), nullptr);
     services.SetBusyPointer(false);
     if (failure)
         services.MessageBox(QStringLiteral("印刷できません。\r\n") + *failure, MsgStyle::Warning,

@@ -2,6 +2,7 @@
 
 #include "desktop/FileAccess.h"
 #include "printing/PageLayout.h"
+#include "printing/PdfText.h"
 #include "printing/PrintServer.h"
 
 #include <QFont>
@@ -15,6 +16,63 @@ constexpr int kPrintServerTimeoutMs = 3000;
 // Far beyond the pages of the largest text the editor opens.
 constexpr qint64 kLargestJob = qint64(1) << 30;
 
+// The pages as a PDF file at path: on the layout's own paper, or, given chosen, on the paper and
+// the pages chosen there. Its text is then mended to copy out as drawn.
+std::optional<QString> makePdf(const QString &path, const PageLayout &layout, const QPrinter *chosen,
+                               WorkProgress *progress)
+{
+    std::optional<QString> drawn;
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        if (chosen) {
+            printer.setDocName(QStringLiteral("Veltrin"));
+            printer.setPageLayout(chosen->pageLayout());
+            printer.setPrintRange(chosen->printRange());
+            printer.setFromTo(chosen->fromPage(), chosen->toPage());
+            drawn = layout.Draw(printer, progress);
+        } else {
+            drawn = layout.Print(printer, progress);
+        }
+    }
+    if (drawn)
+        return drawn;
+    const ReadResult pages = ReadWholeFile(path, kLargestJob);
+    if (!pages.ok())
+        return QStringLiteral("印刷用の一時ﾌｧｲﾙを読めません: %1").arg(pages.error);
+    const QByteArray mended = MendPdfText(pages.bytes, layout.DrawnText(), layout.TextFont());
+    if (mended == pages.bytes)
+        return std::nullopt;
+    return WriteWholeFile(path, mended);
+}
+
+// The job's paper by its name in the print system, for the sizes it knows by name.
+QByteArray mediaName(const QPageSize &size)
+{
+    switch (size.id()) {
+    case QPageSize::A3: return "iso_a3_297x420mm";
+    case QPageSize::A4: return "iso_a4_210x297mm";
+    case QPageSize::A5: return "iso_a5_148x210mm";
+    case QPageSize::B5: return "iso_b5_176x250mm";
+    case QPageSize::JisB5: return "jis_b5_182x257mm";
+    case QPageSize::JisB4: return "jis_b4_257x364mm";
+    case QPageSize::Letter: return "na_letter_8.5x11in";
+    case QPageSize::Legal: return "na_legal_8.5x14in";
+    default: return {};
+    }
+}
+
+// The PDF at path, sent to printer.
+std::optional<QString> sendFile(const QString &printer, const QString &path,
+                                const QList<QPair<QByteArray, QByteArray>> &options)
+{
+    const ReadResult pages = ReadWholeFile(path, kLargestJob);
+    if (!pages.ok())
+        return QStringLiteral("印刷用の一時ﾌｧｲﾙを読めません: %1").arg(pages.error);
+    return SendPdfJob(printer, QStringLiteral("Veltrin"), pages.bytes, options, kPrintServerTimeoutMs);
+}
+
 } // namespace
 
 std::optional<QString> PrintText(QPrinter &printer, const QString &text, const QFont &font)
@@ -23,6 +81,11 @@ std::optional<QString> PrintText(QPrinter &printer, const QString &text, const Q
 }
 
 std::optional<QString> PrintToDefaultPrinter(const QString &text, const QFont &font)
+{
+    return PrintToDefaultPrinter(PageLayout(text, font));
+}
+
+std::optional<QString> PrintToDefaultPrinter(const PageLayout &layout, WorkProgress *progress)
 {
     // First a quick word with the print server, which tells a silent or broken one clearly.
     if (std::optional<QString> unreachable = PrintServerUnreachable(kPrintServerTimeoutMs))
@@ -38,19 +101,48 @@ std::optional<QString> PrintToDefaultPrinter(const QString &text, const QFont &f
     if (!folder.isValid())
         return QStringLiteral("印刷用の一時ﾌｧｲﾙを作れません: %1").arg(folder.errorString());
     const QString pdf = folder.filePath(QStringLiteral("job.pdf"));
-    if (std::optional<QString> failure = PrintToPdfFile(pdf, text, font))
+    if (std::optional<QString> failure = PrintToPdfFile(pdf, layout, progress))
         return failure;
-    const ReadResult pages = ReadWholeFile(pdf, kLargestJob);
-    if (!pages.ok())
-        return QStringLiteral("印刷用の一時ﾌｧｲﾙを読めません: %1").arg(pages.error);
-    return SendPdfJob(printer.name, QStringLiteral("Veltrin"), pages.bytes,
-                      {{"media", "jis_b5_182x257mm"}, {"orientation-requested", "3"}}, kPrintServerTimeoutMs);
+    const Paper &paper = layout.PaperUsed();
+    QList<QPair<QByteArray, QByteArray>> options;
+    if (const QByteArray media = mediaName(paper.size); !media.isEmpty())
+        options.append(qMakePair(QByteArray("media"), media));
+    options.append(qMakePair(QByteArray("orientation-requested"),
+                              QByteArray(paper.orientation == QPageLayout::Landscape ? "4" : "3")));
+    return sendFile(printer.name, pdf, options);
 }
 
 std::optional<QString> PrintToPdfFile(const QString &path, const QString &text, const QFont &font)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
-    return PrintText(printer, text, font);
+    return PrintToPdfFile(path, PageLayout(text, font));
+}
+
+std::optional<QString> PrintToPdfFile(const QString &path, const PageLayout &layout, WorkProgress *progress)
+{
+    return makePdf(path, layout, nullptr, progress);
+}
+
+std::optional<QString> PrintAsChosen(const QPrinter &chosen, const PageLayout &layout, WorkProgress *progress)
+{
+    // Print to a file, as the dialog offers: the PDF goes there.
+    if (chosen.outputFormat() == QPrinter::PdfFormat)
+        return makePdf(chosen.outputFileName(), layout, &chosen, progress);
+    if (chosen.printerName().isEmpty())
+        return QStringLiteral("既定のプリンタが設定されていません。");
+    if (std::optional<QString> unreachable = PrintServerUnreachable(kPrintServerTimeoutMs))
+        return unreachable;
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return QStringLiteral("印刷用の一時ﾌｧｲﾙを作れません: %1").arg(folder.errorString());
+    const QString pdf = folder.filePath(QStringLiteral("job.pdf"));
+    if (std::optional<QString> failure = makePdf(pdf, layout, &chosen, progress))
+        return failure;
+    // The pages already have the chosen paper and orientation; the printer is told the paper so
+    // that it takes it from the right tray instead of fitting the page onto another.
+    QList<QPair<QByteArray, QByteArray>> options;
+    if (const QByteArray media = mediaName(chosen.pageLayout().pageSize()); !media.isEmpty())
+        options.append(qMakePair(QByteArray("media"), media));
+    if (chosen.copyCount() > 1)
+        options.append(qMakePair(QByteArray("copies"), QByteArray::number(chosen.copyCount())));
+    return sendFile(chosen.printerName(), pdf, options);
 }

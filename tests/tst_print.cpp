@@ -8,6 +8,7 @@
 #include "document/PrintCommand.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
+#include "printing/PageLayout.h"
 #include "frame/frmVeltrin.h"
 
 #include <QAction>
@@ -28,8 +29,8 @@ struct RecordingEngine {
     std::optional<QString> failure;
     PrintEngine engine()
     {
-        return [this](const QString &text, const QFont &) {
-            printed << text;
+        return [this](const PageLayout &layout, WorkProgress *) {
+            printed << layout.Text();
             return failure;
         };
     }
