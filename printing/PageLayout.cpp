@@ -95,8 +95,9 @@ std::optional<QString> PageLayout::Draw(QPrinter &printer, WorkProgress *progres
     // The same breaking as the text box's wrap: a line with no space in it (Japanese text, a long
     // path) still wraps, and never before a closing bracket, 、 or 。.
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    // A tab goes to the next stop of eight columns.
-    option.setTabStopDistance(8 * QFontMetricsF(font, &printer).horizontalAdvance(QLatin1Char(' ')));
+    // A tab goes to the next stop of eight columns. The layout takes the distance in the units
+    // of the screen and scales it to the printer itself, so it is measured there.
+    option.setTabStopDistance(8 * QFontMetricsF(font).horizontalAdvance(QLatin1Char(' ')));
     document.setDefaultTextOption(option);
     document.setDocumentMargin(0);
     document.setPlainText(plain);
