@@ -33,11 +33,6 @@ QString printerName(const QPrinter &printer)
     return printer.printerName().isEmpty() ? printer.outputFileName() : printer.printerName();
 }
 
-QString cancelled()
-{
-    return QStringLiteral("印刷をｷｬﾝｾﾙしました。");
-}
-
 } // namespace
 
 PageLayout::PageLayout(QString text, QFont font, Paper paper, std::optional<PageHeading> heading)
@@ -55,9 +50,14 @@ QString PageLayout::DrawnText() const
     return m_text + m_heading->title + m_heading->date + QStringLiteral("0123456789 /");
 }
 
+QString PageLayout::Cancelled()
+{
+    return QStringLiteral("印刷をｷｬﾝｾﾙしました。");
+}
+
 bool PageLayout::IsCancel(const std::optional<QString> &result)
 {
-    return result && *result == cancelled();
+    return result && *result == Cancelled();
 }
 
 void PageLayout::ApplyTo(QPrinter &printer) const
@@ -127,7 +127,7 @@ std::optional<QString> PageLayout::Draw(QPrinter &printer, WorkProgress *progres
                 // What was drawn goes nowhere: the caller sends nothing.
                 printer.abort();
                 painter.end();
-                return cancelled();
+                return Cancelled();
             }
         }
         if (pageNumber > first && !printer.newPage()) {

@@ -48,8 +48,9 @@ public:
     std::optional<QString> Draw(QPrinter &printer, WorkProgress *progress = nullptr) const;
     // Both: the pages on this paper.
     std::optional<QString> Print(QPrinter &printer, WorkProgress *progress = nullptr) const;
-    // Whether a result of Draw or Print means the user cancelled.
+    // Whether a result of Draw or Print means the user cancelled; that result.
     static bool IsCancel(const std::optional<QString> &result);
+    static QString Cancelled();
 
 private:
     QString m_text;

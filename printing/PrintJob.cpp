@@ -1,6 +1,7 @@
 #include "printing/PrintJob.h"
 
 #include "desktop/FileAccess.h"
+#include "longwork/WorkProgress.h"
 #include "printing/PageLayout.h"
 #include "printing/PdfText.h"
 #include "printing/PrintServer.h"
@@ -16,9 +17,9 @@ constexpr int kPrintServerTimeoutMs = 3000;
 // Far beyond the pages of the largest text the editor opens.
 constexpr qint64 kLargestJob = qint64(1) << 30;
 
-// The pages as a PDF file at path: on the layout's own paper, or, given chosen, on the paper and
-// the pages chosen there. Its text is then mended to copy out as drawn.
-std::optional<QString> makePdf(const QString &path, const PageLayout &layout, const QPrinter *chosen,
+// The pages as a PDF file at path: on the layout's own paper, or, given a target, on the paper
+// and the pages chosen there. Its text is then mended to copy out as drawn.
+std::optional<QString> makePdf(const QString &path, const PageLayout &layout, const PrintTarget *target,
                                WorkProgress *progress)
 {
     std::optional<QString> drawn;
@@ -26,15 +27,16 @@ std::optional<QString> makePdf(const QString &path, const PageLayout &layout, co
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(path);
-        if (chosen) {
-            printer.setDocName(QStringLiteral("Veltrin"));
-            printer.setPageLayout(chosen->pageLayout());
-            printer.setPrintRange(chosen->printRange());
-            printer.setFromTo(chosen->fromPage(), chosen->toPage());
-            drawn = layout.Draw(printer, progress);
-        } else {
-            drawn = layout.Print(printer, progress);
+        layout.ApplyTo(printer);
+        if (target) {
+            printer.setPageLayout(QPageLayout(target->pageSize, target->orientation, layout.PaperUsed().marginsMm,
+                                              QPageLayout::Millimeter));
+            if (target->fromPage > 0) {
+                printer.setPrintRange(QPrinter::PageRange);
+                printer.setFromTo(target->fromPage, qMax(target->fromPage, target->toPage));
+            }
         }
+        drawn = layout.Draw(printer, progress);
     }
     if (drawn)
         return drawn;
@@ -63,10 +65,12 @@ QByteArray mediaName(const QPageSize &size)
     }
 }
 
-// The PDF at path, sent to printer.
+// The PDF at path, sent to printer; nothing once the user cancelled.
 std::optional<QString> sendFile(const QString &printer, const QString &path,
-                                const QList<QPair<QByteArray, QByteArray>> &options)
+                                const QList<QPair<QByteArray, QByteArray>> &options, WorkProgress *progress)
 {
+    if (progress && progress->CancelRequested())
+        return PageLayout::Cancelled();
     const ReadResult pages = ReadWholeFile(path, kLargestJob);
     if (!pages.ok())
         return QStringLiteral("印刷用の一時ﾌｧｲﾙを読めません: %1").arg(pages.error);
@@ -109,7 +113,7 @@ std::optional<QString> PrintToDefaultPrinter(const PageLayout &layout, WorkProgr
         options.append(qMakePair(QByteArray("media"), media));
     options.append(qMakePair(QByteArray("orientation-requested"),
                               QByteArray(paper.orientation == QPageLayout::Landscape ? "4" : "3")));
-    return sendFile(printer.name, pdf, options);
+    return sendFile(printer.name, pdf, options, progress);
 }
 
 std::optional<QString> PrintToPdfFile(const QString &path, const QString &text, const QFont &font)
@@ -122,12 +126,29 @@ std::optional<QString> PrintToPdfFile(const QString &path, const PageLayout &lay
     return makePdf(path, layout, nullptr, progress);
 }
 
-std::optional<QString> PrintAsChosen(const QPrinter &chosen, const PageLayout &layout, WorkProgress *progress)
+PrintTarget PrintTarget::From(const QPrinter &printer)
+{
+    PrintTarget target;
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        target.file = printer.outputFileName();
+    else
+        target.printer = printer.printerName();
+    target.pageSize = printer.pageLayout().pageSize();
+    target.orientation = printer.pageLayout().orientation();
+    target.copies = qMax(1, printer.copyCount());
+    if (printer.printRange() == QPrinter::PageRange) {
+        target.fromPage = printer.fromPage();
+        target.toPage = printer.toPage();
+    }
+    return target;
+}
+
+std::optional<QString> PrintAsChosen(const PrintTarget &target, const PageLayout &layout, WorkProgress *progress)
 {
     // Print to a file, as the dialog offers: the PDF goes there.
-    if (chosen.outputFormat() == QPrinter::PdfFormat)
-        return makePdf(chosen.outputFileName(), layout, &chosen, progress);
-    if (chosen.printerName().isEmpty())
+    if (target.printer.isEmpty() && !target.file.isEmpty())
+        return makePdf(target.file, layout, &target, progress);
+    if (target.printer.isEmpty())
         return QStringLiteral("既定のプリンタが設定されていません。");
     if (std::optional<QString> unreachable = PrintServerUnreachable(kPrintServerTimeoutMs))
         return unreachable;
@@ -135,14 +156,14 @@ std::optional<QString> PrintAsChosen(const QPrinter &chosen, const PageLayout &l
     if (!folder.isValid())
         return QStringLiteral("印刷用の一時ﾌｧｲﾙを作れません: %1").arg(folder.errorString());
     const QString pdf = folder.filePath(QStringLiteral("job.pdf"));
-    if (std::optional<QString> failure = makePdf(pdf, layout, &chosen, progress))
+    if (std::optional<QString> failure = makePdf(pdf, layout, &target, progress))
         return failure;
     // The pages already have the chosen paper and orientation; the printer is told the paper so
     // that it takes it from the right tray instead of fitting the page onto another.
     QList<QPair<QByteArray, QByteArray>> options;
-    if (const QByteArray media = mediaName(chosen.pageLayout().pageSize()); !media.isEmpty())
+    if (const QByteArray media = mediaName(target.pageSize); !media.isEmpty())
         options.append(qMakePair(QByteArray("media"), media));
-    if (chosen.copyCount() > 1)
-        options.append(qMakePair(QByteArray("copies"), QByteArray::number(chosen.copyCount())));
-    return sendFile(chosen.printerName(), pdf, options);
+    if (target.copies > 1)
+        options.append(qMakePair(QByteArray("copies"), QByteArray::number(target.copies)));
+    return sendFile(target.printer, pdf, options, progress);
 }

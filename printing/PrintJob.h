@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPageLayout>
+#include <QPageSize>
 #include <QString>
 
 #include <functional>
@@ -26,9 +28,22 @@ std::optional<QString> PrintToDefaultPrinter(const PageLayout &layout, WorkProgr
 std::optional<QString> PrintToPdfFile(const QString &path, const QString &text, const QFont &font);
 std::optional<QString> PrintToPdfFile(const QString &path, const PageLayout &layout, WorkProgress *progress = nullptr);
 
-// As a print dialog (or the preview's print) set up chosen: its printer or file, its paper,
-// orientation, page range and copies.
-std::optional<QString> PrintAsChosen(const QPrinter &chosen, const PageLayout &layout, WorkProgress *progress = nullptr);
+// What a print dialog (or the preview's print) chose, as a value that work on another thread can
+// keep: where the pages go, the paper and its orientation, the pages and the copies.
+struct PrintTarget {
+    QString printer; // the printer's name, when the pages go to one
+    QString file;    // the PDF file to write instead, when one was chosen
+    QPageSize pageSize = QPageSize(QPageSize::JisB5);
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    int copies = 1;
+    int fromPage = 0; // 1-based; 0 for every page
+    int toPage = 0;
+
+    static PrintTarget From(const QPrinter &printer);
+};
+
+// The pages on the chosen printer or file, on the chosen paper (with the layout's margins).
+std::optional<QString> PrintAsChosen(const PrintTarget &target, const PageLayout &layout, WorkProgress *progress = nullptr);
 
 // Where the print command sends its pages; the default printer unless a caller says otherwise.
 using PrintEngine = std::function<std::optional<QString>(const PageLayout &layout, WorkProgress *progress)>;

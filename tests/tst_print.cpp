@@ -131,8 +131,8 @@ void tst_print::pdfIsJisB5PortraitWithJapaneseText()
     document->Text1->setText(kText);
     const QString pdf = fixture.filePath(QStringLiteral("out.pdf"));
     fixture.desktop->inputAnswers.enqueue(QStringLiteral("1"));
-    PrintCommand(frame, *document, [&](const QString &text, const QFont &font) {
-        return PrintToPdfFile(pdf, text, font);
+    PrintCommand(frame, *document, [&](const PageLayout &layout, WorkProgress *progress) {
+        return PrintToPdfFile(pdf, layout, progress);
     });
     QVERIFY(fixture.desktop->messages.isEmpty());
 
@@ -207,8 +207,8 @@ void tst_print::documentFontDecidesTheLayout()
         document->Text1->setFont(font);
         const QString pdf = fixture.filePath(QStringLiteral("font%1.pdf").arg(pointSize));
         fixture.desktop->inputAnswers.enqueue(QStringLiteral("1"));
-        PrintCommand(frame, *document, [&](const QString &text, const QFont &used) {
-            return PrintToPdfFile(pdf, text, used);
+        PrintCommand(frame, *document, [&](const PageLayout &layout, WorkProgress *progress) {
+            return PrintToPdfFile(pdf, layout, progress);
         });
         const std::optional<PdfFacts> facts = ReadPdfFacts(pdf);
         return facts ? facts->pages : -1;
@@ -228,8 +228,8 @@ void tst_print::refusedJobIsReported()
     document->Text1->setText(kText);
     const QString pdf = fixture.filePath(QStringLiteral("missing-folder/out.pdf"));
     fixture.desktop->inputAnswers.enqueue(QStringLiteral("1"));
-    PrintCommand(frame, *document, [&](const QString &text, const QFont &font) {
-        return PrintToPdfFile(pdf, text, font);
+    PrintCommand(frame, *document, [&](const PageLayout &layout, WorkProgress *progress) {
+        return PrintToPdfFile(pdf, layout, progress);
     });
 
     QCOMPARE(fixture.desktop->messages.size(), 1);
