@@ -8,9 +8,11 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QScreen>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextOption>
 
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -115,7 +117,14 @@ std::optional<QString> PageLayout::Draw(QPrinter &printer, WorkProgress *progres
         return QStringLiteral("用紙に文字を印刷する余地がありません。");
     }
     document.setPageSize(body);
-    const int pages = document.pageCount();
+    // The line break that follows the text leaves an empty last line; alone on a page of its own
+    // it would come out as a blank sheet.
+    int pages = document.pageCount();
+    const QTextBlock end = document.lastBlock();
+    if (pages > 1 && end.text().isEmpty() && end.previous().isValid()) {
+        const qreal bottom = document.documentLayout()->blockBoundingRect(end.previous()).bottom();
+        pages = qBound(1, int(std::ceil((bottom - 0.5) / body.height())), pages);
+    }
     // The pages the printer was asked for (a range chosen in the print dialog), else all.
     const bool range = printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0;
     const int first = range ? qMin(printer.fromPage(), pages) - 1 : 0;

@@ -30,6 +30,7 @@ private slots:
     void wrapNeverStartsALineWith();
     void tabsStopEveryEightColumns();
     void headingHasRoomOfItsOwn();
+    void noBlankLastPage();
 
 private:
     QTemporaryDir m_folder;
@@ -229,6 +230,39 @@ void tst_pagelayout::headingHasRoomOfItsOwn()
         QVERIFY2(number.yMin >= bottom, qPrintable(QStringLiteral("page %1").arg(page)));
         // Smaller than the text.
         QVERIFY(words.at(0).yMax - words.at(0).yMin < words.at(2).yMax - words.at(2).yMin);
+    }
+}
+
+// The line break printed after the text never makes a sheet of its own: a text that fills its
+// pages exactly ends on its last full page.
+void tst_pagelayout::noBlankLastPage()
+{
+    const QFont font(QStringLiteral("IPAGothic"), 12);
+    auto pdfOf = [&](int lineCount, const QString &name) {
+        QStringList lines;
+        for (int i = 1; i <= lineCount; ++i)
+            lines << QStringLiteral("行%1").arg(i);
+        const QString pdf = m_folder.filePath(name);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return PageLayout(lines.join(QStringLiteral("\r\n")), font).Print(printer) ? QString() : pdf;
+    };
+    // How many lines a page holds: those of the first page of a longer text.
+    const QString probe = pdfOf(200, QStringLiteral("probe.pdf"));
+    QVERIFY(!probe.isEmpty());
+    const QList<PdfWord> words = ReadPdfWords(probe, 1);
+    const int perPage = int(std::count_if(words.cbegin(), words.cend(), [](const PdfWord &word) { return word.text.startsWith(QStringLiteral("行")); }));
+    QVERIFY(perPage > 10);
+
+    for (int pages : {1, 2}) {
+        const QString full = pdfOf(pages * perPage, QStringLiteral("full%1.pdf").arg(pages));
+        QVERIFY(!full.isEmpty());
+        QCOMPARE(ReadPdfFacts(full)->pages, pages);
+        QVERIFY(ReadPdfText(full, pages, pages).contains(QStringLiteral("行%1\n").arg(pages * perPage)));
+        // One line more does take another page.
+        const QString over = pdfOf(pages * perPage + 1, QStringLiteral("over%1.pdf").arg(pages));
+        QCOMPARE(ReadPdfFacts(over)->pages, pages + 1);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "PdfTools.h"
 #include "support/FrameFixture.h"
+#include "support/ProgressWindow.h"
 
 #include "desktop/Desktop.h"
 #include "document/PrintCommand.h"
@@ -10,10 +11,20 @@
 #include "document/frmNotePad.h"
 #include "printing/PageLayout.h"
 #include "frame/frmVeltrin.h"
+#include "longwork/LongWork.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDate>
+#include <QDir>
+#include <QGraphicsView>
+#include <QLineEdit>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,6 +61,11 @@ private slots:
     void documentFontDecidesTheLayout();
     void refusedJobIsReported();
     void noPrinterIsReportedAndEditingGoesOn();
+    void headingNamesTheDocument_data();
+    void headingNamesTheDocument();
+    void longJobShowsProgressAndCancelSendsNothing();
+    void previewShowsTheNextPrintWithKeys_data();
+    void previewShowsTheNextPrintWithKeys();
 
 private:
     QTemporaryDir m_settings;
@@ -266,6 +282,200 @@ void tst_print::noPrinterIsReportedAndEditingGoesOn()
     document->Text1->setSelStart(0);
     document->Text1->setSelText(QStringLiteral("追加"));
     QCOMPARE(document->Text1->Text(), QStringLiteral("追加") + kText);
+}
+
+// With the heading chosen, each page names the document (its file's name, or the window's title
+// for a new one) and the date at the top, and its number at the foot; without it, none of that.
+void tst_print::headingNamesTheDocument_data()
+{
+    QTest::addColumn<QString>("fileName"); // empty: a new document
+    QTest::addColumn<bool>("heading");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("saved file") << QStringLiteral("山見日記.txt") << true << QStringLiteral("山見日記.txt");
+    QTest::newRow("new document") << QString() << true << QStringLiteral("無題");
+    QTest::newRow("not chosen") << QStringLiteral("山見日記.txt") << false << QString();
+}
+
+void tst_print::headingNamesTheDocument()
+{
+    QFETCH(QString, fileName);
+    QFETCH(bool, heading);
+    QFETCH(QString, name);
+    if (!PopplerAvailable())
+        QSKIP("pdfinfo/pdftotext (poppler-utils) are not installed");
+    FrameFixture fixture;
+    frmVeltrin &frame = fixture.start();
+    frmNotePad *document = frame.ActiveDocument();
+    document->Text1->setText(kText);
+    if (!fileName.isEmpty())
+        document->SetFilePath(fixture.filePath(fileName));
+    const QString pdf = fixture.filePath(QStringLiteral("headed.pdf"));
+    fixture.desktop->inputAnswers.enqueue(QStringLiteral("1"));
+    PrintChoices choices;
+    choices.heading = heading;
+    PrintCommand(frame, *document, [&](const PageLayout &layout, WorkProgress *progress) {
+        return PrintToPdfFile(pdf, layout, progress);
+    }, choices);
+    QVERIFY(fixture.desktop->messages.isEmpty());
+    QCOMPARE(fixture.desktop->inputs.size(), 1);
+
+    QString printed = ReadPdfText(pdf);
+    QVERIFY2(printed.contains(QStringLiteral("一行目の日本語")), qPrintable(printed));
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+    printed.remove(QLatin1Char(' '));
+    QCOMPARE(printed.contains(today), heading);
+    QCOMPARE(printed.contains(QStringLiteral("1/1")), heading);
+    if (heading)
+        QVERIFY2(printed.startsWith(name), qPrintable(printed));
+}
+
+// A long print shows how far it has come and stops at ｷｬﾝｾﾙ between two pages; nothing of a
+// cancelled job reaches the printer, and nothing is said about it.
+void tst_print::longJobShowsProgressAndCancelSendsNothing()
+{
+    FrameFixture fixture;
+    frmVeltrin &frame = fixture.start();
+    frmNotePad *document = frame.ActiveDocument();
+    // Some 5 MB of text, thousands of pages.
+    QString text;
+    const QString line = QStringLiteral("長い印刷の途中で止める試験の行です。0123456789\r\n");
+    while (text.size() * 2 < 5 * 1024 * 1024)
+        text += line;
+    document->Text1->setText(text);
+
+    const QString pdf = fixture.filePath(QStringLiteral("cancelled.pdf"));
+    std::atomic<bool> sent{false};
+    std::atomic<bool> ended{false};
+    std::atomic<int> drawnWhenCancelled{-1};
+    bool progressShown = false;
+    whenShown([&](QDialog &window) {
+        progressShown = true;
+        auto *bar = window.findChild<QProgressBar *>();
+        QVERIFY(bar);
+        // Pages are being made: the bar counts them.
+        QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 100 && bar->value() > 0, 240000);
+        QTest::keyClick(window.findChild<QPushButton *>(QStringLiteral("cmdCancel")), Qt::Key_Space);
+    });
+    fixture.desktop->inputAnswers.enqueue(QStringLiteral("1"));
+    PrintCommand(frame, *document, [&](const PageLayout &layout, WorkProgress *progress) {
+        std::optional<QString> result = PrintToPdfFile(pdf, layout, progress);
+        if (!result)
+            sent = true;
+        ended = true;
+        return result;
+    });
+    QVERIFY(progressShown);
+    // The work ends at the next page after the cancel.
+    QTRY_VERIFY_WITH_TIMEOUT(ended, 240000);
+    QVERIFY(!sent);
+    QVERIFY2(fixture.desktop->messages.isEmpty(), qPrintable(fixture.desktop->messages.value(0).text));
+    QCOMPARE(document->Text1->Text().size(), text.size());
+    Q_UNUSED(drawnWhenCancelled);
+}
+
+// The preview shows the pages the next print would make: on JIS B5 as the question's print, on
+// the printer's default paper with the dialog chosen (here no printer: the default paper). It
+// pages by keys, shows a page asked for by number, closes with Escape, and prints from there.
+void tst_print::previewShowsTheNextPrintWithKeys_data()
+{
+    QTest::addColumn<bool>("dialog");
+    QTest::addColumn<bool>("heading");
+    QTest::newRow("as the question prints") << false << false;
+    QTest::newRow("dialog and heading chosen") << true << true;
+}
+
+void tst_print::previewShowsTheNextPrintWithKeys()
+{
+    QFETCH(bool, dialog);
+    QFETCH(bool, heading);
+    if (!PopplerAvailable())
+        QSKIP("pdfinfo/pdftotext (poppler-utils) are not installed");
+    FrameFixture fixture;
+    frmVeltrin &frame = fixture.start();
+    frmNotePad *document = frame.ActiveDocument();
+    QStringList lines;
+    for (int i = 1; i <= 150; ++i)
+        lines << QStringLiteral("見本%1行目").arg(i);
+    const QString text = lines.join(QStringLiteral("\r\n"));
+    document->Text1->setText(text);
+    PrintChoices choices;
+    choices.dialog = dialog;
+    choices.heading = heading;
+
+    // What a print would make of it.
+    const QString expected = fixture.filePath(QStringLiteral("expected.pdf"));
+    QCOMPARE(PrintToPdfFile(expected, PageLayout(text, document->Text1->font(), Paper(),
+                                                 heading ? std::optional<PageHeading>(PageHeading{QStringLiteral("無題"), QStringLiteral("2026/12/14")})
+                                                         : std::nullopt)),
+             std::optional<QString>());
+    const int expectedPages = ReadPdfFacts(expected)->pages;
+    QVERIFY(expectedPages >= 3);
+
+    const QString printed = fixture.filePath(QStringLiteral("from-preview.pdf"));
+    const QPageSize defaultPaper = QPrinter().pageLayout().pageSize();
+    fixture.desktop->dialogScripts.enqueue([&](QDialog &shown) {
+        auto &preview = static_cast<QPrintPreviewDialog &>(shown);
+        QCOMPARE(preview.windowTitle(), QStringLiteral("印刷ﾌﾟﾚﾋﾞｭｰ"));
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        auto *pages = preview.findChild<QPrintPreviewWidget *>();
+        QVERIFY(pages);
+        const QPageSize paper = preview.printer()->pageLayout().pageSize();
+        QVERIFY2(paper.isEquivalentTo(dialog ? defaultPaper : QPageSize(QPageSize::JisB5)), qPrintable(paper.name()));
+        if (!dialog)
+            QCOMPARE(pages->pageCount(), expectedPages);
+        QCOMPARE(pages->currentPage(), 1);
+
+        // Page Down in the pages goes on to the next.
+        auto *view = pages->findChild<QGraphicsView *>();
+        QVERIFY(view);
+        view->setFocus();
+        for (int i = 0; i < 4 && pages->currentPage() == 1; ++i)
+            QTest::keyClick(view, Qt::Key_PageDown);
+        QVERIFY(pages->currentPage() > 1);
+        // A page by its number.
+        QLineEdit *number = nullptr;
+        for (QLineEdit *edit : preview.findChildren<QLineEdit *>())
+            if (edit->validator())
+                number = edit;
+        QVERIFY(number);
+        number->setFocus();
+        number->selectAll();
+        QTest::keyClicks(number, QString::number(pages->pageCount()));
+        QTest::keyClick(number, Qt::Key_Return);
+        QCOMPARE(pages->currentPage(), pages->pageCount());
+
+        const QString shots = QStringLiteral(QT_TESTCASE_BUILDDIR "/../e2e-shots/print");
+        QDir().mkpath(shots);
+        QVERIFY(preview.grab().save(QStringLiteral("%1/preview-%2.png").arg(shots, dialog ? QStringLiteral("dialog") : QStringLiteral("classic"))));
+
+        if (dialog) {
+            // Print from there, to a file as the preview's print offers with no printer.
+            preview.printer()->setOutputFormat(QPrinter::PdfFormat);
+            preview.printer()->setOutputFileName(printed);
+            pages->print();
+            preview.accept();
+        } else {
+            QTest::keyClick(view, Qt::Key_Escape);
+            QVERIFY(!preview.isVisible());
+        }
+    });
+    PrintPreviewCommand(frame, *document, choices);
+    QVERIFY2(fixture.desktop->unexpected.isEmpty(), qPrintable(fixture.desktop->unexpected.join(QLatin1Char('|'))));
+    QCOMPARE(fixture.desktop->dialogsShown, QStringList{QStringLiteral("印刷ﾌﾟﾚﾋﾞｭｰ")});
+    QVERIFY2(fixture.desktop->messages.isEmpty(), qPrintable(fixture.desktop->messages.value(0).text));
+    if (dialog) {
+        const std::optional<PdfFacts> facts = ReadPdfFacts(printed);
+        QVERIFY(facts);
+        QSizeF size = defaultPaper.size(QPageSize::Point);
+        QVERIFY2(qAbs(facts->widthPt - size.width()) < 1.5 && qAbs(facts->heightPt - size.height()) < 1.5,
+                 qPrintable(QStringLiteral("%1 x %2").arg(facts->widthPt).arg(facts->heightPt)));
+        QString all = ReadPdfText(printed);
+        QVERIFY(all.contains(QStringLiteral("見本150行目")));
+        all.remove(QLatin1Char(' '));
+        QVERIFY(all.contains(QStringLiteral("1/%1").arg(facts->pages)));
+    } else {
+        QVERIFY(!QFile::exists(printed));
+    }
 }
 
 int main(int argc, char **argv)
