@@ -11,6 +11,7 @@
 #include "document/frmNotePad.h"
 #include "printing/PageLayout.h"
 #include "frame/frmVeltrin.h"
+#include "options/ViewOptions.h"
 #include "longwork/LongWork.h"
 
 #include <QAction>
@@ -20,7 +21,10 @@
 #include <QDir>
 #include <QGraphicsView>
 #include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProgressBar>
@@ -65,6 +69,9 @@ private slots:
     void headingNamesTheDocument();
     void longJobShowsProgressAndCancelSendsNothing();
     void previewShowsTheNextPrintWithKeys_data();
+    void choicesAreOffAtFirstAndRemembered();
+    void dialogPrintsWhatItSays_data();
+    void dialogPrintsWhatItSays();
     void previewShowsTheNextPrintWithKeys();
 
 private:
@@ -476,6 +483,111 @@ void tst_print::previewShowsTheNextPrintWithKeys()
     } else {
         QVERIFY(!QFile::exists(printed));
     }
+}
+
+// Both print choices are off for a new user, and each is kept for the next run.
+void tst_print::choicesAreOffAtFirstAndRemembered()
+{
+    QTemporaryDir settings;
+    UseSettingsFolder(settings.path());
+    {
+        ViewOptions options;
+        QVERIFY(!options.PrintDialog());
+        QVERIFY(!options.PrintHeading());
+        options.SetPrintDialog(true);
+    }
+    {
+        ViewOptions options;
+        QVERIFY(options.PrintDialog());
+        QVERIFY(!options.PrintHeading());
+        options.SetPrintDialog(false);
+        options.SetPrintHeading(true);
+    }
+    ViewOptions options;
+    QVERIFY(!options.PrintDialog());
+    QVERIFY(options.PrintHeading());
+    UseSettingsFolder(m_settings.path());
+}
+
+// With the dialog chosen, Print asks no question: the system's print dialog says what to print
+// (all, the selection, some pages) and where (here a PDF file, as there is no printer), and the
+// clipboard is left alone.
+void tst_print::dialogPrintsWhatItSays_data()
+{
+    QTest::addColumn<QString>("range"); // the radio button chosen in the dialog
+    QTest::addColumn<QStringList>("printed");
+    QTest::addColumn<QStringList>("notPrinted");
+    QTest::addColumn<int>("pages"); // -1: three or more
+    QTest::newRow("all") << QStringLiteral("printAll") << QStringList{QStringLiteral("見本1行目"), QStringLiteral("見本250行目")}
+                         << QStringList() << -1;
+    QTest::newRow("selection") << QStringLiteral("printSelection") << QStringList{QStringLiteral("見本2行目")}
+                               << QStringList{QStringLiteral("見本1行目"), QStringLiteral("見本3行目")} << 1;
+    QTest::newRow("second page") << QStringLiteral("printRange") << QStringList{QStringLiteral("見本100行目")}
+                                 << QStringList{QStringLiteral("見本1行目"), QStringLiteral("見本250行目")} << 1;
+}
+
+void tst_print::dialogPrintsWhatItSays()
+{
+    QFETCH(QString, range);
+    QFETCH(QStringList, printed);
+    QFETCH(QStringList, notPrinted);
+    QFETCH(int, pages);
+    if (!PopplerAvailable())
+        QSKIP("pdfinfo/pdftotext (poppler-utils) are not installed");
+    FrameFixture fixture;
+    frmVeltrin &frame = fixture.start();
+    frmNotePad *document = frame.ActiveDocument();
+    QStringList lines;
+    for (int i = 1; i <= 250; ++i)
+        lines << QStringLiteral("見本%1行目").arg(i);
+    document->Text1->setText(lines.join(QStringLiteral("\r\n")));
+    // "見本2行目" selected.
+    document->Text1->setSelStart(lines.at(0).size() + 2);
+    document->Text1->setSelLength(lines.at(1).size());
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    frame.Options().SetPrintDialog(true);
+
+    const QString pdf = fixture.filePath(QStringLiteral("dialog.pdf"));
+    fixture.desktop->dialogScripts.enqueue([&](QDialog &shown) {
+        auto *dialog = qobject_cast<QPrintDialog *>(&shown);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("印刷"));
+        auto *file = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
+        QVERIFY(file);
+        file->setFocus();
+        file->selectAll();
+        QTest::keyClicks(file, pdf);
+        auto *choice = dialog->findChild<QRadioButton *>(range);
+        QVERIFY(choice);
+        QVERIFY(choice->isEnabled());
+        choice->setChecked(true);
+        if (range == QLatin1String("printRange")) {
+            dialog->findChild<QSpinBox *>(QStringLiteral("from"))->setValue(2);
+            dialog->findChild<QSpinBox *>(QStringLiteral("to"))->setValue(2);
+        }
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    document->pri->trigger();
+    QVERIFY2(fixture.desktop->unexpected.isEmpty(), qPrintable(fixture.desktop->unexpected.join(QLatin1Char('|'))));
+    QVERIFY(fixture.desktop->inputs.isEmpty());
+    QVERIFY2(fixture.desktop->messages.isEmpty(), qPrintable(fixture.desktop->messages.value(0).text));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+
+    const std::optional<PdfFacts> facts = ReadPdfFacts(pdf);
+    QVERIFY(facts);
+    if (pages > 0)
+        QCOMPARE(facts->pages, pages);
+    else
+        QVERIFY2(facts->pages >= 3, qPrintable(QString::number(facts->pages)));
+    // The paper of the dialog: with no printer, the toolkit's default.
+    const QSizeF paper = QPrinter().pageLayout().pageSize().size(QPageSize::Point);
+    QVERIFY2(qAbs(facts->widthPt - paper.width()) < 1.5 && qAbs(facts->heightPt - paper.height()) < 1.5,
+             qPrintable(QStringLiteral("%1 x %2").arg(facts->widthPt).arg(facts->heightPt)));
+    const QString text = ReadPdfText(pdf);
+    for (const QString &line : printed)
+        QVERIFY2(text.contains(line + QLatin1Char('\n')), qPrintable(line));
+    for (const QString &line : notPrinted)
+        QVERIFY2(!text.contains(line + QLatin1Char('\n')), qPrintable(line));
 }
 
 int main(int argc, char **argv)
