@@ -98,6 +98,7 @@ void CommandWiring::wireDocument(frmNotePad &document)
     on(doc->mnuFileSave, [&frame, doc] { SaveCommand(frame, *doc); });
     on(doc->mnuFileSaveAs, [&frame, doc] { SaveAsCommand(frame, *doc); });
     on(doc->pri, [&frame, doc] { PrintCommand(frame, *doc, printChoices(frame)); });
+    on(doc->mnuFilePreview, [&frame, doc] { PrintPreviewCommand(frame, *doc, printChoices(frame)); });
     on(doc->mnuFileExit, [&frame] { frame.close(); });
     connect(doc, &frmNotePad::recentFileChosen, doc, [&frame](const QString &path) { OpenRecentFile(frame, path, false); });
 

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QGraphicsView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QRadioButton>
@@ -71,6 +72,8 @@ private slots:
     void previewShowsTheNextPrintWithKeys_data();
     void choicesAreOffAtFirstAndRemembered();
     void dialogPrintsWhatItSays_data();
+    void keysReachPrintAndPreview_data();
+    void keysReachPrintAndPreview();
     void dialogPrintsWhatItSays();
     void previewShowsTheNextPrintWithKeys();
 
@@ -588,6 +591,56 @@ void tst_print::dialogPrintsWhatItSays()
         QVERIFY2(text.contains(line + QLatin1Char('\n')), qPrintable(line));
     for (const QString &line : notPrinted)
         QVERIFY2(!text.contains(line + QLatin1Char('\n')), qPrintable(line));
+}
+
+// From the keyboard: Ctrl+P asks the question, or with the dialog chosen opens the print
+// dialog; Alt+F then V opens the preview, right after 印刷 in ﾌｧｲﾙ.
+void tst_print::keysReachPrintAndPreview_data()
+{
+    QTest::addColumn<bool>("preview"); // Alt+F, V; else Ctrl+P
+    QTest::addColumn<bool>("dialog");
+    QTest::addColumn<QString>("shown"); // the dialog's title; empty: the question
+    QTest::newRow("Ctrl+P as at first") << false << false << QString();
+    QTest::newRow("Ctrl+P, dialog chosen") << false << true << QStringLiteral("印刷");
+    QTest::newRow("Alt+F V") << true << false << QStringLiteral("印刷ﾌﾟﾚﾋﾞｭｰ");
+    QTest::newRow("Alt+F V, dialog chosen") << true << true << QStringLiteral("印刷ﾌﾟﾚﾋﾞｭｰ");
+}
+
+void tst_print::keysReachPrintAndPreview()
+{
+    QFETCH(bool, preview);
+    QFETCH(bool, dialog);
+    QFETCH(QString, shown);
+    FrameFixture fixture;
+    frmVeltrin &frame = fixture.start();
+    frame.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    frame.Options().SetPrintDialog(dialog);
+    frmNotePad *document = frame.ActiveDocument();
+    document->Text1->setText(kText);
+    document->Text1->setFocus();
+    // Right after 印刷, with its own letter.
+    const QList<QAction *> entries = document->mnuFile->actions();
+    QCOMPARE(entries.at(entries.indexOf(document->pri) + 1), document->mnuFilePreview);
+    QCOMPARE(document->mnuFilePreview->text(), QStringLiteral("印刷ﾌﾟﾚﾋﾞｭｰ(&V)..."));
+
+    if (shown.isEmpty())
+        fixture.desktop->inputAnswers.enqueue(QStringLiteral("3"));
+    else
+        fixture.desktop->dialogScripts.enqueue([](QDialog &opened) { QTest::keyClick(&opened, Qt::Key_Escape); });
+    if (preview) {
+        QTest::keyClick(document->Text1, Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(document->mnuFile->isVisible());
+        QTest::keyClick(document->mnuFile, Qt::Key_V);
+        QTRY_COMPARE(fixture.desktop->dialogsShown.size(), 1);
+    } else {
+        QTest::keyClick(document->Text1, Qt::Key_P, Qt::ControlModifier);
+    }
+    QCOMPARE(fixture.desktop->dialogsShown, shown.isEmpty() ? QStringList() : QStringList{shown});
+    QCOMPARE(fixture.desktop->inputs.size(), shown.isEmpty() ? 1 : 0);
+    QVERIFY(fixture.desktop->unexpected.isEmpty());
+    QVERIFY(fixture.desktop->messages.isEmpty());
+    QCOMPARE(document->Text1->Text(), kText);
 }
 
 int main(int argc, char **argv)
