@@ -20,6 +20,11 @@
 
 namespace {
 
+void report(Desktop &services, const QString &failure)
+{
+    services.MessageBox(QStringLiteral("印刷できません。\r\n") + failure, MsgStyle::Warning, Desktop::ApplicationTitle());
+}
+
 std::optional<PageHeading> headingFor(const frmNotePad &document, const PrintChoices &choices)
 {
     if (!choices.heading)
@@ -51,12 +56,26 @@ void runJob(Editor &editor, std::function<std::optional<QString>(WorkProgress &)
     services.SetBusyPointer(false);
     if (!result || !*result || PageLayout::IsCancel(*result))
         return;
-    services.MessageBox(QStringLiteral("印刷できません。\r\n") + **result, MsgStyle::Warning, Desktop::ApplicationTitle());
+    report(services, **result);
+}
+
+// False, after saying why, when the print server stalls: the toolkit's dialogs would wait on it.
+bool serverAnswers(Desktop &services)
+{
+    services.SetBusyPointer(true);
+    const std::optional<QString> stalled = PrintServerStalls();
+    services.SetBusyPointer(false);
+    if (stalled)
+        report(services, *stalled);
+    return !stalled;
 }
 
 void printWithDialog(Editor &editor, frmNotePad &document, const PrintChoices &choices)
 {
     Desktop &services = editor.Services();
+    const QPointer<frmNotePad> held(&document);
+    if (!serverAnswers(services) || !held)
+        return;
     // The system's default printer, on its default paper (A4 where the system says A4).
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(QStringLiteral("Veltrin"));
@@ -67,7 +86,6 @@ void printWithDialog(Editor &editor, frmNotePad &document, const PrintChoices &c
     dialog.setOption(QAbstractPrintDialog::PrintSelection, selection);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-    const QPointer<frmNotePad> held(&document);
     if (services.ShowModal(dialog) != QDialog::Accepted || !held)
         return;
     const QString text = printer.printRange() == QPrinter::Selection ? document.Text1->SelText() : document.Text1->Text();
@@ -113,6 +131,9 @@ void PrintCommand(Editor &editor, frmNotePad &document, const PrintEngine &engin
 void PrintPreviewCommand(Editor &editor, frmNotePad &document, const PrintChoices &choices)
 {
     Desktop &services = editor.Services();
+    const QPointer<frmNotePad> held(&document);
+    if (!serverAnswers(services) || !held)
+        return;
     // The paper the next print would use: JIS B5, or with the dialog the default printer's own
     // (with no printer at all, the toolkit's default paper).
     QPrinter printer(QPrinter::HighResolution);

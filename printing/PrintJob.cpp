@@ -167,3 +167,14 @@ std::optional<QString> PrintAsChosen(const PrintTarget &target, const PageLayout
         options.append(qMakePair(QByteArray("copies"), QByteArray::number(target.copies)));
     return sendFile(target.printer, pdf, options, progress);
 }
+
+std::optional<QString> PrintServerStalls()
+{
+    if (std::optional<QString> unreachable = PrintServerUnreachable(kPrintServerTimeoutMs))
+        return unreachable;
+    // The first answer may be the last: the lookup the toolkit makes next must answer too.
+    const DefaultPrinter printer = FindDefaultPrinter(kPrintServerTimeoutMs);
+    if (!printer.failure.isEmpty())
+        return printer.failure;
+    return std::nullopt;
+}

@@ -45,5 +45,10 @@ struct PrintTarget {
 // The pages on the chosen printer or file, on the chosen paper (with the layout's margins).
 std::optional<QString> PrintAsChosen(const PrintTarget &target, const PageLayout &layout, WorkProgress *progress = nullptr);
 
+// Why the print server cannot be talked to now (it stalls, trickles or hangs up), in words; empty
+// when it answers or is plainly not there. The toolkit's print dialog and preview ask the server
+// themselves and would wait on a silent one for minutes, so they are shown only after this.
+std::optional<QString> PrintServerStalls();
+
 // Where the print command sends its pages; the default printer unless a caller says otherwise.
 using PrintEngine = std::function<std::optional<QString>(const PageLayout &layout, WorkProgress *progress)>;
