@@ -133,7 +133,7 @@ int main(int argc, char *argv[])
     RecoveryKeeper recovery;
     frmVeltrin frame(desktop);
     CommandWiring::Attach(frame);
-    frame.UseRecovery(recovery);
+    CommandWiring::AttachRecovery(frame, recovery);
 
     // Later starts' files. Taken from now on, but opened only once the start-up is through (the
     // recovery question, a message about a file given here, may still be up).

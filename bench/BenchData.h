@@ -1,6 +1,6 @@
 #pragma once
 
-#include "encoding/AnsiCodec.h"
+#include "encoding/Cp932Codec.h"
 
 #include <QByteArray>
 #include <QFont>
@@ -13,7 +13,7 @@
 // Lines of kanji, kana, half-width katakana, NEC specials and ASCII, cut to exactly size bytes.
 inline QByteArray Cp932Text(qsizetype size)
 {
-    const QByteArray line = EncodeAnsi(QStringLiteral("吾輩は猫である。名前はまだ無い。ｶﾀｶﾅ ①Ⅱ㍉ abc 12345 ～\r\n")).bytes;
+    const QByteArray line = EncodeCp932(QStringLiteral("吾輩は猫である。名前はまだ無い。ｶﾀｶﾅ ①Ⅱ㍉ abc 12345 ～\r\n")).bytes;
     QByteArray bytes;
     bytes.reserve(size);
     while (bytes.size() + line.size() <= size - 2)

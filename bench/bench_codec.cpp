@@ -6,7 +6,7 @@
 // ISO-2022-JP beside the platform converter's own decoding of the same bytes (QStringDecoder
 // over ICU), which telling and decoding together must not be slower than.
 
-#include "encoding/AnsiCodec.h"
+#include "encoding/Cp932Codec.h"
 #include "encoding/TextEncoding.h"
 
 #include <QStringDecoder>
@@ -18,7 +18,7 @@ namespace {
 // Kanji, kana, half-width katakana, NEC and IBM specials and ASCII, 20 MB of them.
 QByteArray Cp932Bytes()
 {
-    const QByteArray line = EncodeAnsi(QStringLiteral("吾輩は猫である。名前はまだ無い。ｶﾀｶﾅ ①Ⅱ㍉ⅰ纊 abc 12345 ～\r\n")).bytes;
+    const QByteArray line = EncodeCp932(QStringLiteral("吾輩は猫である。名前はまだ無い。ｶﾀｶﾅ ①Ⅱ㍉ⅰ纊 abc 12345 ～\r\n")).bytes;
     QByteArray bytes;
     const qsizetype size = 20 * 1024 * 1024;
     bytes.reserve(size);
@@ -56,7 +56,7 @@ private slots:
     void initTestCase()
     {
         m_bytes = Cp932Bytes();
-        m_text = DecodeAnsi(m_bytes);
+        m_text = DecodeCp932(m_bytes);
         QStringDecoder platform("windows-31j");
         QVERIFY(platform.isValid());
         QCOMPARE(QString(platform.decode(m_bytes)), m_text);
@@ -136,7 +136,7 @@ private slots:
         QString text;
         QBENCHMARK {
             if (table) {
-                text = DecodeAnsi(m_bytes);
+                text = DecodeCp932(m_bytes);
             } else {
                 QStringDecoder decoder("windows-31j");
                 text = decoder.decode(m_bytes);
@@ -152,7 +152,7 @@ private slots:
         QByteArray bytes;
         QBENCHMARK {
             if (table) {
-                bytes = EncodeAnsi(m_text).bytes;
+                bytes = EncodeCp932(m_text).bytes;
             } else {
                 QStringEncoder encoder("windows-31j");
                 bytes = encoder.encode(m_text);

@@ -15,7 +15,7 @@
 #include "document/TextArea.h"
 #include "document/TextModel.h"
 #include "document/frmNotePad.h"
-#include "encoding/AnsiCodec.h"
+#include "encoding/Cp932Codec.h"
 #include "search/SearchCommands.h"
 
 #include <QApplication>
@@ -113,7 +113,7 @@ int RunSide(int argc, char *argv[], const QByteArray &side, const QString &path)
     bare->setFont(font);
     bare->resize(size);
     bare->show();
-    bare->setPlainText(DecodeAnsi(file.readAll()));
+    bare->setPlainText(DecodeCp932(file.readAll()));
     file.close();
     loaded = SettledResidentKb();
     timer.start();

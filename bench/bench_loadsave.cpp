@@ -7,7 +7,7 @@
 #include "bench/BenchData.h"
 #include "bench/BenchFrame.h"
 
-#include "encoding/AnsiCodec.h"
+#include "encoding/Cp932Codec.h"
 #include "encoding/TextEncoding.h"
 #include "document/FileCommands.h"
 #include "document/TextArea.h"
@@ -174,7 +174,7 @@ private slots:
             window->Text1->setTextInPieces([&decoder] { return decoder.Next(); });
         }
         step("decode and setText, a piece at a time");
-        const QString text = DecodeAnsi(bytes);
+        const QString text = DecodeCp932(bytes);
         timer.restart();
         faults = MinorFaults();
         bytes.clear();
@@ -183,7 +183,7 @@ private slots:
         const QString back = window->Text1->Text();
         step("Text()");
         QCOMPARE(back, text);
-        const EncodeResult encoded = EncodeAnsi(back);
+        const EncodeResult encoded = EncodeCp932(back);
         step("encode with check");
         QVERIFY(encoded.ok());
         window->CloseWithoutAsking();

@@ -6,7 +6,7 @@
 #include "bench/BenchData.h"
 #include "bench/BenchFrame.h"
 
-#include "encoding/AnsiCodec.h"
+#include "encoding/Cp932Codec.h"
 #include "document/FileCommands.h"
 #include "document/frmNotePad.h"
 
@@ -26,8 +26,8 @@ constexpr qsizetype kBytes = 65000;
 // Japanese lines with a number of their own, cut to exactly kBytes.
 QByteArray DocumentBytes(int number)
 {
-    QByteArray bytes = EncodeAnsi(QStringLiteral("文書 %1 番\r\n").arg(number)).bytes;
-    const QByteArray line = EncodeAnsi(QStringLiteral("吾輩は猫である。名前はまだ無い。ｶﾀｶﾅ ①Ⅱ㍉ abc 12345 ～\r\n")).bytes;
+    QByteArray bytes = EncodeCp932(QStringLiteral("文書 %1 番\r\n").arg(number)).bytes;
+    const QByteArray line = EncodeCp932(QStringLiteral("吾輩は猫である。名前はまだ無い。ｶﾀｶﾅ ①Ⅱ㍉ abc 12345 ～\r\n")).bytes;
     while (bytes.size() + line.size() <= kBytes - 2)
         bytes += line;
     bytes += QByteArray(kBytes - 2 - bytes.size(), 'x');

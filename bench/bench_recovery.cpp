@@ -8,7 +8,7 @@
 #include "bench/BenchData.h"
 #include "support/FrameFixture.h"
 
-#include "encoding/AnsiCodec.h"
+#include "encoding/Cp932Codec.h"
 #include "document/FileCommands.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"

@@ -2,6 +2,7 @@
 
 #include "longwork/LongWork.h"
 #include "longwork/WorkHost.h"
+#include "text/LineBreak.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -57,31 +58,6 @@ QString WorkingFolderFor(const QString &programFolder)
     if (!documents.isEmpty() && QFileInfo(documents).isDir())
         return documents;
     return QDir::homePath();
-}
-
-QString ToClipboardBreaks(const QString &text)
-{
-    if (!text.contains(QLatin1Char('\r')))
-        return text;
-    return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-}
-
-QString FromClipboardBreaks(const QString &text)
-{
-    QString out;
-    out.reserve(text.size() + text.size() / 16);
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(QChar::ParagraphSeparator)) {
-            if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
-                ++i;
-            out += QLatin1String("\r\n");
-        } else {
-            out += c;
-        }
-    }
-    return out;
 }
 
 namespace {
@@ -228,12 +204,12 @@ int Desktop::ShowModal(QDialog &dialog)
 
 QString Desktop::ClipboardGetText() const
 {
-    return FromClipboardBreaks(QGuiApplication::clipboard()->text());
+    return LineBreaks::FromClipboard(QGuiApplication::clipboard()->text());
 }
 
 void Desktop::ClipboardSetText(const QString &text)
 {
-    QGuiApplication::clipboard()->setText(ToClipboardBreaks(text));
+    QGuiApplication::clipboard()->setText(LineBreaks::ToClipboard(text));
 }
 
 void Desktop::ClipboardClear()

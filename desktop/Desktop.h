@@ -45,12 +45,6 @@ enum class DialogResult { Accepted, Cancelled };
 // (an installed program) the user's documents folder when it exists, else the home folder.
 QString WorkingFolderFor(const QString &programFolder);
 
-// Line breaks at the clipboard's edge. The clipboard, like every Linux program, carries LF; text
-// typed or pasted into a document carries CR LF, as Windows writes it. A document's own breaks,
-// as loaded from its file, never pass through here.
-QString ToClipboardBreaks(const QString &text);   // CR LF and CR become LF
-QString FromClipboardBreaks(const QString &text); // CR LF, CR, LF and U+2029 become CR LF
-
 // "desc|pattern|desc|pattern" as Qt's name filters, in the same order ("desc (pattern)" each,
 // with "*.*" made "*").
 QStringList QtNameFilters(const QString &filter);

@@ -30,6 +30,8 @@ public:
     // The slot's window, made (or made again for a reused slot) when it has none; nullptr for a
     // slot outside the registry.
     virtual frmNotePad *DocumentWindows(int slot) = 0;
+    // A new untitled document in the lowest free slot, shown and active.
+    virtual frmNotePad *NewDocument() = 0;
     // Shows a document window and makes it the active one.
     virtual void ShowDocument(frmNotePad *document) = 0;
     virtual void ShowDocumentButtons() = 0;

@@ -4,11 +4,15 @@
 #include "desktop/FileAccess.h"
 #include "longwork/LongWork.h"
 #include "encoding/TextEncoding.h"
+#include "document/Document.h"
 #include "document/Editor.h"
+#include "document/MakeDocument.h"
 #include "document/TextArea.h"
+#include "document/RewriteQuestion.h"
 #include "document/frmNotePad.h"
 #include "recent/RecentFiles.h"
 #include "state/RunState.h"
+#include "text/LineBreak.h"
 
 #include <QDir>
 #include <QPointer>
@@ -47,7 +51,7 @@ QString OpenFilter()
 // Where Save writes a titled document: the path as it was opened or saved, not the upper-cased title.
 QString SavePathOf(const frmNotePad &document)
 {
-    return document.FilePath().isEmpty() ? document.Title() : document.FilePath();
+    return document.Doc().SavePath();
 }
 
 // Whether a character can stand in a message as itself. One that breaks the line (U+2028), turns
@@ -107,7 +111,7 @@ QString UnsavableMessage(const EncodeResult &encoded, TextEncoding encoding)
 bool MayOverwrite(Editor &editor, const frmNotePad &document)
 {
     const QString path = SavePathOf(document);
-    const std::optional<FileStamp> stamp = document.DiskStamp();
+    const std::optional<FileStamp> stamp = document.Doc().DiskStamp();
     // Without a stamp nothing is known of what is there: a file that exists counts as changed.
     if (CompareWithDisk(path, stamp.value_or(FileStamp())) != DiskState::Changed)
         return true;
@@ -127,9 +131,11 @@ QString CannotOpenMessage(const QString &path)
 void ShowDecoded(frmNotePad &window, QByteArrayView bytes, TextEncoding encoding)
 {
     PieceDecoder decoder(bytes, encoding);
-    window.SetEncoding(decoder.Encoding());
+    window.Doc().SetEncoding(decoder.Encoding());
     window.Text1->setTextInPieces([&decoder] { return decoder.Next(); });
-    window.SetUnreadableBytes(decoder.Unreadable());
+    window.Doc().SetUnreadableBytes(decoder.Unreadable());
+    const bool rewrite = decoder.WrittenBackOtherwise();
+    window.Doc().SetSaveWouldChangeFile(rewrite, rewrite ? FaithfulJapaneseReading(bytes, encoding) : std::nullopt);
 }
 
 // Reads the file on a thread of its own while the window answers (a file on a stalled mount
@@ -150,18 +156,14 @@ std::optional<ReadResult> ReadAndShow(Editor &editor, const QString &path, qint6
     std::optional<ReadResult> read = ReadInBackground(editor, path, limit);
     if (!read || !read->ok())
         return read;
-    RunState &state = editor.State();
-    const int slot = state.Registry.AllocateDocumentSlot();
-    window = editor.DocumentWindows(slot);
-    window->SetTag(QString::number(slot));
-    window->SetFilePath(path);
-    window->SetDiskStamp(read->stamp);
-    window->SetTitle(path.toUpper());
+    DocumentSetup setup;
+    setup.path = path;
+    setup.stamp = read->stamp;
     // Shown before the text is set: a text box given its width after its text lays out every
     // line at once, which for a long file costs more time and memory than the text itself.
-    editor.ShowDocument(window);
+    window = &MakeDocument(editor, setup);
     ShowDecoded(*window, read->bytes, DetectEncoding(read->bytes));
-    state.Registry.DocumentStates(slot).Changed = kFalse;
+    window->Doc().SetChanged(false);
     read->bytes.clear(); // the window holds the text now
     return read;
 }
@@ -198,16 +200,11 @@ void afterOpen(Editor &editor, const QString &path)
 // An empty, unchanged document that Save writes to path, titled as a file loaded from there.
 void showNewNamed(Editor &editor, const QString &path)
 {
-    RunState &state = editor.State();
-    const int slot = state.Registry.AllocateDocumentSlot();
-    frmNotePad *window = editor.DocumentWindows(slot);
-    window->SetTag(QString::number(slot));
-    window->SetFilePath(path);
+    DocumentSetup setup;
+    setup.path = path;
     // Nothing was read: a file another program puts there meanwhile makes Save ask.
-    window->SetDiskStamp(std::nullopt);
-    window->SetTitle(path.toUpper());
-    editor.ShowDocument(window);
-    state.Registry.DocumentStates(slot).Changed = kFalse;
+    setup.stamp = std::nullopt;
+    MakeDocument(editor, setup);
 }
 
 } // namespace
@@ -281,15 +278,24 @@ QString AskSaveFileName(Editor &editor, const QString &name)
 
 bool WriteDocument(Editor &editor, frmNotePad &document, const QString &path)
 {
+    switch (AskBeforeRewrite(editor, document)) {
+    case RewriteAnswer::Save:
+        break;
+    case RewriteAnswer::Reopen:
+        ReopenCommand(editor, document, document.Doc().FaithfulReading().value_or(document.Doc().Encoding()));
+        return false;
+    case RewriteAnswer::Cancel:
+        return false;
+    }
     Desktop &desktop = editor.Services();
-    const QString text = document.Text1->Text();
+    const QString text = document.Doc().Text();
 
-    const TextEncoding encoding = document.Encoding();
+    const TextEncoding encoding = document.Doc().Encoding();
 
     // Nothing is written unless every character survives: a "?" in place of a character the
     // encoding cannot hold, or U+FFFD over bytes that could not be read, would silently damage
     // the user's file.
-    EncodeResult encoded = EncodeText(text, encoding, document.HasUnreadableBytes());
+    EncodeResult encoded = EncodeText(text, encoding, document.Doc().HasUnreadableBytes());
     if (!encoded.ok()) {
         desktop.MessageBox(UnsavableMessage(encoded, encoding), MsgStyle::Warning, Desktop::ApplicationTitle());
         return false;
@@ -298,8 +304,9 @@ bool WriteDocument(Editor &editor, frmNotePad &document, const QString &path)
     // The file ends with a line break, but one already there, of whatever kind, is not followed
     // by another: a file opened and saved again must neither grow nor gain a blank line. Its
     // bytes hold nothing that can fail, and no byte order mark.
-    // A text with no break yet ends in the kind Enter would type (LF in a new UTF-8 memo).
-    const QString trailing = TrailingBreak(text, encoding, TextArea::BreakText(document.Text1->TypedBreak()));
+    // The break added is the document's kind, the one Enter types (LF in an LF file or a new
+    // UTF-8 memo), whatever the encoding. An empty text has no last line to end.
+    const QString trailing = LineBreaks::AfterLastLine(text, document.Doc().TypedBreak());
     if (!trailing.isEmpty())
         bytes += EncodeText(trailing, encoding).bytes.sliced(ByteOrderMark(encoding).size());
 
@@ -314,28 +321,27 @@ bool WriteDocument(Editor &editor, frmNotePad &document, const QString &path)
         return false;
     }
 
-    document.SetFilePath(path);
-    document.SetDiskStamp(written);
-    document.SetTitle(path.toUpper());
-    RunState &state = editor.State();
-    if (state.Registry.IsValidSlot(document.Slot()))
-        state.Registry.DocumentStates(document.Slot()).Changed = kFalse;
+    Document &saved = document.Doc();
+    saved.SetFilePath(path);
+    saved.SetDiskStamp(written);
+    saved.SetTitle(path.toUpper());
+    saved.SetChanged(false);
     editor.DocumentSaved(document);
     return true;
 }
 
 void SaveCommand(Editor &editor, frmNotePad &document)
 {
-    if (!document.IsUntitled() && !MayOverwrite(editor, document))
+    if (!document.Doc().IsUntitled() && !MayOverwrite(editor, document))
         return;
-    const QString path = document.IsUntitled() ? AskSaveFileName(editor, QString()) : SavePathOf(document);
+    const QString path = document.Doc().IsUntitled() ? AskSaveFileName(editor, QString()) : SavePathOf(document);
     if (!path.isEmpty())
         WriteDocument(editor, document, path);
 }
 
 void SaveAsCommand(Editor &editor, frmNotePad &document)
 {
-    const QString path = AskSaveFileName(editor, document.IsUntitled() ? QStringLiteral("Untitled.txt") : SavePathOf(document));
+    const QString path = AskSaveFileName(editor, document.Doc().IsUntitled() ? QStringLiteral("Untitled.txt") : SavePathOf(document));
     if (path.isEmpty())
         return;
     WriteDocument(editor, document, path);
@@ -344,9 +350,9 @@ void SaveAsCommand(Editor &editor, frmNotePad &document)
 
 bool SaveForClose(Editor &editor, frmNotePad &document)
 {
-    if (!document.IsUntitled() && !MayOverwrite(editor, document))
+    if (!document.Doc().IsUntitled() && !MayOverwrite(editor, document))
         return false;
-    const QString path = document.IsUntitled() ? AskSaveFileName(editor, QStringLiteral("untitled.txt")) : SavePathOf(document);
+    const QString path = document.Doc().IsUntitled() ? AskSaveFileName(editor, QStringLiteral("untitled.txt")) : SavePathOf(document);
     if (path.isEmpty())
         return false;
     return WriteDocument(editor, document, path);
@@ -382,19 +388,20 @@ void OpenRecentFile(Editor &editor, const QString &path, bool fromFrame)
     }
 }
 
-void ChooseEncodingCommand(Editor &editor, frmNotePad &document, TextEncoding encoding)
+void ChooseEncodingCommand(Editor &, frmNotePad &document, TextEncoding encoding)
 {
-    if (encoding == document.Encoding())
+    Document &chosen = document.Doc();
+    if (encoding == chosen.Encoding())
         return;
-    document.SetEncoding(encoding);
-    RunState &state = editor.State();
-    if (state.Registry.IsValidSlot(document.Slot()))
-        state.Registry.DocumentStates(document.Slot()).Changed = kTrue;
+    chosen.SetEncoding(encoding);
+    // The user asks for other bytes: nothing to warn of.
+    chosen.SetSaveWouldChangeFile(false);
+    chosen.SetChanged(true);
 }
 
 bool ReopenCommand(Editor &editor, frmNotePad &document, TextEncoding encoding)
 {
-    if (document.IsUntitled())
+    if (document.Doc().IsUntitled())
         return false;
     Desktop &desktop = editor.Services();
     RunState &state = editor.State();
@@ -426,7 +433,7 @@ bool ReopenCommand(Editor &editor, frmNotePad &document, TextEncoding encoding)
             return false;
         if (cancellable->ok()) {
             ShowDecoded(document, cancellable->bytes, encoding);
-            document.SetDiskStamp(cancellable->stamp);
+            document.Doc().SetDiskStamp(cancellable->stamp);
         }
     }
     const ReadResult &read = *cancellable;
@@ -435,7 +442,6 @@ bool ReopenCommand(Editor &editor, frmNotePad &document, TextEncoding encoding)
         desktop.MessageBox(CannotOpenMessage(path), MsgStyle::Plain);
         return false;
     }
-    if (state.Registry.IsValidSlot(slot))
-        state.Registry.DocumentStates(slot).Changed = kFalse;
+    document.Doc().SetChanged(false);
     return true;
 }

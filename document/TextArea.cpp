@@ -1,7 +1,6 @@
 #include "document/TextArea.h"
 
-#include "desktop/Desktop.h"
-#include "document/LineBreaks.h"
+#include "text/LineBreak.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -13,6 +12,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <algorithm>
 #include <map>
@@ -72,7 +72,21 @@ bool mayChangeText(const QKeyEvent *e)
 
 TextArea::TextArea(QWidget *parent)
     : QPlainTextEdit(parent)
-    , m_model(document())
+    , m_ownModel(std::make_unique<TextModel>(document()))
+    , m_model(*m_ownModel)
+{
+    setUp();
+}
+
+TextArea::TextArea(TextModel &model, QTextDocument *text, QWidget *parent)
+    : QPlainTextEdit(parent)
+    , m_model(model)
+{
+    setDocument(text);
+    setUp();
+}
+
+void TextArea::setUp()
 {
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -86,8 +100,9 @@ TextArea::TextArea(QWidget *parent)
     connect(&m_model, &TextModel::UndoRedoChanged, this, &TextArea::UndoRedoChanged);
     connect(&m_model, &TextModel::BreaksChanged, this, &TextArea::BreaksChanged);
     // The box says its text changed after every edit block, even one that changed nothing or
-    // only how a line is shown; Change follows changes of Text() alone.
-    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+    // only how a line is shown; Change follows changes of Text() alone. Heard from the document
+    // after the model, so that a change is told once the model has made its lines match Text().
+    connect(document(), &QTextDocument::contentsChanged, this, [this] {
         if (m_model.TakeChange())
             emit Change();
     });
@@ -470,10 +485,10 @@ void TextArea::inputMethodEvent(QInputMethodEvent *e)
     const bool marks = std::any_of(commit.begin(), commit.end(),
                                    [](QChar c) { return c == LineBreaks::kFrameStart || c == LineBreaks::kFrameEnd; });
     if (marks) {
-        std::vector<int> kinds = LineBreaks::Of(commit);
-        for (int &kind : kinds) {
-            if (kind != LineBreaks::FrameStartMark && kind != LineBreaks::FrameEndMark)
-                kind = m_model.TypedKind();
+        std::vector<LineBreak> kinds = LineBreaks::Of(commit);
+        for (LineBreak &kind : kinds) {
+            if (kind != LineBreak::FrameStart && kind != LineBreak::FrameEnd)
+                kind = m_model.TypedBreak();
         }
         m_model.SetTypedKinds(std::move(kinds));
     }
@@ -521,7 +536,7 @@ void TextArea::contextMenuEvent(QContextMenuEvent *e)
 QMimeData *TextArea::createMimeDataFromSelection() const
 {
     auto *data = new QMimeData;
-    data->setText(ToClipboardBreaks(SelText()));
+    data->setText(LineBreaks::ToClipboard(SelText()));
     return data;
 }
 

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPlainTextEdit>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -28,7 +29,11 @@ class QTextBlock;
 class TextArea : public QPlainTextEdit {
     Q_OBJECT
 public:
+    // A box with a text of its own.
     explicit TextArea(QWidget *parent = nullptr);
+    // A box showing a document's text: model over the toolkit's document text, which needs a
+    // plain-text layout; both outlive the box.
+    TextArea(TextModel &model, QTextDocument *text, QWidget *parent = nullptr);
 
     // The text as every command sees it.
     const TextModel &Model() const { return m_model; }
@@ -109,8 +114,8 @@ public:
     LineColumn CaretLineColumn() const;
 
     // The document's kind of line break, which Enter, paste and drops type (see TextModel).
-    using LineBreak = TextModel::LineBreak;
-    static QString BreakText(LineBreak kind) { return TextModel::BreakText(kind); }
+    using LineBreak = ::LineBreak;
+    static QString BreakText(LineBreak kind) { return LineBreaks::Text(kind); }
     LineBreak TypedBreak() const { return m_model.TypedBreak(); }
     void SetTypedBreak(LineBreak kind) { m_model.SetTypedBreak(kind); }
     std::optional<LineBreak> Breaks() const { return m_model.Breaks(); }
@@ -149,6 +154,7 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
+    void setUp();
     void onSelectionMoved();
     // Home and End on the line shown, when lines wrap; false when the key is not one of them.
     bool moveOnWrappedLine(QKeyEvent *event);
@@ -162,7 +168,8 @@ private:
     // that the change can be undone.
     void keepAroundSelection();
 
-    TextModel m_model;
+    std::unique_ptr<TextModel> m_ownModel;
+    TextModel &m_model;
     QList<QKeySequence> m_reserved;
     bool m_caretAtLineEnd = false; // at a wrap, belonging to the line before
     bool m_movingToLineEnd = false;

@@ -3,6 +3,7 @@
 #include "document/BreakKinds.h"
 #include "document/EditJournal.h"
 #include "document/UndoHistory.h"
+#include "text/LineBreak.h"
 
 #include <QObject>
 #include <QString>
@@ -25,6 +26,9 @@ class QTimer;
 // The kind of each break is kept in the block's user state and in a table (BreakKinds). The
 // whole text is put together only when asked for, so an edit costs the same however long the
 // text is. The model knows no widget: it sees every change of the document, whoever makes it.
+// Its work lies in files by concern: TextModelEdits.cpp records the document's changes,
+// TextModelChange.cpp makes a change of many pieces, TextModelText.cpp keeps the whole text,
+// TextModelPositions.cpp maps positions; TextModel.cpp sets a text, undoes and redoes.
 class TextModel : public QObject {
     Q_OBJECT
 public:
@@ -111,7 +115,7 @@ public:
     void SetShowingOnly(bool on) { m_showingOnly = on; }
     // The kinds of the new breaks of the change the toolkit is about to make, in order, where
     // not all are typed CR LF (an input method's text holding U+FDD0); none afterwards.
-    void SetTypedKinds(std::optional<std::vector<int>> kinds) { m_typedKinds = std::move(kinds); }
+    void SetTypedKinds(std::optional<std::vector<LineBreak>> kinds) { m_typedKinds = std::move(kinds); }
     // Whether Text() has changed since this was last asked; a text set counts, even to the same.
     bool TakeChange()
     {
@@ -124,19 +128,15 @@ public:
     void BeginGroup() { m_history.BeginGroup(); }
     void EndGroup() { m_history.EndGroup(); }
 
-    // The kinds of line break. Enter, paste and drops type the document's kind: the kind the
-    // text set last uses most, CR LF when it has none (or on a tie with CR LF).
-    enum class LineBreak { CrLf, Lf, Cr };
-    static QString BreakText(LineBreak kind);
+    // Enter, paste and drops type the document's kind of line break: the kind the text set last
+    // uses most, CR LF when it has none (or on a tie with CR LF).
     LineBreak TypedBreak() const { return m_typedBreak; }
     void SetTypedBreak(LineBreak kind);
     // The kind every break of the text is, the typed kind when there is none; nothing when the
     // breaks are of more than one kind (U+2029 aside).
     std::optional<LineBreak> Breaks() const;
     // The text with every break (CR LF, LF, CR) as the typed kind; U+2029 stays itself.
-    QString WithTypedBreaks(const QString &text) const;
-    // The typed kind as a LineBreaks::Kind.
-    int TypedKind() const;
+    QString WithTypedBreaks(const QString &text) const { return LineBreaks::WithBreaks(text, m_typedBreak); }
 
 signals:
     // Whether there is something to undo or redo may have changed.
@@ -145,6 +145,10 @@ signals:
     void BreaksChanged();
 
 private:
+    // The kind of the break ending a block of the document.
+    static LineBreak kindOf(const QTextBlock &block);
+    LineBreak kindAt(int line) const { return static_cast<LineBreak>(m_kinds.At(line)); }
+    int count(LineBreak kind) const { return m_kinds.Count(static_cast<uint8_t>(kind)); }
     void onContentsChange(int position, int removed, int added);
     void applyKnownChange(const QTextBlock &first);
     void applyChange(const std::shared_ptr<const TextChange> &change, bool inverse);
@@ -161,7 +165,15 @@ private:
     bool accountedFor(int firstNumber, int removedBreaks);
     // The lines from first on, removedBreaks + 1 of them before the change, now end in kinds and
     // then in the break that ended the last of them.
-    void setKinds(const QTextBlock &first, int removedBreaks, std::vector<uint8_t> kinds);
+    void setKinds(const QTextBlock &first, int removedBreaks, std::vector<LineBreak> kinds);
+    // A line ending in CR followed by an empty line ending in LF is one CR LF in Text(), so the
+    // box must show it as one line too: the pairs among lines [from, to] are noted, and joined
+    // once the document has finished the change that made them (it cannot be edited while it
+    // reports a change).
+    void noteSplitBreaks(int from, int to);
+    void joinSplitBreaks();
+    // The document's block separator at position was taken out by joinSplitBreaks.
+    void joinedAt(int position);
     void record(UndoHistory::Step step);
     // Nothing before this change can be undone.
     void forgetHistory();
@@ -183,12 +195,15 @@ private:
     bool m_filling = false; // the document filled anew for a change of many pieces
     bool m_replaying = false;
     bool m_showingOnly = false;
+    // Where each noted pair's CR ends its line, in the document; joining now.
+    std::vector<int> m_splitBreaks;
+    bool m_joining = false;
     // Text() has changed since TakeChange was last asked.
     bool m_changePending = false;
     // Kinds of the breaks being inserted by Replace or an undo step; otherwise a break that
     // appears is typed or pasted, so CR LF.
-    std::optional<std::vector<int>> m_pendingKinds;
-    std::optional<std::vector<int>> m_typedKinds;
+    std::optional<std::vector<LineBreak>> m_pendingKinds;
+    std::optional<std::vector<LineBreak>> m_typedKinds;
     // The change of many pieces being made piece by piece; its new breaks' kinds are
     // m_pendingKinds.
     struct KnownChange {

@@ -1,6 +1,6 @@
 #include "document/UndoHistory.h"
 
-#include "document/LineBreaks.h"
+#include "text/LineBreak.h"
 
 #include <algorithm>
 

@@ -3,6 +3,7 @@
 #include "desktop/ApplicationIcon.h"
 #include "desktop/Fonts.h"
 #include "desktop/Geometry.h"
+#include "document/OptionEntries.h"
 #include "document/TextArea.h"
 #include "recent/RecentFiles.h"
 
@@ -23,7 +24,9 @@ frmNotePad::frmNotePad(const QSize &frameOuterTwips, const QStringList &fontName
     // inherits, and the toolkit's default face would be loaded for that alone.
     setFont(DesignFont());
 
-    Text1 = new TextArea(this);
+    // Not a child: it must outlive the text box that shows it (see the destructor).
+    m_document = new Document;
+    Text1 = new TextArea(m_document->Model(), m_document->TextDocument(), this);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setFont(DesignFont());
     // The selection stays visible while the box does not have the focus.
@@ -32,7 +35,10 @@ frmNotePad::frmNotePad(const QSize &frameOuterTwips, const QStringList &fontName
     palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Active, QPalette::HighlightedText));
     Text1->setPalette(palette);
     setWidget(Text1); // the text area fills the client area and follows its size
-    SetTitle(QStringLiteral("無題"));
+    connect(m_document, &Document::TitleChanged, this, &frmNotePad::showTitle);
+    connect(m_document, &Document::FilePathChanged, this, &frmNotePad::showTitle);
+    connect(m_document, &Document::EncodingChanged, this, &frmNotePad::EncodingChanged);
+    showTitle();
     // Ctrl+wheel zooms, where the text box would scroll by pages.
     Text1->viewport()->installEventFilter(this);
 
@@ -46,30 +52,29 @@ frmNotePad::~frmNotePad()
 {
     // The menu bar lives in the frame's menu area, not in this window.
     delete m_menuBar;
+    // The text box first: it shows the document's text to the end.
+    delete Text1;
+    Text1 = nullptr;
+    delete m_document;
 }
 
-bool frmNotePad::IsUntitled() const
-{
-    return m_title.startsWith(QStringLiteral("無題"));
-}
-
-void frmNotePad::SetTitle(const QString &title)
-{
-    m_title = title;
-    showTitle();
-}
-
-void frmNotePad::SetFilePath(const QString &path)
-{
-    m_filePath = path;
-    showTitle();
-}
+QString frmNotePad::Title() const { return m_document->Title(); }
+void frmNotePad::SetTitle(const QString &title) { m_document->SetTitle(title); }
+bool frmNotePad::IsUntitled() const { return m_document->IsUntitled(); }
+QString frmNotePad::FilePath() const { return m_document->FilePath(); }
+void frmNotePad::SetFilePath(const QString &path) { m_document->SetFilePath(path); }
+TextEncoding frmNotePad::Encoding() const { return m_document->Encoding(); }
+void frmNotePad::SetEncoding(TextEncoding encoding) { m_document->SetEncoding(encoding); }
+std::optional<FileStamp> frmNotePad::DiskStamp() const { return m_document->DiskStamp(); }
+void frmNotePad::SetDiskStamp(const std::optional<FileStamp> &stamp) { m_document->SetDiskStamp(stamp); }
+bool frmNotePad::HasUnreadableBytes() const { return m_document->HasUnreadableBytes(); }
+void frmNotePad::SetUnreadableBytes(bool unreadable) { m_document->SetUnreadableBytes(unreadable); }
 
 QString frmNotePad::ShownTitle() const
 {
-    if (!m_linuxWays || IsUntitled() || m_filePath.isEmpty())
-        return m_title;
-    return m_filePath;
+    if (!m_linuxWays || m_document->IsUntitled() || m_document->FilePath().isEmpty())
+        return m_document->Title();
+    return m_document->FilePath();
 }
 
 void frmNotePad::SetChangedMark(bool changed)
@@ -160,14 +165,6 @@ bool frmNotePad::eventFilter(QObject *watched, QEvent *event)
     return QMdiSubWindow::eventFilter(watched, event);
 }
 
-void frmNotePad::SetEncoding(TextEncoding encoding)
-{
-    if (encoding == m_encoding)
-        return;
-    m_encoding = encoding;
-    emit EncodingChanged(encoding);
-}
-
 void frmNotePad::createMenus()
 {
     m_menuBar = new QMenuBar;
@@ -249,8 +246,7 @@ void frmNotePad::createMenus()
 
     mnuOptions = m_menuBar->addMenu(QStringLiteral("ｵﾌﾟｼｮﾝ"));
     mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
-    mnuOptionsToolbar = add(mnuOptions, "mnuOptionsToolbar", QStringLiteral("ﾂｰﾙﾊﾞｰ表示(&T)"));
-    mnuOptionsToolbar->setCheckable(true);
+    AddOptionEntries(*mnuOptions, OptionEntry::Place::First, m_optionEntries);
     mnuFont = mnuOptions->addMenu(QStringLiteral("ﾌｫﾝﾄ(&F)"));
     mnuFont->setObjectName(QStringLiteral("mnuFont"));
     mnuFontName << mnuFont->addAction(QStringLiteral("ﾌｫﾝﾄ名"));
@@ -258,16 +254,16 @@ void frmNotePad::createMenus()
     zup = add(mnuOptions, "zup", QStringLiteral("ｽﾞｰﾑｱｯﾌﾟ(U)"), QKeySequence(Qt::CTRL | Qt::Key_U));
     zwide = add(mnuOptions, "zwide", QStringLiteral("ｽﾞｰﾑﾜｲﾄﾞ(W)"), QKeySequence(Qt::CTRL | Qt::Key_W));
     mnuOptions->addSeparator()->setObjectName(QStringLiteral("mnuOSep1"));
-    mnuOptionsWordWrap = add(mnuOptions, "mnuOptionsWordWrap", QStringLiteral("右端で折り返す(&R)"));
-    mnuOptionsWordWrap->setCheckable(true);
-    mnuOptionsStatusBar = add(mnuOptions, "mnuOptionsStatusBar", QStringLiteral("ｽﾃｰﾀｽﾊﾞｰ(&S)"));
-    mnuOptionsStatusBar->setCheckable(true);
-    mnuOptionsLargeFiles = add(mnuOptions, "mnuOptionsLargeFiles", QStringLiteral("大きなﾌｧｲﾙも開く(&B)"));
-    mnuOptionsLargeFiles->setCheckable(true);
-    mnuOptionsMarks = add(mnuOptions, "mnuOptionsMarks", QStringLiteral("記号を表示(&M)"));
-    mnuOptionsMarks->setCheckable(true);
+    AddOptionEntries(*mnuOptions, OptionEntry::Place::View, m_optionEntries);
     createEncodingMenu();
-    createLinuxWaysEntry();
+    mnuOptions->addSeparator()->setObjectName(QStringLiteral("mnuLinuxWaysSep"));
+    AddOptionEntries(*mnuOptions, OptionEntry::Place::Last, m_optionEntries);
+    mnuOptionsToolbar = OptionAction(OptionChoice::Toolbar);
+    mnuOptionsWordWrap = OptionAction(OptionChoice::WordWrap);
+    mnuOptionsStatusBar = OptionAction(OptionChoice::StatusBar);
+    mnuOptionsLargeFiles = OptionAction(OptionChoice::LargeFiles);
+    mnuOptionsMarks = OptionAction(OptionChoice::Marks);
+    mnuOptionsLinuxWays = OptionAction(OptionChoice::LinuxWays);
 
     mnuWindow = m_menuBar->addMenu(QStringLiteral("ｳｨﾝﾄﾞｳ(&W)"));
     mnuWindow->setObjectName(QStringLiteral("mnuWindow"));
@@ -314,14 +310,6 @@ void frmNotePad::createMenus()
     }
 }
 
-void frmNotePad::createLinuxWaysEntry()
-{
-    mnuOptions->addSeparator()->setObjectName(QStringLiteral("mnuLinuxWaysSep"));
-    mnuOptionsLinuxWays = mnuOptions->addAction(QStringLiteral("Linux の操作と表示(&L)"));
-    mnuOptionsLinuxWays->setObjectName(QStringLiteral("mnuOptionsLinuxWays"));
-    mnuOptionsLinuxWays->setCheckable(true);
-}
-
 void frmNotePad::createEncodingMenu()
 {
     mnuOptions->addSeparator()->setObjectName(QStringLiteral("mnuEncodingSep0"));
@@ -338,11 +326,8 @@ void frmNotePad::createEncodingMenu()
         mnuEncodingChoice[i] = choice;
     }
     mnuEncoding->addSeparator()->setObjectName(QStringLiteral("mnuEncodingSep1"));
-    const QString reopenCaptions[] = {QStringLiteral("ｼﾌﾄJIS (932) で開き直す(&J)"), QStringLiteral("UTF-8 で開き直す(&U)"),
-                                      QStringLiteral("UTF-16 LE で開き直す(&L)"), QStringLiteral("UTF-16 BE で開き直す(&B)"),
-                                      QStringLiteral("EUC-JPで開き直す"),        QStringLiteral("JISで開き直す")};
     for (size_t i = 0; i < kReopenEncodings.size(); ++i) {
-        QAction *reopen = mnuEncoding->addAction(reopenCaptions[i]);
+        QAction *reopen = mnuEncoding->addAction(ReopenCaption(kReopenEncodings[i]));
         reopen->setObjectName(QStringLiteral("mnuEncodingReopen(%1)").arg(i));
         mnuEncodingReopen[i] = reopen;
     }
@@ -399,7 +384,7 @@ void frmNotePad::showLineBreaks()
 void frmNotePad::showEncoding()
 {
     for (size_t i = 0; i < kTextEncodings.size(); ++i)
-        mnuEncodingChoice[i]->setChecked(kTextEncodings[i] == m_encoding);
+        mnuEncodingChoice[i]->setChecked(kTextEncodings[i] == m_document->Encoding());
 }
 
 void frmNotePad::Form_Load(const QSize &frameOuterTwips, const QStringList &fontNames)
@@ -462,6 +447,7 @@ void frmNotePad::SetStatusNote(const QString &note)
 void frmNotePad::Text1_Change()
 {
     SetStatusNote(QString());
+    m_document->SetChanged(true);
     emit changed();
 }
 

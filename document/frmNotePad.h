@@ -1,6 +1,8 @@
 #pragma once
 
 #include "desktop/FileAccess.h"
+#include "document/Document.h"
+#include "document/OptionEntries.h"
 #include "document/TextArea.h"
 #include "encoding/TextEncoding.h"
 #include "writing/TextConversion.h"
@@ -35,19 +37,26 @@ public:
     void SetTag(const QString &tag) { m_tag = tag; }
     int Slot() const { return m_tag.toInt(); }
 
-    // "無題", "無題:2" or the file's path upper-cased; what Save and the untitled test go by.
-    QString Title() const { return m_title; }
+    // The document this window shows; it lives as long as the window.
+    Document &Doc() { return *m_document; }
+    const Document &Doc() const { return *m_document; }
+
+    // Shorthands for the document's own.
+    QString Title() const;
     void SetTitle(const QString &title);
-    // Untitled while the title begins with "無題".
     bool IsUntitled() const;
+    QString FilePath() const;
+    void SetFilePath(const QString &path);
+    TextEncoding Encoding() const;
+    void SetEncoding(TextEncoding encoding);
+    std::optional<FileStamp> DiskStamp() const;
+    void SetDiskStamp(const std::optional<FileStamp> &stamp);
+    bool HasUnreadableBytes() const;
+    void SetUnreadableBytes(bool unreadable);
+
     // The name the user sees for the document, in its title bar and its questions: the title,
     // or with the Linux ways the path as it is (an untitled document keeps its title).
     QString ShownTitle() const;
-
-    // The path Save writes to. The title shows it upper-cased, but on a case-sensitive file
-    // system only the path as opened or saved names the file.
-    QString FilePath() const { return m_filePath; }
-    void SetFilePath(const QString &path);
 
     // The keys and titles a Linux desktop uses, as the user chose in ｵﾌﾟｼｮﾝ: Ctrl+A selects all,
     // Save As is Ctrl+Shift+S, Ctrl+W closes, zoom is Ctrl+- and Ctrl++, and the title shows the
@@ -56,21 +65,10 @@ public:
     bool LinuxWays() const { return m_linuxWays; }
     // Whether the text is changed since it was last read or written; shown only with the Linux ways.
     void SetChangedMark(bool changed);
-    // What the file was when this window last read or wrote it; none when the text did not come
-    // from the file as it is now (a new document, one restored from a recovery copy).
-    std::optional<FileStamp> DiskStamp() const { return m_diskStamp; }
-    void SetDiskStamp(const std::optional<FileStamp> &stamp) { m_diskStamp = stamp; }
 
     // A short note for the status bar (what the last Replace All did); cleared by the next change.
     QString StatusNote() const { return m_statusNote; }
     void SetStatusNote(const QString &note);
-    // The encoding Save writes in: the one the file came in, or the one the user chose since.
-    TextEncoding Encoding() const { return m_encoding; }
-    void SetEncoding(TextEncoding encoding);
-    // The text holds U+FFFD for bytes of the file that could not be read; a save must not put
-    // U+FFFD in their place, whatever the encoding.
-    bool HasUnreadableBytes() const { return m_unreadable; }
-    void SetUnreadableBytes(bool unreadable) { m_unreadable = unreadable; }
 
     // Asked before the window closes with the document; true refuses the close.
     using CloseQuestion = std::function<bool(frmNotePad &)>;
@@ -125,28 +123,27 @@ public:
     QAction *mnuSearchFindNext = nullptr;
     QAction *mnuSearchReplace = nullptr;
     QAction *mnuSearchGoToLine = nullptr;
+    // ｵﾌﾟｼｮﾝ's on/off entries, one per row of kOptionEntries; whoever made the window acts on
+    // them. The named ones below are the same entries.
+    QAction *OptionAction(OptionChoice choice) const { return m_optionEntries[OptionIndex(choice)]; }
+    const OptionActions &OptionActionList() const { return m_optionEntries; }
     QAction *mnuOptionsToolbar = nullptr;
     // The Font submenu's entries; entry 0 is there from the start, the rest come with the fonts.
     QList<QAction *> mnuFontName;
     QAction *zup = nullptr;
     QAction *zwide = nullptr;
-    // Check entries for choices that hold for every document; the frame acts on them.
     QAction *mnuOptionsWordWrap = nullptr;
     QAction *mnuOptionsStatusBar = nullptr;
-    // Whether the Open command loads large files too; the frame acts on it.
     QAction *mnuOptionsLargeFiles = nullptr;
     QAction *mnuOptionsMarks = nullptr;
-    // "Linux の操作と表示(&L)", the last entry of ｵﾌﾟｼｮﾝ; the frame acts on it.
     QAction *mnuOptionsLinuxWays = nullptr;
     // ｵﾌﾟｼｮﾝ → 文字ｺｰﾄﾞ: the encoding of the next save, one entry per kTextEncodings, the
     // document's own checked; below a separator, reading the file again as another encoding.
     QMenu *mnuEncoding = nullptr;
     std::array<QAction *, kTextEncodings.size()> mnuEncodingChoice{};
-    std::array<QAction *, 6> mnuEncodingReopen{};
-    // The encoding each reopen entry reads as.
-    static constexpr std::array<TextEncoding, 6> kReopenEncodings = {TextEncoding::Cp932,   TextEncoding::Utf8,
-                                                                     TextEncoding::Utf16Le, TextEncoding::Utf16Be,
-                                                                     TextEncoding::EucJp,   TextEncoding::Jis};
+    // The encoding each reopen entry reads as, from the encodings' table.
+    static constexpr std::array<TextEncoding, ::kReopenEncodings.size()> kReopenEncodings = ::kReopenEncodings;
+    std::array<QAction *, kReopenEncodings.size()> mnuEncodingReopen{};
     // ｵﾌﾟｼｮﾝ → 改行ｺｰﾄﾞ: the document's kind of line break checked (none for a mixed text);
     // choosing one makes every break that kind.
     QMenu *mnuLineBreak = nullptr;
@@ -181,7 +178,7 @@ signals:
     // An entry of the Font menu was chosen, by its index in mnuFontName.
     void fontNameChosen(int index);
     void StatusNoteChanged();
-    // The encoding Save writes in is another now.
+    // The encoding Save writes in is another now (the document's own signal, passed on).
     void EncodingChanged(TextEncoding encoding);
 
 protected:
@@ -190,7 +187,6 @@ protected:
 
 private:
     void createMenus();
-    void createLinuxWaysEntry();
     void reserveMenuKeys();
     void showTitle();
     void createEncodingMenu();
@@ -204,15 +200,12 @@ private:
     void Text1_DblClick();
     void mnuRecentFile_Click(int index);
 
+    OptionActions m_optionEntries{};
     CloseQuestion m_closeQuestion;
     QMenuBar *m_menuBar = nullptr;
     QString m_tag;
-    QString m_title;
-    QString m_filePath;
+    Document *m_document = nullptr;
     QString m_statusNote;
-    std::optional<FileStamp> m_diskStamp;
-    TextEncoding m_encoding = TextEncoding::Cp932;
-    bool m_unreadable = false;
     bool m_skipQuestion = false;
     bool m_unloaded = false;
     bool m_linuxWays = false;

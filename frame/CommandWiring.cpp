@@ -11,6 +11,7 @@
 #include "options/OpenOptions.h"
 #include "options/ViewOptions.h"
 #include "recent/RecentFiles.h"
+#include "recovery/RecoveryLink.h"
 #include "search/ReplaceCommands.h"
 #include "search/SearchCommands.h"
 
@@ -49,9 +50,21 @@ CommandWiring::CommandWiring(frmVeltrin &frame)
     connect(&frame, &frmVeltrin::documentMade, this, [this](frmNotePad *document) { wireDocument(*document); });
 }
 
+void CommandWiring::AttachRecovery(frmVeltrin &frame, RecoveryKeeper &keeper)
+{
+    auto *link = new RecoveryLink(frame, keeper, &frame);
+    connect(&frame, &frmVeltrin::documentMade, link, &RecoveryLink::Watch);
+    connect(&frame, &frmVeltrin::documentClosed, link, &RecoveryLink::DocumentClean);
+    connect(&frame, &frmVeltrin::documentSaved, link, &RecoveryLink::DocumentClean);
+    connect(&frame, &frmVeltrin::started, link, &RecoveryLink::OfferLeftCopies);
+    connect(&frame, &frmVeltrin::programEnded, link, &RecoveryLink::End);
+}
+
 void CommandWiring::wireFrame()
 {
     frmVeltrin &frame = m_frame;
+    connect(frame.mnuFileNew, &QAction::triggered, this, [&frame] { frame.NewDocument(); });
+    connect(frame.mnuFileExit, &QAction::triggered, this, [&frame] { frame.mnuFileExit_Click(); });
     connect(frame.mnuFileOpen, &QAction::triggered, this, [&frame] { OpenCommand(frame, openLimit(frame)); });
     for (QAction *entry : frame.mnuRecentFile)
         connect(entry, &QAction::triggered, this, [&frame, entry] { OpenRecentFile(frame, RecentCaption(entry), true); });
@@ -119,8 +132,6 @@ void CommandWiring::wireDocument(frmNotePad &document)
     on(doc->mnuSearchReplace, [&frame] { ReplaceCommand(frame); });
     on(doc->mnuSearchGoToLine, [&frame] { GoToLineCommand(frame); });
 
-    connect(doc->mnuOptions, &QMenu::aboutToShow, doc, [&frame, doc] { doc->mnuOptionsToolbar->setChecked(frame.ToolbarVisible()); });
-    on(doc->mnuOptionsToolbar, [&frame, doc] { frame.ToggleToolbar(doc); });
     connect(doc, &frmNotePad::fontNameChosen, doc, [doc](int index) { mnuFontName_Click(*doc, index); });
     on(doc->zup, [doc] { ZoomUp(*doc); });
     on(doc->zwide, [doc] { ZoomOut(*doc); });

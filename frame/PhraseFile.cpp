@@ -3,6 +3,8 @@
 #include "desktop/FileAccess.h"
 #include "encoding/TextEncoding.h"
 
+#include <QDir>
+
 QStringList ParsePhrases(const QByteArray &content)
 {
     QStringList phrases;
@@ -23,11 +25,19 @@ QStringList ParsePhrases(const QByteArray &content)
     return phrases;
 }
 
-QStringList ReadPhraseFile(const QString &path)
+QStringList ReadPhraseFile(const QString &path, bool *tooLarge)
 {
-    // Thousands of phrases fit many times over; a larger file is not a phrase list.
-    const ReadResult read = ReadWholeFile(path, 4 * 1024 * 1024);
+    const ReadResult read = ReadWholeFile(path, kPhraseFileLimit);
+    if (tooLarge)
+        *tooLarge = read.failure == ReadFailure::TooLarge;
     if (!read.ok())
         return {};
     return ParsePhrases(read.bytes);
+}
+
+QString PhraseFileTooLargeMessage(const QString &path)
+{
+    return QDir::toNativeSeparators(path) + QStringLiteral(" は %1 MB より大きいため、定型文を読み込めません。\r\n")
+               .arg(kPhraseFileLimit / (1024 * 1024))
+        + QStringLiteral("定型文ﾊﾟﾚｯﾄは空のままです。");
 }

@@ -8,4 +8,9 @@
 // bytes say so, told as a document's are; every non-empty line is a phrase, exactly as written.
 // A missing file, or anything but a regular file, gives no phrases.
 QStringList ParsePhrases(const QByteArray &content);
-QStringList ReadPhraseFile(const QString &path);
+// Thousands of phrases fit many times over; a larger file is not a phrase list, and gives none.
+constexpr qint64 kPhraseFileLimit = 4 * 1024 * 1024;
+// tooLarge, when given, tells whether the file held more than kPhraseFileLimit bytes.
+QStringList ReadPhraseFile(const QString &path, bool *tooLarge = nullptr);
+// What the user is told of a phrase file too large for the palette.
+QString PhraseFileTooLargeMessage(const QString &path);

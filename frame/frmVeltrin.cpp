@@ -7,12 +7,12 @@
 #include "desktop/Fonts.h"
 #include "desktop/Geometry.h"
 #include "desktop/WindowPlacement.h"
+#include "document/MakeDocument.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
 #include "frame/LayoutFile.h"
 #include "frame/MenuArea.h"
 #include "frame/PhraseFile.h"
-#include "frame/RecoveryLink.h"
 #include "frame/listform.h"
 #include "frame/picToolbar.h"
 #include "options/OpenOptions.h"
@@ -59,6 +59,9 @@ frmVeltrin::frmVeltrin(Desktop &desktop)
     column->addWidget(m_mdiArea, 1);
     setCentralWidget(central);
 
+    // The choices first: the menus show them.
+    m_viewOptions = new ViewOptions(this);
+    m_openOptions = new OpenOptions(this);
     m_menuArea = new MenuArea(this);
     createMenus();
     setMenuWidget(m_menuArea);
@@ -66,39 +69,26 @@ frmVeltrin::frmVeltrin(Desktop &desktop)
 
     connect(&m_recent, &RecentFiles::changed, this, &frmVeltrin::showRecentFiles);
 
-    m_viewOptions = new ViewOptions(this);
     if (m_viewOptions->StatusBar())
         StatusBar()->setVisible(true);
     connect(m_viewOptions, &ViewOptions::StatusBarChanged, this, [this](bool on) {
         if (on || m_statusBar)
             StatusBar()->setVisible(on);
-        for (const QPointer<frmNotePad> &document : m_documentWindows) {
-            if (document)
-                applyViewOptions(*document);
-        }
+        applyViewOptionsToAll();
     });
-    connect(m_viewOptions, &ViewOptions::MarksChanged, this, [this](bool) {
-        for (const QPointer<frmNotePad> &document : m_documentWindows) {
-            if (document)
-                applyViewOptions(*document);
-        }
-        mnuOptionsMarks->setChecked(m_viewOptions->Marks());
+    connect(m_viewOptions, &ViewOptions::MarksChanged, this, &frmVeltrin::applyViewOptionsToAll);
+    connect(m_viewOptions, &ViewOptions::LinuxWaysChanged, this, [this] {
+        applyViewOptionsToAll();
+        showChangedMarks();
     });
-    connect(m_viewOptions, &ViewOptions::LinuxWaysChanged, this, &frmVeltrin::applyLinuxWays);
-    connect(m_viewOptions, &ViewOptions::NewDocumentEncodingChanged, this, [this](TextEncoding) {
-        for (const QPointer<frmNotePad> &document : m_documentWindows) {
-            if (document)
-                applyViewOptions(*document);
-        }
-    });
-    connect(m_viewOptions, &ViewOptions::WordWrapChanged, this, [this](bool) {
-        for (const QPointer<frmNotePad> &document : m_documentWindows) {
-            if (document)
-                applyViewOptions(*document);
-        }
+    connect(m_viewOptions, &ViewOptions::NewDocumentEncodingChanged, this, &frmVeltrin::applyViewOptionsToAll);
+    connect(m_viewOptions, &ViewOptions::WordWrapChanged, this, [this] {
+        applyViewOptionsToAll();
         if (frmNotePad *document = ActiveDocument())
             document->Text1->ensureCursorVisible();
     });
+    // Every menu shows the choice as it stands, wherever it was made.
+    connect(m_openOptions, &OpenOptions::LargeFilesChanged, this, &frmVeltrin::showOptionChecks);
 
     m_palette = new listform(m_desktop);
     connect(m_palette, &listform::FocusLeft, this, &frmVeltrin::returnFromPalette);
@@ -126,11 +116,11 @@ void frmVeltrin::createMenus()
 
     mnuFile = m_frameMenuBar->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    mnuFileNew = mnuFile->addAction(QStringLiteral("新規作成(&N)"), this, &frmVeltrin::NewDocument);
+    mnuFileNew = mnuFile->addAction(QStringLiteral("新規作成(&N)"));
     mnuFileNew->setObjectName(QStringLiteral("mnuFileNew"));
     mnuFileOpen = mnuFile->addAction(QStringLiteral("開く(&O)"));
     mnuFileOpen->setObjectName(QStringLiteral("mnuFileOpen"));
-    mnuFileExit = mnuFile->addAction(QStringLiteral("終了(&X)"), this, &frmVeltrin::mnuFileExit_Click);
+    mnuFileExit = mnuFile->addAction(QStringLiteral("終了(&X)"));
     mnuFileExit->setObjectName(QStringLiteral("mnuFileExit"));
     mnuFile->addSeparator()->setObjectName(QStringLiteral("mnuSeparator"));
     for (int i = 0; i < static_cast<int>(mnuRecentFile.size()); ++i) {
@@ -143,31 +133,9 @@ void frmVeltrin::createMenus()
 
     mnuOptions = m_frameMenuBar->addMenu(QStringLiteral("ｵﾌﾟｼｮﾝ(&O)"));
     mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
-    connect(mnuOptions, &QMenu::aboutToShow, this, [this] {
-        mnuOptionsToolbar->setChecked(ToolbarVisible());
-        mnuOptionsWordWrap->setChecked(m_viewOptions->WordWrap());
-        mnuOptionsStatusBar->setChecked(m_viewOptions->StatusBar());
-        mnuOptionsMarks->setChecked(m_viewOptions->Marks());
-        for (size_t i = 0; i < mnuNewEncodingChoice.size(); ++i)
-            mnuNewEncodingChoice[i]->setChecked(ViewOptions::kNewDocumentEncodings[i] == m_viewOptions->NewDocumentEncoding());
-    });
-    mnuOptionsToolbar = mnuOptions->addAction(QStringLiteral("ﾂｰﾙﾊﾞｰ表示(&T)"), this, [this] { ToggleToolbar(nullptr); });
-    mnuOptionsToolbar->setObjectName(QStringLiteral("mnuOptionsToolbar"));
-    mnuOptionsToolbar->setCheckable(true);
-    // The view options exist by the time the menu is used.
-    mnuOptionsWordWrap = mnuOptions->addAction(QStringLiteral("右端で折り返す(&R)"));
-    mnuOptionsWordWrap->setObjectName(QStringLiteral("mnuOptionsWordWrap"));
-    mnuOptionsWordWrap->setCheckable(true);
-    connect(mnuOptionsWordWrap, &QAction::triggered, this, [this](bool on) { m_viewOptions->SetWordWrap(on); });
-    mnuOptionsStatusBar = mnuOptions->addAction(QStringLiteral("ｽﾃｰﾀｽﾊﾞｰ(&S)"));
-    mnuOptionsStatusBar->setObjectName(QStringLiteral("mnuOptionsStatusBar"));
-    mnuOptionsStatusBar->setCheckable(true);
-    connect(mnuOptionsStatusBar, &QAction::triggered, this, [this](bool on) { m_viewOptions->SetStatusBar(on); });
-    createOpenOptionEntry();
-    mnuOptionsMarks = mnuOptions->addAction(QStringLiteral("記号を表示(&M)"));
-    mnuOptionsMarks->setObjectName(QStringLiteral("mnuOptionsMarks"));
-    mnuOptionsMarks->setCheckable(true);
-    connect(mnuOptionsMarks, &QAction::triggered, this, [this](bool on) { m_viewOptions->SetMarks(on); });
+    // The same choices as in a document's ｵﾌﾟｼｮﾝ menu, so they can be made with no document open.
+    AddOptionEntries(*mnuOptions, OptionEntry::Place::First, m_optionEntries);
+    AddOptionEntries(*mnuOptions, OptionEntry::Place::View, m_optionEntries);
     mnuNewEncoding = mnuOptions->addMenu(QStringLiteral("新しい文書の文字ｺｰﾄﾞ(&N)"));
     mnuNewEncoding->setObjectName(QStringLiteral("mnuNewEncoding"));
     auto *newEncodings = new QActionGroup(mnuNewEncoding);
@@ -176,36 +144,19 @@ void frmVeltrin::createMenus()
         choice->setObjectName(QStringLiteral("mnuNewEncodingChoice(%1)").arg(i));
         choice->setCheckable(true);
         newEncodings->addAction(choice);
-        const TextEncoding encoding = ViewOptions::kNewDocumentEncodings[i];
-        connect(choice, &QAction::triggered, this, [this, encoding] { m_viewOptions->SetNewDocumentEncoding(encoding); });
         mnuNewEncodingChoice[i] = choice;
     }
-    createLinuxWaysEntry();
+    AddOptionEntries(*mnuOptions, OptionEntry::Place::Last, m_optionEntries);
+    mnuOptionsToolbar = m_optionEntries[OptionIndex(OptionChoice::Toolbar)];
+    mnuOptionsWordWrap = m_optionEntries[OptionIndex(OptionChoice::WordWrap)];
+    mnuOptionsStatusBar = m_optionEntries[OptionIndex(OptionChoice::StatusBar)];
+    mnuOptionsLargeFiles = m_optionEntries[OptionIndex(OptionChoice::LargeFiles)];
+    mnuOptionsMarks = m_optionEntries[OptionIndex(OptionChoice::Marks)];
+    mnuOptionsLinuxWays = m_optionEntries[OptionIndex(OptionChoice::LinuxWays)];
+    wireOptions(*mnuOptions, m_optionEntries, mnuNewEncodingChoice);
+    showOptionChecks();
 
     m_menuArea->addWidget(m_frameMenuBar);
-}
-
-void frmVeltrin::createOpenOptionEntry()
-{
-    m_openOptions = new OpenOptions(this);
-    mnuOptionsLargeFiles = mnuOptions->addAction(QStringLiteral("大きなﾌｧｲﾙも開く(&B)"));
-    mnuOptionsLargeFiles->setObjectName(QStringLiteral("mnuOptionsLargeFiles"));
-    mnuOptionsLargeFiles->setCheckable(true);
-    mnuOptionsLargeFiles->setChecked(m_openOptions->LargeFiles());
-    connect(mnuOptionsLargeFiles, &QAction::triggered, m_openOptions, &OpenOptions::SetLargeFiles);
-    // Every menu shows the choice as it stands, wherever it was made.
-    connect(m_openOptions, &OpenOptions::LargeFilesChanged, this, [this](bool on) {
-        mnuOptionsLargeFiles->setChecked(on);
-        for (const QPointer<frmNotePad> &document : m_documentWindows) {
-            if (document)
-                showOpenOptions(*document);
-        }
-    });
-}
-
-void frmVeltrin::showOpenOptions(frmNotePad &document)
-{
-    document.mnuOptionsLargeFiles->setChecked(m_openOptions->LargeFiles());
 }
 
 void frmVeltrin::createPaletteKey()
@@ -215,24 +166,6 @@ void frmVeltrin::createPaletteKey()
     m_paletteKey->setShortcut(QKeySequence(Qt::Key_F6));
     connect(m_paletteKey, &QAction::triggered, this, &frmVeltrin::FocusPalette);
     addAction(m_paletteKey);
-}
-
-void frmVeltrin::createLinuxWaysEntry()
-{
-    mnuOptionsLinuxWays = mnuOptions->addAction(QStringLiteral("Linux の操作と表示(&L)"));
-    mnuOptionsLinuxWays->setObjectName(QStringLiteral("mnuOptionsLinuxWays"));
-    mnuOptionsLinuxWays->setCheckable(true);
-    connect(mnuOptionsLinuxWays, &QAction::triggered, this, [this](bool on) { m_viewOptions->SetLinuxWays(on); });
-    connect(mnuOptions, &QMenu::aboutToShow, this, [this] { mnuOptionsLinuxWays->setChecked(m_viewOptions->LinuxWays()); });
-}
-
-void frmVeltrin::applyLinuxWays()
-{
-    for (const QPointer<frmNotePad> &document : m_documentWindows) {
-        if (document)
-            applyViewOptions(*document);
-    }
-    showChangedMarks();
 }
 
 void frmVeltrin::showChangedMarksSoon()
@@ -262,7 +195,7 @@ void frmVeltrin::showFrameTitle()
     if (m_viewOptions && m_viewOptions->LinuxWays() && active) {
         // The task bar names the document: its file's name, or 無題:N.
         const QString path = active->ShownTitle();
-        const QString name = active->IsUntitled() ? path : QFileInfo(path).fileName();
+        const QString name = active->Doc().IsUntitled() ? path : QFileInfo(path).fileName();
         const int slot = active->Slot();
         const bool changed = m_state.Registry.IsValidSlot(slot) && m_state.Registry.DocumentStates(slot).Changed;
         title = (changed ? QStringLiteral("*") : QString()) + name + QStringLiteral(" - ") + title;
@@ -277,7 +210,7 @@ void frmVeltrin::Form_Load(const QStringList &files)
     m_phrasePath = m_phraseFile.PathToRead();
     m_palette->show();
     const Layout layout = applyLayout();
-    m_palette->SetPhrases(ReadPhraseFile(PhrasePath()));
+    m_palette->LoadPhrases(PhrasePath());
     show();
     // The icon comes once the frame is on screen: every size of it is decoded and sent to the
     // window system for each window, which is the dearest step before the frame could appear.
@@ -305,21 +238,14 @@ void frmVeltrin::Form_Load(const QStringList &files)
     }
     if (!opened) {
         // Slot 1 is open from the start; its window is made and shown now.
-        frmNotePad *first = DocumentWindows(1);
-        first->SetTag(QStringLiteral("1"));
-        startNewDocument(*first);
-        ShowDocument(first);
-        m_state.Registry.DocumentStates(1).Changed = kFalse;
+        DocumentSetup first = newDocumentSetup();
+        first.slot = 1;
+        first.title = QStringLiteral("無題");
+        MakeDocument(*this, first);
     }
     m_recent.Refresh();
     m_state.Search.FindDirection = 1;
-    if (m_recovery)
-        m_recovery->OfferLeftCopies();
-}
-
-void frmVeltrin::UseRecovery(RecoveryKeeper &keeper)
-{
-    m_recovery = new RecoveryLink(*this, keeper);
+    emit started();
 }
 
 void frmVeltrin::placeWindow(QWidget *window, const WindowPlace &place)
@@ -358,31 +284,21 @@ frmNotePad *frmVeltrin::DocumentWindows(int slot)
     if (!window) {
         frmNotePad *made = new frmNotePad(QSize(OuterWidthTwips(), OuterHeightTwips()), ScreenFonts());
         window = made;
-        connect(made, &frmNotePad::changed, this, [this, made] {
+        // The slot's flag follows the document.
+        connect(&made->Doc(), &Document::ChangedSet, this, [this, made](bool changed) {
             if (m_state.Registry.IsValidSlot(made->Slot()))
-                m_state.Registry.DocumentStates(made->Slot()).Changed = kTrue;
-            showChangedMarksSoon();
+                m_state.Registry.DocumentStates(made->Slot()).Changed = changed ? kTrue : kFalse;
         });
+        connect(made, &frmNotePad::changed, this, &frmVeltrin::showChangedMarksSoon);
         connect(made, &QWidget::windowTitleChanged, this, [this, made] {
             if (made == ActiveDocument())
                 showFrameTitle();
         });
-        connect(made->mnuOptionsLinuxWays, &QAction::triggered, m_viewOptions, &ViewOptions::SetLinuxWays);
         connect(made, &frmNotePad::unloaded, this, [this, made] { DocumentUnloaded(*made); });
         m_menuArea->addWidget(made->MenuBar());
+        wireOptions(*made->mnuOptions, made->OptionActionList(), made->mnuNewEncodingChoice);
         applyViewOptions(*made);
-        showOpenOptions(*made);
-        connect(made->mnuOptionsLargeFiles, &QAction::triggered, m_openOptions, &OpenOptions::SetLargeFiles);
-        connect(made->mnuOptionsWordWrap, &QAction::triggered, m_viewOptions, &ViewOptions::SetWordWrap);
-        connect(made->mnuOptionsStatusBar, &QAction::triggered, m_viewOptions, &ViewOptions::SetStatusBar);
-        connect(made->mnuOptionsMarks, &QAction::triggered, m_viewOptions, &ViewOptions::SetMarks);
-        for (size_t i = 0; i < made->mnuNewEncodingChoice.size(); ++i) {
-            const TextEncoding encoding = ViewOptions::kNewDocumentEncodings[i];
-            connect(made->mnuNewEncodingChoice[i], &QAction::triggered, m_viewOptions,
-                    [this, encoding] { m_viewOptions->SetNewDocumentEncoding(encoding); });
-        }
-        if (m_recovery)
-            m_recovery->Watch(made);
+        showOptionChecks();
         emit documentMade(made);
     }
     return window;
@@ -417,24 +333,20 @@ void frmVeltrin::ShowDocument(frmNotePad *document)
     updateMenuBar();
 }
 
-void frmVeltrin::startNewDocument(frmNotePad &document)
+DocumentSetup frmVeltrin::newDocumentSetup() const
 {
     // A Linux user's memo may be UTF-8 with LF breaks, once chosen.
-    const TextEncoding encoding = m_viewOptions->NewDocumentEncoding();
-    document.SetEncoding(encoding);
-    document.Text1->SetTypedBreak(encoding == TextEncoding::Utf8 ? TextArea::LineBreak::Lf : TextArea::LineBreak::CrLf);
+    DocumentSetup setup;
+    setup.encoding = m_viewOptions->NewDocumentEncoding();
+    setup.typedBreak = setup.encoding == TextEncoding::Utf8 ? TextArea::LineBreak::Lf : TextArea::LineBreak::CrLf;
+    return setup;
 }
 
-void frmVeltrin::NewDocument()
+frmNotePad *frmVeltrin::NewDocument()
 {
-    const int slot = m_state.Registry.AllocateDocumentSlot();
-    frmNotePad *window = DocumentWindows(slot);
-    window->SetTag(QString::number(slot));
-    window->SetTitle(QStringLiteral("無題:") + QString::number(slot));
-    startNewDocument(*window);
-    m_state.Registry.DocumentStates(slot).Changed = kFalse;
-    ShowDocument(window);
+    frmNotePad &window = MakeDocument(*this, newDocumentSetup());
     ShowDocumentButtons();
+    return &window;
 }
 
 void frmVeltrin::FocusPalette()
@@ -476,15 +388,6 @@ bool frmVeltrin::ToolbarVisible() const
     return !m_toolbar->isHidden();
 }
 
-void frmVeltrin::ToggleToolbar(frmNotePad *window)
-{
-    // A checkable entry has inverted its own check mark by the time it is chosen.
-    const QAction *entry = window ? window->mnuOptionsToolbar : mnuOptionsToolbar;
-    if (window)
-        mnuOptionsToolbar->setChecked(entry->isChecked());
-    m_toolbar->setVisible(entry->isChecked());
-}
-
 void frmVeltrin::DocumentUnloaded(frmNotePad &document)
 {
     const int slot = document.Slot();
@@ -495,8 +398,7 @@ void frmVeltrin::DocumentUnloaded(frmNotePad &document)
             m_documentWindows[static_cast<size_t>(slot)] = nullptr;
     }
     m_menuArea->removeWidget(document.MenuBar());
-    if (m_recovery)
-        m_recovery->DocumentClean(slot);
+    emit documentClosed(slot);
     if (!m_state.Registry.AnyDocumentOpen()) {
         HideDocumentButtons();
         m_state.DocumentButtonsHidden = kTrue;
@@ -509,12 +411,11 @@ void frmVeltrin::DocumentSaved(frmNotePad &document)
 {
     if (m_viewOptions->LinuxWays())
         showChangedMarks();
-    if (m_recovery)
-        m_recovery->DocumentClean(document.Slot());
+    emit documentSaved(document.Slot());
     // The phrase file edited in a document window: the palette shows what was saved at once.
     const QString phrases = QFileInfo(PhrasePath()).canonicalFilePath();
-    if (!phrases.isEmpty() && QFileInfo(document.FilePath()).canonicalFilePath() == phrases)
-        m_palette->SetPhrases(ReadPhraseFile(PhrasePath()));
+    if (!phrases.isEmpty() && QFileInfo(document.Doc().FilePath()).canonicalFilePath() == phrases)
+        m_palette->LoadPhrases(PhrasePath());
 }
 
 void frmVeltrin::showRecentFiles(const QStringList &entries)
@@ -562,19 +463,6 @@ DocumentStatusBar *frmVeltrin::StatusBar()
         m_statusBar->Follow(ActiveDocument());
     }
     return m_statusBar;
-}
-
-void frmVeltrin::applyViewOptions(frmNotePad &document)
-{
-    document.Text1->SetWordWrap(m_viewOptions->WordWrap());
-    document.mnuOptionsWordWrap->setChecked(m_viewOptions->WordWrap());
-    document.mnuOptionsStatusBar->setChecked(m_viewOptions->StatusBar());
-    document.Text1->SetShowMarks(m_viewOptions->Marks());
-    document.mnuOptionsMarks->setChecked(m_viewOptions->Marks());
-    if (document.LinuxWays() != m_viewOptions->LinuxWays())
-        document.SetLinuxWays(m_viewOptions->LinuxWays());
-    for (size_t i = 0; i < document.mnuNewEncodingChoice.size(); ++i)
-        document.mnuNewEncodingChoice[i]->setChecked(ViewOptions::kNewDocumentEncodings[i] == m_viewOptions->NewDocumentEncoding());
 }
 
 void frmVeltrin::closeEvent(QCloseEvent *event)
@@ -694,8 +582,6 @@ void frmVeltrin::EndProgram()
     m_ended = true;
     // A read still waiting (a stalled mount) is left behind: nothing of it is opened.
     m_desktop.Work().CancelAll();
-    if (m_recovery)
-        m_recovery->End();
     m_palette->hide();
     hide();
     emit programEnded();

@@ -2,6 +2,8 @@
 
 #include "desktop/Desktop.h"
 #include "document/Editor.h"
+#include "document/MakeDocument.h"
+#include "document/OptionEntries.h"
 #include "frame/DataFiles.h"
 #include "frame/LayoutFile.h"
 #include "recent/RecentFiles.h"
@@ -23,8 +25,6 @@ class QMdiSubWindow;
 class QMenu;
 class QMenuBar;
 class QStackedWidget;
-class RecoveryKeeper;
-class RecoveryLink;
 
 // The frame: container of the document windows, owner of the toolbar strip, the shared file
 // dialog and the phrase palette, and the place where start-up and shut-down happen. It is what
@@ -46,9 +46,6 @@ public:
     void OpenFiles(const QStringList &files);
     // Brings the frame to the front of the desktop, out of a minimised state.
     void BringToFront();
-    // Keep recovery copies of changed documents through keeper; called before Form_Load,
-    // which then offers back what an editor that did not end normally left.
-    void UseRecovery(RecoveryKeeper &keeper);
 
     Desktop &Services() const override { return m_desktop; }
     RunState &State() override { return m_state; }
@@ -75,15 +72,19 @@ public:
     // Shows a document window inside the frame and makes it the active one.
     void ShowDocument(frmNotePad *document) override;
 
-    void NewDocument();
+    // A new untitled document in the lowest free slot, in the encoding chosen for new documents.
+    frmNotePad *NewDocument() override;
     // Moves the keyboard focus from the active document to the phrase palette; F6, Escape or
     // Enter there brings it back to that document.
     void FocusPalette();
     void ShowDocumentButtons() override;
     void HideDocumentButtons();
     bool ToolbarVisible() const;
-    // The Toolbar entry of the frame (window nullptr) or of a document window, just chosen.
-    void ToggleToolbar(frmNotePad *window);
+    // Shows the toolbar when hidden, hides it when shown.
+    void ToggleToolbar();
+    // What an on/off entry of ｵﾌﾟｼｮﾝ holds now, and choosing it, from whichever menu bar.
+    bool OptionChecked(OptionChoice choice) const;
+    void ChooseOption(OptionChoice choice, bool on);
 
     // Outer size of the frame, in twips.
     int OuterWidthTwips() const;
@@ -95,6 +96,8 @@ public:
     void DocumentSaved(frmNotePad &document) override;
 
     bool ProgramEnded() const { return m_ended; }
+    // The frame's own Exit: ends at once, asking nothing.
+    void mnuFileExit_Click();
 
     // Word wrap and the status bar, for every document, as the user chose them.
     ViewOptions &Options() const { return *m_viewOptions; }
@@ -121,6 +124,11 @@ public:
 
 signals:
     void programEnded();
+    // Form_Load is over: the frame and its first documents are on screen.
+    void started();
+    // The document in slot has closed, or its text is in its file now.
+    void documentClosed(int slot);
+    void documentSaved(int slot);
     // A document window was just made; it is not shown yet.
     void documentMade(frmNotePad *document);
     // Files to open as the Open command opens a chosen file, in order: named at start-up or
@@ -139,16 +147,17 @@ private:
     static void placeWindow(QWidget *window, const WindowPlace &place);
     void Form_Unload();
     void EndProgram();
-    void mnuFileExit_Click();
     void updateMenuBar();
     // A new document in the encoding the user chose for new documents.
-    void startNewDocument(frmNotePad &document);
+    DocumentSetup newDocumentSetup() const;
+    // The view choices on one document, or on every one (with the menus' check marks).
     void applyViewOptions(frmNotePad &document);
-    void createOpenOptionEntry();
-    void showOpenOptions(frmNotePad &document);
+    void applyViewOptionsToAll();
+    // A menu bar's ｵﾌﾟｼｮﾝ entries act on the choices, and show them as they stand when it opens.
+    void wireOptions(QMenu &menu, const OptionActions &entries, const std::array<QAction *, 2> &newEncodings);
+    // Every menu bar's check marks as the choices stand.
+    void showOptionChecks();
     void createPaletteKey();
-    void createLinuxWaysEntry();
-    void applyLinuxWays();
     // With the Linux ways: each document's "*" from its Changed flag, and the frame's title.
     void showChangedMarks();
     void showChangedMarksSoon();
@@ -171,11 +180,12 @@ private:
     QPointer<frmNotePad> m_paletteCameFrom;
     QStackedWidget *m_menuArea = nullptr;
     QMenuBar *m_frameMenuBar = nullptr;
-    RecoveryLink *m_recovery = nullptr;
     ViewOptions *m_viewOptions = nullptr;
     OpenOptions *m_openOptions = nullptr;
     // F6 while the frame's own menu bar shows, which has no ｳｨﾝﾄﾞｳ menu to hold it.
     QAction *m_paletteKey = nullptr;
+    // The frame's own ｵﾌﾟｼｮﾝ entries, one per row of kOptionEntries.
+    OptionActions m_optionEntries{};
     DocumentStatusBar *m_statusBar = nullptr;
     bool m_endAtOnce = false;
     bool m_marksDue = false;

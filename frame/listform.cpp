@@ -3,6 +3,7 @@
 #include "desktop/Desktop.h"
 #include "desktop/Fonts.h"
 #include "desktop/Geometry.h"
+#include "frame/PhraseFile.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -104,6 +105,15 @@ listform::listform(Desktop &desktop)
     List1->setGeometry(0, 0, TwipsToPixelsX(1695), TwipsToPixelsY(7755));
     // A click chooses the phrase even when it is chosen already.
     connect(List1, &QListWidget::itemClicked, this, &listform::List1_Click);
+}
+
+void listform::LoadPhrases(const QString &path)
+{
+    bool tooLarge = false;
+    SetPhrases(ReadPhraseFile(path, &tooLarge));
+    // Not an empty palette without a word: the user may have pasted into the file by mistake.
+    if (tooLarge)
+        m_desktop.MessageBox(PhraseFileTooLargeMessage(path), MsgStyle::Warning);
 }
 
 void listform::SetPhrases(const QStringList &phrases)

@@ -16,6 +16,8 @@ public:
     QListWidget *List1 = nullptr;
 
     void SetPhrases(const QStringList &phrases);
+    // Shows the phrases of the phrase file at path; a file too large to be one is said so.
+    void LoadPhrases(const QString &path);
     // The list is sized once from the palette's size in twips; later resizes of the palette
     // widen or narrow it by as much as the palette.
     void SizeList(int paletteWidthTwips, int paletteHeightTwips);

@@ -31,7 +31,12 @@ void ReplaceCommand(Editor &editor)
     if (!editor.ActiveDocument())
         return;
     SearchSettings &search = editor.State().Search;
-    frmReplace dialog(editor);
+    frmReplace dialog(search, editor.Services().DialogParent());
+    QObject::connect(&dialog, &frmReplace::FindNextRequested, &dialog, [&editor] { FindNext(editor, 1); });
+    QObject::connect(&dialog, &frmReplace::ReplaceRequested, &dialog,
+                     [&editor](const QString &replacement) { ReplaceNext(editor, replacement); });
+    QObject::connect(&dialog, &frmReplace::ReplaceAllRequested, &dialog,
+                     [&editor](const QString &replacement) { ReplaceAll(editor, replacement); });
     dialog.Text1->setText(search.FindText);
     dialog.chkCase->setChecked(search.FindMatchCase != 0);
     search.FindRestart = true;

@@ -44,7 +44,8 @@ void FindCommand(Editor &editor)
         return;
     SearchSettings &search = editor.State().Search;
 
-    frmFind dialog(editor); // its load handler runs here
+    frmFind dialog(search, editor.Services().DialogParent()); // its load handler runs here
+    QObject::connect(&dialog, &frmFind::FindRequested, &dialog, [&editor] { FindNext(editor); });
     const QString selected = document->Text1->SelText();
     dialog.Text1->setText(selected.isEmpty() ? search.FindText : selected);
     search.FindRestart = true;

@@ -3,9 +3,6 @@
 #include "desktop/ApplicationIcon.h"
 #include "desktop/Fonts.h"
 #include "desktop/Geometry.h"
-#include "desktop/Desktop.h"
-#include "document/Editor.h"
-#include "search/SearchCommands.h"
 #include "state/RunState.h"
 
 #include <QCheckBox>
@@ -25,10 +22,10 @@ QRect twipsRect(int left, int top, int width, int height)
 
 } // namespace
 
-frmFind::frmFind(Editor &editor)
-    : QDialog(editor.Services().DialogParent(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+frmFind::frmFind(SearchSettings &search, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                           | Qt::MSWindowsFixedSizeDialogHint)
-    , m_editor(editor)
+    , m_search(search)
 {
     setObjectName(QStringLiteral("frmFind"));
     setWindowTitle(QStringLiteral("文字列の検索"));
@@ -103,35 +100,35 @@ frmFind::frmFind(Editor &editor)
 void frmFind::Form_Load()
 {
     cmdFind->setEnabled(false);
-    optDirection[m_editor.State().Search.FindDirection == 1 ? 1 : 0]->setChecked(true);
+    optDirection[m_search.FindDirection == 1 ? 1 : 0]->setChecked(true);
     Text1->setFocus();
 }
 
 void frmFind::Text1_Change()
 {
-    m_editor.State().Search.FindRestart = true;
+    m_search.FindRestart = true;
     cmdFind->setEnabled(!Text1->text().isEmpty());
 }
 
 void frmFind::chkCase_Click()
 {
-    m_editor.State().Search.FindMatchCase = chkCase->isChecked() ? 1 : 0;
+    m_search.FindMatchCase = chkCase->isChecked() ? 1 : 0;
 }
 
 void frmFind::optDirection_Click(int index)
 {
-    m_editor.State().Search.FindDirection = static_cast<qint16>(index);
+    m_search.FindDirection = static_cast<qint16>(index);
 }
 
 void frmFind::cmdFind_Click()
 {
-    m_editor.State().Search.FindText = Text1->text();
-    FindNext(m_editor);
+    m_search.FindText = Text1->text();
+    emit FindRequested();
 }
 
 void frmFind::cmdcancel_Click()
 {
-    SearchSettings &search = m_editor.State().Search;
+    SearchSettings &search = m_search;
     search.FindText = Text1->text();
     search.FindMatchCase = chkCase->isChecked() ? 1 : 0;
     // reject() is also what the close box does, and that stores nothing.

@@ -3,7 +3,8 @@
 #include <QDialog>
 #include <array>
 
-class Editor;
+struct SearchSettings;
+
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -12,12 +13,13 @@ class QPushButton;
 class QRadioButton;
 
 // The Find dialog "文字列の検索": collects the search text and options into the run-wide search
-// settings and runs one search step per press of its Find button. It is made afresh for every
-// Find command and stays open across Find presses until Cancel or its close box.
+// settings and asks for one search step per press of its Find button; whoever shows it runs the
+// step. It is made afresh for every Find command and stays open across Find presses until
+// Cancel or its close box.
 class frmFind : public QDialog {
     Q_OBJECT
 public:
-    explicit frmFind(Editor &editor);
+    frmFind(SearchSettings &search, QWidget *parent);
 
     QLabel *Label1 = nullptr;
     QLineEdit *Text1 = nullptr;
@@ -26,6 +28,10 @@ public:
     QCheckBox *chkCase = nullptr;
     QGroupBox *Frame1 = nullptr;
     std::array<QRadioButton *, 2> optDirection{}; // 0 up, 1 down
+
+signals:
+    // Find was pressed: the settings hold the text and options to search with.
+    void FindRequested();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -38,5 +44,5 @@ private:
     void cmdFind_Click();
     void cmdcancel_Click();
 
-    Editor &m_editor;
+    SearchSettings &m_search;
 };

@@ -2,10 +2,6 @@
 
 #include "desktop/ApplicationIcon.h"
 #include "desktop/Fonts.h"
-#include "desktop/Desktop.h"
-#include "document/Editor.h"
-#include "search/ReplaceCommands.h"
-#include "search/SearchCommands.h"
 #include "state/RunState.h"
 
 #include <QCheckBox>
@@ -17,10 +13,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-frmReplace::frmReplace(Editor &editor)
-    : QDialog(editor.Services().DialogParent(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+frmReplace::frmReplace(SearchSettings &search, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                           | Qt::MSWindowsFixedSizeDialogHint)
-    , m_editor(editor)
+    , m_search(search)
 {
     setObjectName(QStringLiteral("frmReplace"));
     setWindowTitle(QStringLiteral("置換"));
@@ -88,18 +84,18 @@ frmReplace::frmReplace(Editor &editor)
 
     connect(Text1, &QLineEdit::textChanged, this, &frmReplace::Text1_Change);
     connect(chkCase, &QCheckBox::toggled, this,
-            [this](bool on) { m_editor.State().Search.FindMatchCase = on ? 1 : 0; });
+            [this](bool on) { m_search.FindMatchCase = on ? 1 : 0; });
     connect(cmdFindNext, &QPushButton::clicked, this, [this] {
         storeSearch();
-        FindNext(m_editor, 1);
+        emit FindNextRequested();
     });
     connect(cmdReplace, &QPushButton::clicked, this, [this] {
         storeSearch();
-        ReplaceNext(m_editor, Text2->text());
+        emit ReplaceRequested(Text2->text());
     });
     connect(cmdReplaceAll, &QPushButton::clicked, this, [this] {
         storeSearch();
-        ReplaceAll(m_editor, Text2->text());
+        emit ReplaceAllRequested(Text2->text());
     });
     connect(cmdcancel, &QPushButton::clicked, this, [this] {
         storeSearch();
@@ -113,7 +109,7 @@ frmReplace::frmReplace(Editor &editor)
 
 void frmReplace::Text1_Change()
 {
-    m_editor.State().Search.FindRestart = true;
+    m_search.FindRestart = true;
     const bool any = !Text1->text().isEmpty();
     cmdFindNext->setEnabled(any);
     cmdReplace->setEnabled(any);
@@ -122,7 +118,7 @@ void frmReplace::Text1_Change()
 
 void frmReplace::storeSearch()
 {
-    SearchSettings &search = m_editor.State().Search;
+    SearchSettings &search = m_search;
     search.FindText = Text1->text();
     search.FindMatchCase = chkCase->isChecked() ? 1 : 0;
 }

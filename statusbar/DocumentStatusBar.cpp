@@ -2,6 +2,7 @@
 
 #include "encoding/TextEncoding.h"
 #include "document/TextArea.h"
+#include "document/Document.h"
 #include "document/frmNotePad.h"
 #include "statusbar/StatusField.h"
 #include "statusbar/StatusLabel.h"
@@ -45,7 +46,7 @@ QString DocumentStatusBar::BreaksText(const frmNotePad &document)
         return QStringLiteral("LF");
     case TextArea::LineBreak::Cr:
         return QStringLiteral("CR");
-    case TextArea::LineBreak::CrLf:
+    default:
         break;
     }
     return QStringLiteral("CR+LF");
@@ -83,9 +84,9 @@ void DocumentStatusBar::Follow(frmNotePad *document)
         m_connections << connect(document->Text1, &QPlainTextEdit::selectionChanged, this, &DocumentStatusBar::showCount);
         m_connections << connect(document->Text1, &TextArea::Change, this, &DocumentStatusBar::showBreaks);
         m_connections << connect(document->Text1, &TextArea::BreaksChanged, this, &DocumentStatusBar::showBreaks);
-        m_connections << connect(document, &frmNotePad::EncodingChanged, this,
+        m_connections << connect(&document->Doc(), &Document::EncodingChanged, this,
                                  [this](TextEncoding encoding) { SetEncoding(EncodingCaption(encoding)); });
-        SetEncoding(EncodingCaption(document->Encoding()));
+        SetEncoding(EncodingCaption(document->Doc().Encoding()));
     } else {
         SetEncoding(QString());
     }

@@ -8,6 +8,11 @@ the text gets no file. Besides whole pages and catalogues: short lines (ten char
 and code page 932 lines of half-width katakana and ASCII only, made from the katakana words of
 the pages as menu captions are written.
 
+Besides, every page and every message of the catalogues cut to its first line (those that hold
+Japanese), as code page 932 and as EUC-JP: the short texts where the two are easiest to confuse.
+These are many, so they go one text a line into one file per encoding, lines/<encoding>.txt; and the same lines with their katakana
+words in half-width katakana, lines/<encoding>-halfwidth.txt.
+
 Usage: make-ja-corpus.py OUTDIR   (exit status 77 when the packages are not installed)
 """
 import gettext
@@ -54,6 +59,8 @@ texts = [t for t in (page_text(p) for p in pages) if t and japanese.search(t)]
 for i, text in enumerate(texts):
     write("page", i, text)
 
+first_lines = []
+
 for i, path in enumerate(catalogues):
     with open(path, "rb") as f:
         try:
@@ -62,6 +69,7 @@ for i, path in enumerate(catalogues):
             continue
     messages = [v for k, v in sorted(catalogue._catalog.items(), key=str) if k and isinstance(v, str)]
     text = "\n".join(messages) + "\n"
+    first_lines += [m.split("\n")[0] for m in messages]
     if japanese.search(text):
         write("catalogue", i, text)
 
@@ -107,3 +115,36 @@ for i in range(0, min(len(words), 3000), 3):
 # And longer ones: a menu's worth of such captions in one file.
 for i in range(0, min(len(words), 3000), 40):
     write("halfwidth-menu", i // 40, "\r\n".join(words[i:i + 40]) + "\r\n", {"cp932": "cp932"})
+
+# Every message cut to its first line, when that line holds Japanese; each once.
+# (A page opens with comments and macros: its first line is the first that holds Japanese.)
+first_lines += [next(l for l in t.split("\n") if japanese.search(l)) for t in texts]
+seen = set()
+lines = []
+for line in first_lines:
+    line = line.strip("\r")
+    if japanese.search(line) and line not in seen:
+        seen.add(line)
+        lines.append(line)
+os.makedirs(os.path.join(out, "lines"), exist_ok=True)
+for name in ("cp932", "euc-jp"):
+    with open(os.path.join(out, "lines", f"{name}.txt"), "wb") as f:
+        for line in lines:
+            try:
+                f.write(line.encode(ENCODINGS[name]) + b"\n")
+            except UnicodeEncodeError:
+                pass
+
+# The same lines with their katakana words half-width, as old Japanese text often has them.
+with_half = []
+for line in lines:
+    changed = katakana_word.sub(lambda m: "".join(half[ch] for ch in m.group(0)) if all(ch in half for ch in m.group(0)) else m.group(0), line)
+    if changed != line:
+        with_half.append(changed)
+for name in ("cp932", "euc-jp"):
+    with open(os.path.join(out, "lines", f"{name}-halfwidth.txt"), "wb") as f:
+        for line in with_half:
+            try:
+                f.write(line.encode(ENCODINGS[name]) + b"\n")
+            except UnicodeEncodeError:
+                pass

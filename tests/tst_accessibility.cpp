@@ -208,7 +208,7 @@ void TestAccessibility::hiddenButtonsReportedHidden()
     QVERIFY(!QAccessible::queryAccessibleInterface(strip->imgFileOpenButton)->state().invisible);
 
     // The whole strip hidden: Open too.
-    m_frame->ToggleToolbar(nullptr);
+    m_frame->ToggleToolbar();
     QVERIFY(!m_frame->ToolbarVisible());
     QVERIFY(QAccessible::queryAccessibleInterface(strip->imgFileOpenButton)->state().invisible);
 }

@@ -6,7 +6,9 @@
 #include "support/ScriptedDesktop.h"
 
 #include "document/EditCommands.h"
+#include "document/Document.h"
 #include "document/FileCommands.h"
+#include "document/MakeDocument.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
 #include "recent/RecentFiles.h"
@@ -211,6 +213,70 @@ private slots:
         QCOMPARE(readBytes(path), written);
         QCOMPARE(editor.State().Registry.DocumentStates(1).Closed, closes ? kTrue : kFalse);
         QCOMPARE(editor.OpenDocuments().size(), closes ? 0 : 1);
+    }
+
+    // However a document comes (New, a file opened, a name with no file yet), it is made the one
+    // way: its slot, tag and title set, shown and active, unchanged; from then on the slot's
+    // Changed flag is the document's, through typing, saving and choosing an encoding.
+    void everyDocumentIsMadeOneWay_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("new") << QStringLiteral("new");
+        QTest::newRow("file") << QStringLiteral("file");
+        QTest::newRow("name with no file") << QStringLiteral("missing");
+        QTest::newRow("given slot and title") << QStringLiteral("given");
+    }
+    void everyDocumentIsMadeOneWay()
+    {
+        QFETCH(QString, how);
+        const QString existing = writeFile(QStringLiteral("there.txt"), QByteArray("abc\r\n"));
+        const QString missing = m_dir.filePath(QStringLiteral("notyet.txt"));
+        m_editor->NewDocument(); // slot 1, so that the one made here takes 2
+        frmNotePad *made = nullptr;
+        QString title;
+        if (how == QLatin1String("new")) {
+            made = m_editor->NewDocument();
+            title = QStringLiteral("無題:2");
+        } else if (how == QLatin1String("file")) {
+            OpenGivenFile(*m_editor, existing);
+            made = m_editor->ActiveDocument();
+            title = existing.toUpper();
+        } else if (how == QLatin1String("missing")) {
+            OpenGivenFile(*m_editor, missing);
+            made = m_editor->ActiveDocument();
+            title = missing.toUpper();
+        } else {
+            // A slot taken beforehand, as slot 1 is at start-up.
+            DocumentSetup setup;
+            setup.slot = m_editor->State().Registry.AllocateDocumentSlot();
+            setup.title = QStringLiteral("無題");
+            made = &MakeDocument(*m_editor, setup);
+            title = QStringLiteral("無題");
+        }
+        QVERIFY(made);
+        QCOMPARE(m_editor->ActiveDocument(), made);
+        QCOMPARE(made->Slot(), 2);
+        QCOMPARE(made->Tag(), QStringLiteral("2"));
+        QCOMPARE(made->Doc().Title(), title);
+        QCOMPARE(made->windowTitle(), title);
+        QCOMPARE(m_editor->State().Registry.DocumentStates(2).Changed, kFalse);
+        QVERIFY(!made->Doc().IsChanged());
+        QVERIFY(m_desktop->messages.isEmpty());
+
+        QVERIFY(QTest::qWaitForWindowExposed(made));
+        QTest::keyClick(made->Text1, Qt::Key_X);
+        QVERIFY(made->Doc().IsChanged());
+        QCOMPARE(m_editor->State().Registry.DocumentStates(2).Changed, kTrue);
+        QCOMPARE(m_editor->State().Registry.DocumentStates(1).Changed, kFalse);
+
+        const QString path = m_dir.filePath(QStringLiteral("saved.txt"));
+        m_desktop->fileAnswers.enqueue(path);
+        SaveAsCommand(*m_editor, *made);
+        QCOMPARE(m_editor->State().Registry.DocumentStates(2).Changed, kFalse);
+        QCOMPARE(made->Doc().FilePath(), path);
+
+        ChooseEncodingCommand(*m_editor, *made, TextEncoding::Utf8);
+        QCOMPARE(m_editor->State().Registry.DocumentStates(2).Changed, kTrue);
     }
 };
 

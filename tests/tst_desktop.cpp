@@ -1,4 +1,4 @@
-#include "encoding/AnsiCodec.h"
+#include "encoding/Cp932Codec.h"
 #include "desktop/Desktop.h"
 #include "desktop/Geometry.h"
 #include "desktop/Platform.h"
@@ -326,7 +326,7 @@ void TestDesktop::decodeMarksInvalidBytes()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, expected);
-    QCOMPARE(DecodeAnsi(bytes), expected);
+    QCOMPARE(DecodeCp932(bytes), expected);
 }
 
 // A large file is decoded in parts split at a line break; the text must be what decoding each
@@ -343,7 +343,7 @@ void TestDesktop::largeFileDecodesAsItsLines()
     };
     QStringList decoded;
     for (const QByteArray &line : lines)
-        decoded << DecodeAnsi(line);
+        decoded << DecodeCp932(line);
     // A first line of 0 to 5 letters moves where the middle falls among the characters.
     for (int lead = 0; lead < 6; ++lead) {
         QByteArray bytes = QByteArray(lead, 'x') + '\n';
@@ -352,11 +352,11 @@ void TestDesktop::largeFileDecodesAsItsLines()
             bytes += lines[i % lines.size()];
             expected += decoded[i % lines.size()];
         }
-        QCOMPARE(DecodeAnsi(bytes), expected);
+        QCOMPARE(DecodeCp932(bytes), expected);
     }
     // No break after the middle: decoded in one part.
     const QByteArray noBreak = QByteArray(5 * 1024 * 1024, 'a') + QByteArray("\x82\xa0\x82");
-    QCOMPARE(DecodeAnsi(noBreak), QString(5 * 1024 * 1024, u'a') + QStringLiteral("\u3042\uFFFD"));
+    QCOMPARE(DecodeCp932(noBreak), QString(5 * 1024 * 1024, u'a') + QStringLiteral("\u3042\uFFFD"));
 }
 
 namespace {
@@ -427,8 +427,8 @@ void TestDesktop::referenceTableBothWays()
     }
     for (const CharmapEntry &e : map) {
         const QString character(QChar(e.character));
-        QCOMPARE(DecodeAnsi(e.code), character);
-        const EncodeResult encoded = EncodeAnsi(character);
+        QCOMPARE(DecodeCp932(e.code), character);
+        const EncodeResult encoded = EncodeCp932(character);
         QVERIFY2(encoded.ok(), qPrintable(QString::number(e.character, 16)));
         QVERIFY(preferred.contains(e.character));
         QCOMPARE(encoded.bytes.toHex(), preferred.value(e.character).toHex());
@@ -444,7 +444,7 @@ void TestDesktop::referenceTableBothWays()
             code.append(char(lead)).append(char(trail));
             if (trail == 0x7F || listed.contains(code))
                 continue;
-            QCOMPARE(DecodeAnsi(code), QStringLiteral("\uFFFD"));
+            QCOMPARE(DecodeCp932(code), QStringLiteral("\uFFFD"));
             ++unassigned;
         }
     }
@@ -471,9 +471,9 @@ void TestDesktop::everySingleByte()
         else if (map.contains(byte))
             expected = QChar(map.value(byte));
         QVERIFY2(!expected.isEmpty(), qPrintable(QString::number(b, 16)));
-        QCOMPARE(DecodeAnsi(byte), expected);
+        QCOMPARE(DecodeCp932(byte), expected);
         if (!lead) {
-            const EncodeResult back = EncodeAnsi(expected);
+            const EncodeResult back = EncodeCp932(expected);
             QVERIFY(back.ok());
             QCOMPARE(back.bytes, byte);
         }
@@ -499,11 +499,11 @@ void TestDesktop::jisLookalikesSaveAsWindows()
     QFETCH(QString, typed);
     QFETCH(QByteArray, code);
     QFETCH(QString, readBack);
-    const EncodeResult encoded = EncodeAnsi(QStringLiteral("10時") + typed + QStringLiteral("12時"));
+    const EncodeResult encoded = EncodeCp932(QStringLiteral("10時") + typed + QStringLiteral("12時"));
     QVERIFY(encoded.ok());
     QCOMPARE(encoded.bytes, QByteArray("10\x8e\x9e") + code + QByteArray("12\x8e\x9e"));
     QCOMPARE(iconvEncode(typed).value_or("none"), code);
-    QCOMPARE(DecodeAnsi(code), readBack);
+    QCOMPARE(DecodeCp932(code), readBack);
 }
 
 void TestDesktop::unsavableCharactersAreAllNamed_data()
@@ -533,7 +533,7 @@ void TestDesktop::unsavableCharactersAreAllNamed()
     QFETCH(QList<int>, lines);
     QFETCH(QList<int>, positions);
     QFETCH(int, count);
-    const EncodeResult result = EncodeAnsi(text);
+    const EncodeResult result = EncodeCp932(text);
     QCOMPARE(result.lostCount, count);
     QCOMPARE(int(result.lost.size()), int(characters.size()));
     for (int i = 0; i < characters.size(); ++i) {
@@ -542,7 +542,7 @@ void TestDesktop::unsavableCharactersAreAllNamed()
         QCOMPARE(result.lost[size_t(i)].position, positions[i]);
     }
     if (count == 0)
-        QCOMPARE(DecodeAnsi(result.bytes), text);
+        QCOMPARE(DecodeCp932(result.bytes), text);
     else
         QVERIFY(result.bytes.isEmpty());
 }

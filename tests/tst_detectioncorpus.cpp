@@ -15,6 +15,8 @@
 #include <QTest>
 #include <map>
 
+Q_DECLARE_METATYPE(TextEncoding)
+
 class tst_detectioncorpus : public QObject {
     Q_OBJECT
 
@@ -73,6 +75,50 @@ private slots:
         }
         qInfo().noquote() << report;
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+    }
+
+    void everyFirstLineIsToldRight_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<TextEncoding>("truth");
+        QTest::addColumn<TextEncoding>("other");
+        QTest::addColumn<QByteArray>("lineEnd");
+        QTest::newRow("EUC-JP") << QStringLiteral("lines/euc-jp.txt") << TextEncoding::EucJp << TextEncoding::Cp932
+                                << QByteArray("\n");
+        QTest::newRow("code page 932") << QStringLiteral("lines/cp932.txt") << TextEncoding::Cp932 << TextEncoding::EucJp
+                                       << QByteArray("\n");
+        QTest::newRow("EUC-JP, half-width katakana") << QStringLiteral("lines/euc-jp-halfwidth.txt") << TextEncoding::EucJp
+                                                      << TextEncoding::Cp932 << QByteArray("\n");
+        QTest::newRow("code page 932, half-width katakana") << QStringLiteral("lines/cp932-halfwidth.txt") << TextEncoding::Cp932
+                                                             << TextEncoding::EucJp << QByteArray("\r\n");
+    }
+    void everyFirstLineIsToldRight()
+    {
+        QFETCH(QString, name);
+        QFETCH(TextEncoding, truth);
+        QFETCH(TextEncoding, other);
+        QFETCH(QByteArray, lineEnd);
+        QFile file(QDir(m_dir.path()).filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QVERIFY(lines.size() > 1000);
+        std::map<QString, int> taken;
+        QStringList wrong;
+        for (const QByteArray &line : lines) {
+            if (line.isEmpty())
+                continue;
+            const QByteArray bytes = line + lineEnd;
+            const TextEncoding detected = DetectEncoding(bytes);
+            ++taken[QString::fromLatin1(EncodingName(detected))];
+            if (detected == other)
+                wrong << DecodeTextAs(bytes, truth).text.trimmed();
+        }
+        QString report = QStringLiteral("%1 one-line texts, taken for:").arg(lines.size() - 1);
+        for (const auto &[encoding, count] : taken)
+            report += QStringLiteral(" %1 %2").arg(encoding).arg(count);
+        qInfo().noquote() << report;
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 taken for %2:\n").arg(wrong.size()).arg(EncodingCaption(other))
+                                             + wrong.mid(0, 40).join(QLatin1Char('\n'))));
     }
 };
 

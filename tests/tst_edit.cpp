@@ -376,8 +376,9 @@ void tst_edit::undoRedoGiveBackBreaksAndSelection()
 
     QTest::keyClick(area, Qt::Key_S, Qt::ControlModifier);
     QByteArray saved = after.toLatin1();
+    // The last line gets a break of the file's own kind.
     if (!after.endsWith(QLatin1Char('\n')) && !after.endsWith(QLatin1Char('\r')))
-        saved += "\r\n";
+        saved += text.contains(QLatin1String("\r\n")) ? "\r\n" : text.contains(QLatin1Char('\n')) ? "\n" : "\r";
     QCOMPARE(FrameFixture::readFile(doc.FilePath()), saved);
 }
 
@@ -458,7 +459,8 @@ void tst_edit::menuUndoRedo()
     QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(area->Text(), QStringLiteral("a\nb\rc"));
     QTest::keyClick(area, Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(FrameFixture::readFile(doc.FilePath()), QByteArray("a\nb\rc\r\n"));
+    // A tie of LF and CR: the document's kind, and so the last line's, is LF.
+    QCOMPARE(FrameFixture::readFile(doc.FilePath()), QByteArray("a\nb\rc\n"));
 }
 
 // Going out, the clipboard gets LF; coming in, every break becomes the document's kind (CR LF

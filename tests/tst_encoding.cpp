@@ -52,12 +52,12 @@ private slots:
         QTest::newRow("932 with 5C trail bytes") << hex("955c835c8b5c") << TextEncoding::Cp932 << QStringLiteral("表ソ欺");
         QTest::newRow("932 NEC and IBM specials") << hex("874087548760fa40") << TextEncoding::Cp932 << QStringLiteral("①Ⅰ㌔ⅰ");
         // Strict means strict: these are not UTF-8, so they are code page 932.
-        QTest::newRow("overlong slash") << hex("c0af") << TextEncoding::Cp932 << DecodeAnsi(hex("c0af"));
-        QTest::newRow("overlong three bytes") << hex("e080af") << TextEncoding::Cp932 << DecodeAnsi(hex("e080af"));
-        QTest::newRow("encoded surrogate") << hex("eda080") << TextEncoding::Cp932 << DecodeAnsi(hex("eda080"));
-        QTest::newRow("above U+10FFFF") << hex("f4908080") << TextEncoding::Cp932 << DecodeAnsi(hex("f4908080"));
-        QTest::newRow("truncated at the end") << hex("61e381") << TextEncoding::Cp932 << DecodeAnsi(hex("61e381"));
-        QTest::newRow("lone trail byte") << hex("6180") << TextEncoding::Cp932 << DecodeAnsi(hex("6180"));
+        QTest::newRow("overlong slash") << hex("c0af") << TextEncoding::Cp932 << DecodeCp932(hex("c0af"));
+        QTest::newRow("overlong three bytes") << hex("e080af") << TextEncoding::Cp932 << DecodeCp932(hex("e080af"));
+        QTest::newRow("encoded surrogate") << hex("eda080") << TextEncoding::Cp932 << DecodeCp932(hex("eda080"));
+        QTest::newRow("above U+10FFFF") << hex("f4908080") << TextEncoding::Cp932 << DecodeCp932(hex("f4908080"));
+        QTest::newRow("truncated at the end") << hex("61e381") << TextEncoding::Cp932 << DecodeCp932(hex("61e381"));
+        QTest::newRow("lone trail byte") << hex("6180") << TextEncoding::Cp932 << DecodeCp932(hex("6180"));
         // 85 40 is no code page 932 code, and no EUC-JP text either (85 would be a C1 control).
         QTest::newRow("932 unassigned code") << hex("6f6b0d0a62616485406865") << TextEncoding::Cp932
                                              << QStringLiteral("ok\r\nbad\uFFFDhe");
@@ -65,22 +65,44 @@ private slots:
         // ISO-2022-JP: 7-bit with its escapes; other escapes (a terminal's colours) are not it.
         QTest::newRow("JIS X 0208") << QByteArray("\x1b$B$\"$$\x1b(Ba\n") << TextEncoding::Jis << QStringLiteral("あいa\n");
         QTest::newRow("JIS C 6226-1978 escape") << QByteArray("\x1b$@4A\x1b(B") << TextEncoding::Jis << QStringLiteral("漢");
-        QTest::newRow("JIS half-width kana, held across a break") << QByteArray("\x1b(I123\n4\x1b(B") << TextEncoding::Jis
-                                                                 << QStringLiteral("ｱｲｳ\nｴ");
-        QTest::newRow("JIS X 0201 Roman") << QByteArray("\x1b(J\\~\x1b(B\\") << TextEncoding::Jis << QStringLiteral("\u00A5\u203E\\");
-        QTest::newRow("JIS X 0212") << QByteArray("\x1b$(D0!\x1b(B") << TextEncoding::Jis << QStringLiteral("丂");
-        QTest::newRow("JIS, odd byte before a break") << QByteArray("\x1b$B4\n\x1b(B") << TextEncoding::Jis
-                                                      << QStringLiteral("\uFFFD\n");
+        QTest::newRow("JIS half-width kana, held across a break") << QByteArray("\x1b$B4A\x1b(I123\n4\x1b(B") << TextEncoding::Jis
+                                                                 << QStringLiteral("漢ｱｲｳ\nｴ");
+        QTest::newRow("JIS X 0201 Roman") << QByteArray("\x1b$B4A\x1b(J\\~\x1b(B\\") << TextEncoding::Jis
+                                          << QStringLiteral("漢\u00A5\u203E\\");
+        QTest::newRow("JIS X 0212") << QByteArray("\x1b$B4A\x1b$(D0!\x1b(B") << TextEncoding::Jis << QStringLiteral("漢丂");
+        // 7-bit bytes are ISO-2022-JP only with a JIS X 0208 escape and valid codes after it;
+        // otherwise they are ASCII, every escape kept as it is.
+        QTest::newRow("JIS escape, odd byte before a break") << QByteArray("\x1b$B4\n\x1b(B") << TextEncoding::Cp932
+                                                             << QStringLiteral("\x1b$B4\n\x1b(B");
+        QTest::newRow("JIS escape, unassigned code") << QByteArray("\x1b$B)!\x1b(B") << TextEncoding::Cp932
+                                                     << QStringLiteral("\x1b$B)!\x1b(B");
+        QTest::newRow("half-width kana escape alone") << QByteArray("\x1b(I123\n4\x1b(B") << TextEncoding::Cp932
+                                                      << QStringLiteral("\x1b(I123\n4\x1b(B");
+        QTest::newRow("JIS X 0212 escape alone") << QByteArray("\x1b$(D0!\x1b(B") << TextEncoding::Cp932
+                                                 << QStringLiteral("\x1b$(D0!\x1b(B");
         QTest::newRow("JIS, an escape of another set") << QByteArray("\x1b(4a\x1b$B4A\x1b(B") << TextEncoding::Jis
                                                       << QStringLiteral("\uFFFD(4a漢");
         QTest::newRow("terminal colours are not JIS") << QByteArray("\x1b[1mbold\x1b[0m") << TextEncoding::Cp932
                                                       << QStringLiteral("\x1b[1mbold\x1b[0m");
+        QTest::newRow("a stray escape to ASCII") << QByteArray("abc\x1b(Bdef") << TextEncoding::Cp932
+                                                 << QStringLiteral("abc\x1b(Bdef");
+        QTest::newRow("tput sgr0 output") << QByteArray("\x1b(B\x1b[m") << TextEncoding::Cp932 << QStringLiteral("\x1b(B\x1b[m");
         // EUC-JP: what code page 932 cannot read at all, or what reads as Japanese text only as
         // EUC-JP; in doubt code page 932 stays.
         QTest::newRow("EUC-JP, not 932 at all") << hex("c6fccbdcb8eca4cecab8a4c7a4b9a1a30a") << TextEncoding::EucJp
                                                 << QStringLiteral("日本語の文です。\n");
         QTest::newRow("EUC-JP kana, valid 932 too") << hex("a4a2a4a4a4a6a1a3") << TextEncoding::EucJp << QStringLiteral("あいう。");
-        QTest::newRow("EUC-JP, too short to tell") << hex("b0a1") << TextEncoding::Cp932 << QStringLiteral("ｰ｡");
+        // Code page 932 would need half-width katakana, a long vowel mark where no word has one.
+        QTest::newRow("EUC-JP, one kanji") << hex("b0a1") << TextEncoding::EucJp << QStringLiteral("亜");
+        QTest::newRow("EUC-JP, one half-width katakana") << hex("8eb1") << TextEncoding::Cp932 << QStringLiteral("竺");
+        QTest::newRow("932 half-width word, no break, valid EUC-JP too") << hex("bcbdc3d1") << TextEncoding::Cp932
+                                                                         << QStringLiteral("ｼｽﾃﾑ");
+        QTest::newRow("932 half-width word, CR LF, valid EUC-JP too") << hex("bcbdc3d10d0a") << TextEncoding::Cp932
+                                                                      << QStringLiteral("ｼｽﾃﾑ\r\n");
+        QTest::newRow("EUC-JP kanji, LF, valid 932 too") << hex("cad1b9b90a") << TextEncoding::EucJp << QStringLiteral("変更\n");
+        // As code page 932 this needs a private-use code and a NEC-selected IBM extension.
+        QTest::newRow("EUC-JP read as private use and NEC/IBM extensions")
+            << QByteArray(".SH ") + hex("c3f8baeeb8a20a") << TextEncoding::EucJp << QStringLiteral(".SH 著作権\n");
         QTest::newRow("932 half-width captions, valid EUC-JP too") << hex("cca7b2d920cdd9ccdf") << TextEncoding::Cp932
                                                                   << QStringLiteral("ﾌｧｲﾙ ﾍﾙﾌﾟ");
         // Bytes of EUC-JP's shape are looked up in its tables; bytes of another shape are not
@@ -88,8 +110,8 @@ private slots:
         QTest::newRow("EUC-JP shape, unassigned row") << hex("a9a1a9a2") << TextEncoding::Cp932 << QStringLiteral("ｩ｡ｩ｢");
         QTest::newRow("EUC-JP lead cut off at the end") << hex("a4a2a4a4a4") << TextEncoding::Cp932
                                                         << QStringLiteral("､｢､､､");
-        QTest::newRow("8E before a byte past the kana") << hex("8ee0a4a2") << TextEncoding::Cp932 << DecodeAnsi(hex("8ee0a4a2"));
-        QTest::newRow("8F before one row byte only") << hex("8fb0") << TextEncoding::Cp932 << DecodeAnsi(hex("8fb0"));
+        QTest::newRow("8E before a byte past the kana") << hex("8ee0a4a2") << TextEncoding::Cp932 << DecodeCp932(hex("8ee0a4a2"));
+        QTest::newRow("8F before one row byte only") << hex("8fb0") << TextEncoding::Cp932 << DecodeCp932(hex("8fb0"));
         QTest::newRow("EUC-JP kana, kanji, half-width kana, JIS X 0212")
             << hex("a4b3a4ecc6fccbdcb8eca1a28eb18eb28fb0a1a4c7a4b9a1a30a") << TextEncoding::EucJp
             << QStringLiteral("これ日本語、ｱｲ丂です。\n");
@@ -127,7 +149,7 @@ private slots:
         QTest::addColumn<TextEncoding>("chosen");
         QTest::addColumn<TextEncoding>("encoding");
         QTest::addColumn<QString>("text");
-        QTest::newRow("UTF-8 read as 932") << hex("c3a9") << TextEncoding::Cp932 << TextEncoding::Cp932 << DecodeAnsi(hex("c3a9"));
+        QTest::newRow("UTF-8 read as 932") << hex("c3a9") << TextEncoding::Cp932 << TextEncoding::Cp932 << DecodeCp932(hex("c3a9"));
         QTest::newRow("932 read as UTF-8, unreadable") << hex("82a0") << TextEncoding::Utf8 << TextEncoding::Utf8
                                                       << QStringLiteral("\uFFFD\uFFFD");
         QTest::newRow("UTF-8 with a BOM read as UTF-8") << hex("efbbbf61") << TextEncoding::Utf8 << TextEncoding::Utf8Bom
@@ -294,6 +316,61 @@ private slots:
             QVERIFY2(pieces[i].endsWith(QLatin1Char('\n')), qPrintable(QString::number(i)));
         QVERIFY(pieces.join(QString()) == whole.text);
         QCOMPARE(decoder.Unreadable(), whole.unreadable);
+    }
+
+    // Whether a save would write back other bytes than were read is found as the pieces are
+    // read, the converting thread's included: a code written otherwise in the last piece, an
+    // escape set held across a line feed. Bytes that could not be read do not count (the save
+    // refuses them), and the answer is the whole file's.
+    void writtenBackAsRead_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<TextEncoding>("chosen");
+        QTest::addColumn<bool>("otherwise");
+        const qsizetype longer = PieceDecoder::kFirstPiece + 2 * PieceDecoder::kPiece + 1000;
+        auto repeated = [&](const QByteArray &line, const QByteArray &last = QByteArray()) {
+            QByteArray bytes;
+            while (bytes.size() < longer)
+                bytes += line;
+            return bytes + last;
+        };
+        const QByteArray kana = hex("b1b2b38abf82a00d0a");
+        QTest::newRow("932, NEC-selected code in the last piece") << repeated(kana, hex("ed400d0a")) << TextEncoding::Cp932 << true;
+        QTest::newRow("932, NEC-selected code in the first line") << hex("ed400d0a") + repeated(kana) << TextEncoding::Cp932 << true;
+        QTest::newRow("932, IBM codes as Windows writes them") << repeated(hex("fa5c87400d0a")) << TextEncoding::Cp932 << false;
+        QTest::newRow("932, unreadable in the last piece") << repeated(kana, hex("82a082")) << TextEncoding::Cp932 << false;
+        QTest::newRow("EUC-JP read as 932") << repeated(hex("c3f8baeeb8a20a")) << TextEncoding::Cp932 << true;
+        QTest::newRow("EUC-JP") << repeated(hex("c3f8baeeb8a28eb18fb0a10a")) << TextEncoding::EucJp << false;
+        QTest::newRow("JIS, set held across lines") << QByteArray("\x1b$B") + repeated("4A;z\n", "\x1b(B") << TextEncoding::Jis
+                                                    << true;
+        QTest::newRow("JIS, back to ASCII on every line") << repeated("\x1b$B4A;z\x1b(B\n") << TextEncoding::Jis << false;
+        QTest::newRow("JIS, old escape in the last piece") << repeated("\x1b$B4A\x1b(B\n", "\x1b$@4A\x1b(B\n") << TextEncoding::Jis
+                                                           << true;
+        QTest::newRow("UTF-8") << repeated(QStringLiteral("日本😀\n").toUtf8()) << TextEncoding::Utf8 << false;
+        QTest::newRow("UTF-16 BE") << hex("feff") + repeated(hex("65e5000a")) << TextEncoding::Utf16Be << false;
+    }
+    void writtenBackAsRead()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(TextEncoding, chosen);
+        QFETCH(bool, otherwise);
+        PieceDecoder decoder(bytes, chosen);
+        while (decoder.Next()) {
+        }
+        QCOMPARE(decoder.WrittenBackOtherwise(), otherwise);
+        if (!decoder.Unreadable())
+            QCOMPARE(ReadsAndWritesBack(bytes, chosen), !otherwise);
+    }
+
+    // The reading offered instead: code page 932 or EUC-JP, whichever reads the bytes whole and
+    // writes them back as they are; none for 7-bit bytes, which read the same in both.
+    void faithfulReading()
+    {
+        const QByteArray manPage = ToolOutput(Iconv("UTF-8", "EUC-JP"), QByteArray(".SH 著作権\n"));
+        QCOMPARE(FaithfulJapaneseReading(manPage, TextEncoding::Cp932), std::optional(TextEncoding::EucJp));
+        QCOMPARE(FaithfulJapaneseReading(hex("ed400d0a"), TextEncoding::Cp932), std::nullopt);
+        QCOMPARE(FaithfulJapaneseReading(hex("b1b2b30d0a"), TextEncoding::EucJp), std::optional(TextEncoding::Cp932));
+        QCOMPARE(FaithfulJapaneseReading(QByteArray("\x1b$@4A\x1b(B\n"), TextEncoding::Jis), std::nullopt);
     }
 
     // A reader that stops early does not leave the converting thread waiting for it.

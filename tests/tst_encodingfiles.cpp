@@ -12,6 +12,8 @@
 #include "frame/listform.h"
 #include "options/ViewOptions.h"
 #include "recent/RecentFiles.h"
+#include "search/ReplaceCommands.h"
+#include "state/RunState.h"
 #include "statusbar/DocumentStatusBar.h"
 
 #include <QApplication>
@@ -27,6 +29,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTest>
 #include <QUrl>
 #include <QWindow>
@@ -203,7 +206,7 @@ private slots:
         QTest::newRow("UTF-8 with only a BOM") << kUtf8Bom << TextEncoding::Utf8Bom << QString() << 1
                                                << kUtf8Bom + u8("<漢>\r\n");
         QTest::newRow("UTF-16 LE, LF") << u16(QStringLiteral("日本\nです"), true) << TextEncoding::Utf16Le
-                                       << QStringLiteral("日本\nです") << 1 << u16(QStringLiteral("<漢日本\nです>\r\n"), true);
+                                       << QStringLiteral("日本\nです") << 1 << u16(QStringLiteral("<漢日本\nです>\n"), true);
         QTest::newRow("UTF-16 BE, CR LF") << u16(QStringLiteral("a😀\r\nb\r\n"), false) << TextEncoding::Utf16Be
                                           << QStringLiteral("a😀\r\nb\r\n") << 3 << u16(QStringLiteral("<a😀漢\r\nb\r\n>\r\n"), false);
         QTest::newRow("UTF-16 LE with only a BOM") << QByteArray::fromHex("fffe") << TextEncoding::Utf16Le << QString() << 1
@@ -364,6 +367,111 @@ private slots:
     }
 
     // A new document types CR LF.
+    // The break a save adds after a last line that has none is the document's kind, the one
+    // Enter types, in every encoding and however the last line came to lack one: typed, pasted,
+    // replaced, converted, or a kind chosen from 改行ｺｰﾄﾞ. An empty text stays empty.
+    void lastBreakIsTheDocumentsKind_data()
+    {
+        QTest::addColumn<TextEncoding>("encoding");
+        QTest::addColumn<QString>("text"); // the file as opened
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("saved"); // the text of the file saved
+        const std::pair<TextEncoding, const char *> encodings[] = {
+            {TextEncoding::Cp932, "932"}, {TextEncoding::Utf8, "UTF-8"}, {TextEncoding::Utf16Le, "UTF-16 LE"}};
+        for (const auto &[encoding, name] : encodings) {
+            const auto row = [&, name = name](const char *what) -> QTestData & { return QTest::addRow("%s, %s", name, what) << encoding; };
+            row("line typed at the end of an LF file") << QStringLiteral("日本\nｶﾅ\n") << QStringLiteral("type")
+                                                       << QStringLiteral("日本\nｶﾅ\nz\n");
+            row("line typed at the end of a CR file") << QStringLiteral("日本\rｶﾅ\r") << QStringLiteral("type")
+                                                      << QStringLiteral("日本\rｶﾅ\rz\r");
+            row("line typed at the end of a CR LF file") << QStringLiteral("日本\r\nｶﾅ\r\n") << QStringLiteral("type")
+                                                         << QStringLiteral("日本\r\nｶﾅ\r\nz\r\n");
+            row("改行ｺｰﾄﾞ LF, no break") << QStringLiteral("abc日本") << QStringLiteral("LF") << QStringLiteral("abc日本\n");
+            row("改行ｺｰﾄﾞ CR, LF file") << QStringLiteral("日本\nabc") << QStringLiteral("CR") << QStringLiteral("日本\rabc\r");
+            row("pasted at the end of an LF file") << QStringLiteral("日本\nｶﾅ") << QStringLiteral("paste")
+                                                   << QStringLiteral("日本\nｶﾅp\nq\n");
+            row("Replace All in a CR file") << QStringLiteral("日本\rｶﾅ") << QStringLiteral("replace")
+                                            << QStringLiteral("日本\rｶﾀ\r");
+            row("converted in an LF file") << QStringLiteral("日本\nｶﾅ") << QStringLiteral("convert")
+                                           << QStringLiteral("日本\nカナ\n");
+            row("all deleted") << QStringLiteral("日本\nｶﾅ\n") << QStringLiteral("delete") << QString();
+        }
+    }
+    void lastBreakIsTheDocumentsKind()
+    {
+        QFETCH(TextEncoding, encoding);
+        QFETCH(QString, text);
+        QFETCH(QString, how);
+        QFETCH(QString, saved);
+        FrameFixture f;
+        f.start();
+        const QString path = f.writeFile(QStringLiteral("Last.txt"), EncodeText(text, encoding).bytes);
+        frmNotePad *document = openThroughDialog(f, path);
+        QCOMPARE(document->Encoding(), encoding);
+        QCOMPARE(document->Text1->Text(), text);
+        activate(f);
+        TextArea *area = document->Text1;
+        QTest::keyClick(area, Qt::Key_End, Qt::ControlModifier);
+        if (how == QLatin1String("type")) {
+            QTest::keyClicks(area, QStringLiteral("z"));
+        } else if (how == QLatin1String("LF") || how == QLatin1String("CR")) {
+            chooseFromLineBreakMenu(document, document->mnuLineBreakChoice[how == QLatin1String("LF") ? 1 : 2]);
+        } else if (how == QLatin1String("paste")) {
+            // As a Windows program puts it on the clipboard.
+            QGuiApplication::clipboard()->setText(QStringLiteral("p\r\nq"));
+            QTest::keyClick(area, Qt::Key_V, Qt::ControlModifier);
+        } else if (how == QLatin1String("replace")) {
+            f.frame->State().Search.FindText = QStringLiteral("ﾅ");
+            f.frame->State().Search.FindMatchCase = 1;
+            QCOMPARE(ReplaceAll(*f.frame, QStringLiteral("ﾀ")), 1);
+        } else if (how == QLatin1String("convert")) {
+            QTest::keyClick(area, Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
+            // 編集 → 変換 → 半角ｶﾅを全角に, from the keyboard.
+            QTest::keyClick(area, Qt::Key_E, Qt::AltModifier);
+            QTRY_VERIFY(document->mnuEdit->isVisible());
+            QTest::keyClick(document->mnuEdit, Qt::Key_K);
+            QTRY_VERIFY(document->mnuEditConvert->isVisible());
+            QTest::keyClick(document->mnuEditConvert, Qt::Key_Down);
+            QTest::keyClick(document->mnuEditConvert, Qt::Key_Down);
+            QCOMPARE(document->mnuEditConvert->activeAction()->text(), QStringLiteral("半角ｶﾅを全角に"));
+            QTest::keyClick(document->mnuEditConvert, Qt::Key_Return);
+            QTRY_VERIFY(!document->mnuEdit->isVisible());
+        } else if (how == QLatin1String("delete")) {
+            QTest::keyClick(area, Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
+            QTest::keyClick(area, Qt::Key_Delete);
+        }
+        QCOMPARE(changed(f, document), area->Text() != text);
+        saveWithKeys(area);
+        QVERIFY2(f.desktop->messages.isEmpty(), qPrintable(f.desktop->messages.value(0).text));
+        QCOMPARE(FrameFixture::readFile(path), EncodeText(saved, encoding).bytes);
+        // Opened again, the file reads as saved, and a second save adds nothing.
+        frmNotePad *again = openThroughDialog(f, path);
+        QCOMPARE(again->Text1->Text(), saved);
+        SaveCommand(*f.frame, *again);
+        QCOMPARE(FrameFixture::readFile(path), EncodeText(saved, encoding).bytes);
+    }
+
+    // An edit that brings a CR and an LF together saves as one CR LF, and the box shows the lines
+    // that the saved file opens as.
+    void shownLinesAreSaved()
+    {
+        FrameFixture f;
+        f.start();
+        const QString path = f.writeFile(QStringLiteral("Joined.txt"), QByteArray("a\rX\nb\n"));
+        frmNotePad *document = openThroughDialog(f, path);
+        activate(f);
+        TextArea *area = document->Text1;
+        QTest::keyClick(area, Qt::Key_Down);
+        QTest::keyClick(area, Qt::Key_Delete);
+        QCOMPARE(area->document()->blockCount(), 3);
+        saveWithKeys(area);
+        QCOMPARE(FrameFixture::readFile(path), QByteArray("a\r\nb\n"));
+        frmNotePad *again = openThroughDialog(f, path);
+        QCOMPARE(again->Text1->document()->blockCount(), area->document()->blockCount());
+        for (int line = 0; line < area->document()->blockCount(); ++line)
+            QCOMPARE(again->Text1->document()->findBlockByNumber(line).text(), area->document()->findBlockByNumber(line).text());
+    }
+
     void enterInANewDocument()
     {
         FrameFixture f;
@@ -595,7 +703,8 @@ private slots:
         QCOMPARE(FrameFixture::readFile(path), QByteArray::fromHex("3cc38abfa90d0a3e0d0a"));
     }
 
-    // EUC-JP too short to tell reads as code page 932 (in doubt it stays); "EUC-JPで開き直す"
+    // EUC-JP too short to tell (one half-width katakana, one kanji in code page 932) reads as code
+    // page 932 (in doubt it stays); "EUC-JPで開き直す"
     // reads it right. A JIS file read again as code page 932 shows its escapes; "JISで開き直す"
     // takes it back.
     void readAgainAsJapanese_data()
@@ -605,8 +714,8 @@ private slots:
         QTest::addColumn<QList<int>>("entries"); // reopen entries chosen, in turn
         QTest::addColumn<QString>("text");
         QTest::addColumn<TextEncoding>("encoding");
-        QTest::newRow("EUC-JP") << ToolOutput(PythonCodec("euc_jp"), u8(QStringLiteral("亜細亜\n"))) << TextEncoding::Cp932 << QList<int>{4}
-                                << QStringLiteral("亜細亜\n") << TextEncoding::EucJp;
+        QTest::newRow("EUC-JP") << ToolOutput(PythonCodec("euc_jp"), u8(QStringLiteral("ｱ\n"))) << TextEncoding::Cp932 << QList<int>{4}
+                                << QStringLiteral("ｱ\n") << TextEncoding::EucJp;
         QTest::newRow("JIS") << QByteArray("\x1b$B4A;z\x1b(B\n") << TextEncoding::Jis << QList<int>{0, 5}
                              << QStringLiteral("漢字\n") << TextEncoding::Jis;
     }
@@ -863,6 +972,158 @@ private slots:
         QCOMPARE(list->count(), 2);
         QCOMPARE(list->item(0)->text(), QStringLiteral("お世話になります。"));
         QCOMPARE(list->item(1)->text(), QStringLiteral("よろしく①"));
+    }
+
+    // A file whose text, as read, would be written back as other bytes: the first save asks
+    // before it writes, names the encoding and offers the reading that keeps the file, when
+    // there is one; files that read and write back the same ask nothing. Ctrl+S with no edit.
+    void firstSaveAsksBeforeRewriting_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("reopenFirst"); // reopen entry chosen before the save, -1 none
+        QTest::addColumn<bool>("edit");       // a letter typed at the end before the save
+        QTest::addColumn<int>("style");       // of the question, 0 for none
+        QTest::addColumn<QString>("offer");   // the encoding offered, empty for none
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("written");    // the file holds other bytes after the save
+        QTest::addColumn<TextEncoding>("encodingAfter");
+        QTest::addColumn<bool>("askedAgain"); // a second Ctrl+S asks again
+
+        const QByteArray manPage = ToolOutput(Iconv("UTF-8", "EUC-JP"), u8(QStringLiteral(".SH 著作権\n")));
+        const QByteArray halfWidth = ToolOutput(Iconv("UTF-8", "EUC-JP"), u8(QStringLiteral("ｦ作っておけば\n")));
+        const int none = 0;
+        // Files that read and write back the same.
+        QTest::newRow("EUC-JP man page") << manPage << -1 << false << none << QString() << none << false << TextEncoding::EucJp << false;
+        QTest::newRow("EUC-JP with half-width katakana") << halfWidth << -1 << false << none << QString() << none << false
+                                                         << TextEncoding::EucJp << false;
+        QTest::newRow("code page 932 sample") << kCp932Sample << -1 << false << none << QString() << none << false << TextEncoding::Cp932
+                                              << false;
+        QTest::newRow("ISO-2022-JP") << ToolOutput(Iconv("UTF-8", "ISO-2022-JP"), u8(QStringLiteral("著作権\n"))) << -1 << false << none
+                                     << QString() << none << false << TextEncoding::Jis << false;
+        QTest::newRow("UTF-8") << u8(QStringLiteral("著作権\n")) << -1 << false << none << QString() << none << false << TextEncoding::Utf8
+                               << false;
+        // EUC-JP read as code page 932: private-use and NEC-selected extension codes, which a
+        // save would write as the IBM codes.
+        QTest::newRow("EUC-JP as 932, reopened as EUC-JP") << manPage << 0 << false << MsgStyle::YesNoCancelWarning
+                                                           << QStringLiteral("EUC-JP") << MsgAnswer::Yes << false
+                                                           << TextEncoding::EucJp << false;
+        QTest::newRow("EUC-JP as 932, saved anyway") << manPage << 0 << false << MsgStyle::YesNoCancelWarning << QStringLiteral("EUC-JP")
+                                                     << MsgAnswer::No << true << TextEncoding::Cp932 << false;
+        QTest::newRow("EUC-JP as 932, cancelled") << manPage << 0 << false << MsgStyle::YesNoCancelWarning << QStringLiteral("EUC-JP")
+                                                  << MsgAnswer::Cancel << false << TextEncoding::Cp932 << true;
+        // Edited, the document is not read again without a word: only saving it or not is offered.
+        QTest::newRow("EUC-JP as 932, edited, saved anyway") << manPage << 0 << true << MsgStyle::YesNoWarning << QString()
+                                                             << MsgAnswer::Yes << true << TextEncoding::Cp932 << false;
+        // An NEC-selected IBM extension (ED 40) as old tools wrote it; Windows writes FA 5C.
+        QTest::newRow("932 NEC-selected extension, saved anyway") << QByteArray::fromHex("ed400d0a") << -1 << false << MsgStyle::YesNoWarning
+                                                                  << QString() << MsgAnswer::Yes << true << TextEncoding::Cp932
+                                                                  << false;
+        QTest::newRow("932 NEC-selected extension, not saved") << QByteArray::fromHex("ed400d0a") << -1 << false << MsgStyle::YesNoWarning
+                                                               << QString() << MsgAnswer::No << false << TextEncoding::Cp932
+                                                               << true;
+        // ISO-2022-JP with the old JIS C 6226 escape, which a save writes as ESC $ B.
+        QTest::newRow("ISO-2022-JP, old escape") << QByteArray("\x1b$@4A;z\x1b(B\n") << -1 << false << MsgStyle::YesNoWarning << QString()
+                                                 << MsgAnswer::Yes << true << TextEncoding::Jis << false;
+    }
+    void firstSaveAsksBeforeRewriting()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, reopenFirst);
+        QFETCH(bool, edit);
+        QFETCH(int, style);
+        QFETCH(QString, offer);
+        QFETCH(int, answer);
+        QFETCH(bool, written);
+        QFETCH(TextEncoding, encodingAfter);
+        QFETCH(bool, askedAgain);
+        QVERIFY(!file.isEmpty());
+        FrameFixture f;
+        f.start();
+        const QString path = f.writeFile(QStringLiteral("Guess.txt"), file);
+        frmNotePad *document = openThroughDialog(f, path);
+        activate(f);
+        if (reopenFirst >= 0)
+            chooseFromEncodingMenu(document, document->mnuEncodingReopen[static_cast<size_t>(reopenFirst)]);
+        const TextEncoding readAs = document->Encoding();
+        if (edit) {
+            QTest::keyClick(document->Text1, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(document->Text1, QStringLiteral("x"));
+        }
+        const QString shown = document->Text1->Text();
+        QVERIFY(f.desktop->messages.isEmpty());
+
+        if (style != 0)
+            f.desktop->messageAnswers.enqueue(answer);
+        saveWithKeys(document->Text1);
+        QVERIFY2(f.desktop->unexpected.isEmpty(), qPrintable(f.desktop->unexpected.join(QLatin1Char('\n'))));
+        if (style == 0) {
+            QVERIFY2(f.desktop->messages.isEmpty(), qPrintable(f.desktop->messages.value(0).text));
+        } else {
+            QCOMPARE(f.desktop->messages.size(), 1);
+            const ScriptedDesktop::MessageCall &question = f.desktop->messages.first();
+            QCOMPARE(question.style, style);
+            // It names the encoding the save would write, and what it offers.
+            QVERIFY2(question.text.contains(QStringLiteral(" を %1 で保存すると").arg(EncodingCaption(readAs))), qPrintable(question.text));
+            QVERIFY(question.text.contains(QStringLiteral("読み込んだときのﾊﾞｲﾄと同じになりません")));
+            QCOMPARE(question.text.contains(QStringLiteral(" で開き直しますか ?")), !offer.isEmpty());
+            if (!offer.isEmpty())
+                QVERIFY(question.text.contains(offer + QStringLiteral(" で開き直しますか ?")));
+        }
+        const QByteArray saved = FrameFixture::readFile(path);
+        QCOMPARE(saved != file, written);
+        if (written) // what was shown is what was written (and a break after a typed letter)
+            QCOMPARE(DecodeTextAs(saved, readAs).text.left(shown.size()), shown);
+        QCOMPARE(f.frame->ActiveDocument(), document);
+        QCOMPARE(document->Encoding(), encodingAfter);
+        if (encodingAfter != readAs)
+            QCOMPARE(document->Text1->Text(), DecodeTextAs(file, encodingAfter).text);
+
+        // The second save asks only when the first wrote nothing and was not told to.
+        f.desktop->messages.clear();
+        if (askedAgain)
+            f.desktop->messageAnswers.enqueue(MsgAnswer::Cancel);
+        saveWithKeys(document->Text1);
+        QCOMPARE(f.desktop->messages.size(), askedAgain ? 1 : 0);
+        if (!askedAgain && !written && encodingAfter != readAs)
+            QCOMPARE(FrameFixture::readFile(path), file); // read faithfully, written back as it was
+    }
+
+    // 7-bit files: ISO-2022-JP only with a JIS X 0208 escape and valid codes after it;
+    // otherwise ASCII, every escape byte kept: typed into at the start and saved with Ctrl+S,
+    // they are written back as they were with the typed letter before.
+    void sevenBitFilesKeepTheirEscapes_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<TextEncoding>("encoding");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("a stray escape to ASCII") << QByteArray("abc\x1b(Bdef\n") << TextEncoding::Cp932
+                                                 << QByteArray("xabc\x1b(Bdef\n");
+        const QByteArray sgr0 = ToolOutput({QStringLiteral("tput"), QStringLiteral("-T"), QStringLiteral("xterm"), QStringLiteral("sgr0")}, {});
+        QTest::newRow("tput sgr0 in a log") << sgr0 + "log\n" << TextEncoding::Cp932 << "x" + sgr0 + "log\n";
+        QTest::newRow("JIS X 0208 escape, no valid code") << QByteArray("\x1b$B)!\x1b(B\n") << TextEncoding::Cp932
+                                                          << QByteArray("x\x1b$B)!\x1b(B\n");
+        QTest::newRow("ISO-2022-JP by iconv") << ToolOutput(Iconv("UTF-8", "ISO-2022-JP"), u8(QStringLiteral("著作権\n")))
+                                              << TextEncoding::Jis
+                                              << ToolOutput(Iconv("UTF-8", "ISO-2022-JP"), u8(QStringLiteral("x著作権\n")));
+    }
+    void sevenBitFilesKeepTheirEscapes()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(TextEncoding, encoding);
+        QFETCH(QByteArray, saved);
+        QVERIFY(file.contains('\x1b'));
+        FrameFixture f;
+        f.start();
+        const QString path = f.writeFile(QStringLiteral("Log.txt"), file);
+        frmNotePad *document = openThroughDialog(f, path);
+        QCOMPARE(document->Encoding(), encoding);
+        QVERIFY(!document->HasUnreadableBytes());
+        activate(f);
+        QTest::keyClick(document->Text1, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClicks(document->Text1, QStringLiteral("x"));
+        saveWithKeys(document->Text1);
+        QVERIFY2(f.desktop->messages.isEmpty(), qPrintable(f.desktop->messages.value(0).text));
+        QCOMPARE(FrameFixture::readFile(path), saved);
     }
 };
 

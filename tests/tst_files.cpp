@@ -334,7 +334,7 @@ private slots:
         // A file's own last break is kept, whatever its kind; no blank line of the other kind.
         QTest::newRow("a final LF is kept alone") << QStringLiteral("a\nb\nc\n") << QByteArray("a\nb\nc\n");
         QTest::newRow("a final CR is kept alone") << QStringLiteral("a\rb\r") << QByteArray("a\rb\r");
-        QTest::newRow("LF file without a final break") << QStringLiteral("a\nb") << QByteArray("a\nb\r\n");
+        QTest::newRow("LF file without a final break") << QStringLiteral("a\nb") << QByteArray("a\nb\n");
         // Linux input methods type WAVE DASH; Windows writes it, and its six fellows, as these.
         QTest::newRow("JIS look-alikes as typed on Linux")
             << QStringLiteral("10時\u301C12時\u2016\u2212\u2014\u00A2\u00A3\u00AC")

@@ -2,6 +2,7 @@
 
 #include "desktop/Geometry.h"
 #include "document/TextArea.h"
+#include "document/OptionEntries.h"
 #include "document/frmNotePad.h"
 #include "frame/LayoutFile.h"
 #include "frame/ToolbarButton.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QDir>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMenu>
@@ -109,6 +111,8 @@ private slots:
     void unusableLayoutFallsBackToDesign();
     void offScreenLayoutComesBackOnScreen();
     void missingPhraseFileGivesEmptyPalette();
+    void phraseFileTooLargeIsSaid_data();
+    void phraseFileTooLargeIsSaid();
     void paletteChoicePutsPhraseOnClipboard();
     void newDocumentsReuseClosedSlots();
     void closeQuestion_data();
@@ -128,6 +132,8 @@ private slots:
     void altWithAnUnusedLetterTypesNothing_data();
     void altWithAnUnusedLetterTypesNothing();
     void everyWindowShowsTheApplicationIcon();
+    void optionEntriesAreOneChoiceInEveryMenuBar_data();
+    void optionEntriesAreOneChoiceInEveryMenuBar();
 };
 
 void TestFrame::startupAppliesLayoutFile()
@@ -209,6 +215,41 @@ void TestFrame::missingPhraseFileGivesEmptyPalette()
     frmVeltrin &frame = fx.start();
     QCOMPARE(frame.Palette()->List1->count(), 0);
     QCOMPARE(frame.OpenDocuments().size(), 1);
+}
+
+// A phrase file up to 4 MiB fills the palette; a larger one leaves it empty, and the start says
+// so, naming the file, instead of showing an empty palette without a word.
+void TestFrame::phraseFileTooLargeIsSaid_data()
+{
+    QTest::addColumn<int>("extra"); // bytes beyond 4 MiB
+    QTest::addColumn<int>("phrases");
+    QTest::newRow("exactly 4 MiB") << 0 << 4096;
+    QTest::newRow("one byte more") << 1 << 0;
+    QTest::newRow("a line more") << 1024 << 0;
+}
+
+void TestFrame::phraseFileTooLargeIsSaid()
+{
+    QFETCH(int, extra);
+    QFETCH(int, phrases);
+    // Lines of 1,024 bytes with their CR LF.
+    const QByteArray line = QByteArray(1022, 'a') + "\r\n";
+    QByteArray content = line.repeated(4096);
+    QCOMPARE(content.size(), 4 * 1024 * 1024);
+    content += line.repeated(extra / line.size()) + QByteArray(extra % line.size(), 'b');
+    FrameFixture fx(QByteArray("100,9000,7000\r\n9500,2000,6000\r\n"), content);
+    frmVeltrin &frame = fx.start();
+    QCOMPARE(frame.Palette()->List1->count(), phrases);
+    QCOMPARE(frame.OpenDocuments().size(), 1);
+    if (phrases > 0) {
+        QVERIFY(fx.desktop->messages.isEmpty());
+        return;
+    }
+    QCOMPARE(fx.desktop->messages.size(), 1);
+    const auto &message = fx.desktop->messages.first();
+    QCOMPARE(message.style, MsgStyle::Warning);
+    QVERIFY2(message.text.contains(QDir::toNativeSeparators(fx.filePath(QStringLiteral("settei.txt")))), qPrintable(message.text));
+    QVERIFY(message.text.contains(QStringLiteral("4 MB より大きいため")));
 }
 
 void TestFrame::paletteChoicePutsPhraseOnClipboard()
@@ -635,6 +676,50 @@ void TestFrame::everyWindowShowsTheApplicationIcon()
     QTest::keyClick(frame.ActiveDocument()->Text1, Qt::Key_F, Qt::ControlModifier);
     QCOMPARE(fx.desktop->dialogsShown, QStringList{QStringLiteral("文字列の検索")});
     QVERIFY(findHasIcon);
+}
+
+// Each on/off entry of ｵﾌﾟｼｮﾝ stands in the frame's menu bar and in every document's, with one
+// caption and name, and is one choice: chosen in any bar, every bar shows it at once.
+void TestFrame::optionEntriesAreOneChoiceInEveryMenuBar_data()
+{
+    QTest::addColumn<int>("row");
+    for (size_t i = 0; i < kOptionEntries.size(); ++i)
+        QTest::newRow(kOptionEntries[i].name) << static_cast<int>(i);
+}
+
+void TestFrame::optionEntriesAreOneChoiceInEveryMenuBar()
+{
+    QFETCH(int, row);
+    const OptionEntry &entry = kOptionEntries[static_cast<size_t>(row)];
+    FrameFixture fx;
+    frmVeltrin &frame = fx.start();
+    frmNotePad *first = frame.ActiveDocument();
+    QVERIFY(first);
+    const QString name = QString::fromLatin1(entry.name);
+    auto entryIn = [&name](QMenuBar *bar) { return bar->findChild<QAction *>(name); };
+    QAction *inFrame = entryIn(frame.FrameMenuBar());
+    QAction *inFirst = entryIn(first->MenuBar());
+    QVERIFY(inFrame && inFirst && inFrame != inFirst);
+    for (QAction *action : {inFrame, inFirst}) {
+        QCOMPARE(action->text(), QString::fromUtf16(entry.caption));
+        QVERIFY(action->isCheckable());
+    }
+    const bool before = frame.OptionChecked(entry.choice);
+    QCOMPARE(inFrame->isChecked(), before);
+    QCOMPARE(inFirst->isChecked(), before);
+
+    inFirst->trigger();
+    QCOMPARE(frame.OptionChecked(entry.choice), !before);
+    frmNotePad *second = frame.NewDocument();
+    QAction *inSecond = entryIn(second->MenuBar());
+    QVERIFY(inSecond);
+    for (QAction *action : {inFrame, inFirst, inSecond})
+        QCOMPARE(action->isChecked(), !before);
+
+    inFrame->trigger();
+    QCOMPARE(frame.OptionChecked(entry.choice), before);
+    for (QAction *action : {inFrame, inFirst, inSecond})
+        QCOMPARE(action->isChecked(), before);
 }
 
 QTEST_MAIN(TestFrame)

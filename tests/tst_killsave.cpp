@@ -1,6 +1,6 @@
 #include "FrameFixture.h"
 
-#include "encoding/AnsiCodec.h"
+#include "encoding/Cp932Codec.h"
 #include "document/FileCommands.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
@@ -34,7 +34,7 @@ QString bigText(QChar fill)
 
 QByteArray savedBytes(const QString &text)
 {
-    return EncodeAnsi(text).bytes; // the texts end in CR LF already
+    return EncodeCp932(text).bytes; // the texts end in CR LF already
 }
 
 int runWriter(int argc, char **argv, const QString &path)

@@ -1,4 +1,4 @@
-#include "encoding/AnsiCodec.h"
+#include "encoding/Cp932Codec.h"
 #include "desktop/FileAccess.h"
 #include "frame/LayoutFile.h"
 #include "frame/PhraseFile.h"
@@ -99,7 +99,7 @@ void TestLayoutFiles::phrases_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("crlf lines") << EncodeAnsi(QStringLiteral("お世話になります。\r\nよろしく\r\n")).bytes
+    QTest::newRow("crlf lines") << EncodeCp932(QStringLiteral("お世話になります。\r\nよろしく\r\n")).bytes
                                 << QStringList{QStringLiteral("お世話になります。"), QStringLiteral("よろしく")};
     QTest::newRow("blank lines skipped, spaces kept")
         << QByteArray("\r\n  indented\r\n\r\n\r\ntrailing  \r\n") << QStringList{QStringLiteral("  indented"), QStringLiteral("trailing  ")};

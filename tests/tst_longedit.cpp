@@ -10,7 +10,7 @@
 #include "document/FileCommands.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
-#include "encoding/AnsiCodec.h"
+#include "encoding/Cp932Codec.h"
 #include "frame/ToolbarButton.h"
 #include "frame/picToolbar.h"
 #include "search/frmReplace.h"
@@ -38,7 +38,7 @@ QString letterText()
 
 QByteArray cp932(const QString &text)
 {
-    const EncodeResult encoded = EncodeAnsi(text);
+    const EncodeResult encoded = EncodeCp932(text);
     if (!encoded.ok())
         qFatal("not all of the text is in code page 932");
     return encoded.bytes;

@@ -1,6 +1,6 @@
 #include "FrameFixture.h"
 
-#include "encoding/AnsiCodec.h"
+#include "encoding/Cp932Codec.h"
 #include "document/FileCommands.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
@@ -449,7 +449,7 @@ void TestRecovery::offeredBackAtStart()
 {
     QFETCH(int, answer);
     // Windows' own file: CR LF, code page 932 bytes; a bare LF and CR among them.
-    const QByteArray fileBytes = EncodeAnsi(QStringLiteral("吾輩は猫である。\r\n名前は\nまだ\r無い。\r\n")).bytes;
+    const QByteArray fileBytes = EncodeCp932(QStringLiteral("吾輩は猫である。\r\n名前は\nまだ\r無い。\r\n")).bytes;
     QString path;
     QString typedUntitled, typedTitled;
     {
@@ -505,7 +505,7 @@ void TestRecovery::offeredBackAtStart()
         frame.ShowDocument(titled);
         QTest::keyClick(titled->Text1, Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(desktop.messages.size(), 1);
-        QCOMPARE(FrameFixture::readFile(path), EncodeAnsi(typedTitled).bytes + "\r\n");
+        QCOMPARE(FrameFixture::readFile(path), EncodeCp932(typedTitled).bytes + "\r\n");
         QVERIFY(desktop.fileDialogs.isEmpty());
         // The untitled one is copied again under this editor; the old copies are gone.
         editor->keeper->Store().WaitForWrites();
@@ -574,7 +574,7 @@ void TestRecovery::restoredSaveAsksOnlyWhenFileChanged()
     QFETCH(bool, asks);
     QTemporaryDir files;
     const QString path = files.filePath(QStringLiteral("memo.txt"));
-    const QByteArray original = EncodeAnsi(QStringLiteral("元の行\r\n")).bytes;
+    const QByteArray original = EncodeCp932(QStringLiteral("元の行\r\n")).bytes;
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -640,7 +640,7 @@ void TestRecovery::restoredSaveAsksOnlyWhenFileChanged()
         QCOMPARE(desktop.messages[1].style, MsgStyle::YesNoWarning);
         QVERIFY2(desktop.messages[1].text.contains(QStringLiteral("ほかのﾌﾟﾛｸﾞﾗﾑによって変更されています。")), qPrintable(desktop.messages[1].text));
     }
-    QCOMPARE(FrameFixture::readFile(path), EncodeAnsi(typed).bytes + "\r\n");
+    QCOMPARE(FrameFixture::readFile(path), EncodeCp932(typed).bytes + "\r\n");
     QVERIFY(!editor->frame->State().Registry.DocumentStates(restored->Slot()).Changed);
 }
 

@@ -6,6 +6,8 @@
 #include "search/FindStep.h"
 #include "search/SearchCommands.h"
 #include "search/frmFind.h"
+#include "search/frmReplace.h"
+#include "state/RunState.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -54,6 +56,8 @@ private slots:
     void noActiveDocumentDoesNothing();
 
     void dialogLooks();
+    void dialogsOnlyAsk_data();
+    void dialogsOnlyAsk();
     void dialogPrefill_data();
     void dialogPrefill();
     void dialogStaysOpenAcrossFinds();
@@ -430,7 +434,7 @@ void tst_search::noActiveDocumentDoesNothing()
 
 void tst_search::dialogLooks()
 {
-    frmFind dialog(*m_frame);
+    frmFind dialog(m_frame->State().Search, m_frame->Services().DialogParent());
     QCOMPARE(dialog.windowTitle(), QStringLiteral("文字列の検索"));
     QCOMPARE(dialog.size(), QSize(TwipsToPixelsX(6990), TwipsToPixelsY(1395)));
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
@@ -617,6 +621,64 @@ void tst_search::findNextCommandOpensDialogFirst()
     QTest::keyClick(doc.Text1, Qt::Key_F3);
     QCOMPARE(doc.Text1->SelStart(), 2);
     QCOMPARE(m_fixture->desktop->dialogsShown.size(), 1);
+}
+
+// The dialogs need no editor: they keep what the user typed and chose in the search settings
+// and ask for the step; nothing is searched or replaced until someone acts on the request.
+void tst_search::dialogsOnlyAsk_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("request");
+    QTest::newRow("Find") << QStringLiteral("cmdFind") << QStringLiteral("find");
+    QTest::newRow("次を検索") << QStringLiteral("cmdFindNext") << QStringLiteral("find");
+    QTest::newRow("置換") << QStringLiteral("cmdReplace") << QStringLiteral("replace");
+    QTest::newRow("すべて置換") << QStringLiteral("cmdReplaceAll") << QStringLiteral("replace all");
+}
+
+void tst_search::dialogsOnlyAsk()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, request);
+    SearchSettings search;
+    search.FindMatchCase = 0;
+    std::unique_ptr<QDialog> dialog;
+    QStringList asked;
+    if (button == QLatin1String("cmdFind")) {
+        auto *find = new frmFind(search, nullptr);
+        connect(find, &frmFind::FindRequested, this, [&] { asked << QStringLiteral("find"); });
+        dialog.reset(find);
+    } else {
+        auto *replace = new frmReplace(search, nullptr);
+        connect(replace, &frmReplace::FindNextRequested, this, [&] { asked << QStringLiteral("find"); });
+        connect(replace, &frmReplace::ReplaceRequested, this,
+                [&](const QString &with) { asked << QStringLiteral("replace ") + with; });
+        connect(replace, &frmReplace::ReplaceAllRequested, this,
+                [&](const QString &with) { asked << QStringLiteral("replace all ") + with; });
+        dialog.reset(replace);
+    }
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    auto *searchFor = dialog->findChild<QLineEdit *>(QStringLiteral("Text1"));
+    QVERIFY(searchFor);
+    searchFor->setFocus();
+    QTest::keyClicks(searchFor, QStringLiteral("abc"));
+    if (auto *with = dialog->findChild<QLineEdit *>(QStringLiteral("Text2"))) {
+        with->setFocus();
+        QTest::keyClicks(with, QStringLiteral("xy"));
+    }
+    auto *matchCase = dialog->findChild<QCheckBox *>(QStringLiteral("chkCase"));
+    QVERIFY(matchCase);
+    QTest::mouseClick(matchCase, Qt::LeftButton, {}, QPoint(4, matchCase->height() / 2));
+    QVERIFY(asked.isEmpty());
+
+    auto *pressed = dialog->findChild<QPushButton *>(button);
+    QVERIFY(pressed && pressed->isEnabled());
+    QTest::mouseClick(pressed, Qt::LeftButton);
+    const QString expected = request == QLatin1String("find") ? request : request + QStringLiteral(" xy");
+    QCOMPARE(asked, QStringList{expected});
+    QCOMPARE(search.FindText, QStringLiteral("abc"));
+    QCOMPARE(search.FindMatchCase, qint16(1));
+    QVERIFY(dialog->isVisible());
 }
 
 QTEST_MAIN(tst_search)

@@ -1,6 +1,6 @@
 #include "support/FrameFixture.h"
 
-#include "encoding/AnsiCodec.h"
+#include "encoding/Cp932Codec.h"
 #include "document/FileCommands.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"

@@ -7,6 +7,8 @@
 #include <QInputMethodEvent>
 #include <QSignalSpy>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTextBlock>
 #include <QTest>
 
 // The text-area model over QPlainTextEdit: texts come back exactly as set, positions count a
@@ -39,6 +41,9 @@ private slots:
     void breakCountsFollowEdits();
     void piecesSetTheSameText_data();
     void piecesSetTheSameText();
+    void shownLinesAreTheTextsLines_data();
+    void shownLinesAreTheTextsLines();
+    void shownLinesFollowRandomEdits();
 };
 
 void TestTextArea::roundTrip_data()
@@ -691,6 +696,178 @@ void TestTextArea::piecesSetTheSameText()
     area.setSelStart(text.size());
     area.setSelText(QStringLiteral("z"));
     QCOMPARE(area.Text(), text + QStringLiteral("z"));
+}
+
+namespace {
+
+// Whether the lines the box shows are the lines of Text(), and Text() opened again maps every
+// position as the box does.
+bool shownAsText(const TextArea &area)
+{
+    QStringList shown;
+    for (QTextBlock block = area.document()->begin(); block.isValid(); block = block.next())
+        shown << block.text();
+    const QStringList lines = area.Text().split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    if (shown != lines) {
+        qWarning() << "shown" << shown << "text" << area.Text();
+        return false;
+    }
+    TextArea reopened;
+    reopened.setText(area.Text());
+    for (int pos = 0; pos <= area.TextLength(); ++pos) {
+        if (reopened.ToDocumentPosition(pos) != area.ToDocumentPosition(pos)
+            || reopened.ToDocumentPosition(pos, true) != area.ToDocumentPosition(pos, true))
+            return false;
+    }
+    return area.LineCount() == lines.size();
+}
+
+} // namespace
+
+void TestTextArea::shownLinesAreTheTextsLines_data()
+{
+    // Keys pressed on the shown box with the selection [anchor, position) of Text(): "Del",
+    // "BS", "Enter", "Cut", "Undo", "Redo", or "type:" / "paste:" followed by the text.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("expected");
+    const auto keys = [](std::initializer_list<const char *> list) {
+        QStringList out;
+        for (const char *key : list)
+            out << QString::fromUtf8(key);
+        return out;
+    };
+    // A CR and an LF that come together are one CR LF, on screen as in the text.
+    QTest::newRow("Delete between CR and LF") << QStringLiteral("a\rX\nb") << 2 << 2 << keys({"Del"}) << QStringLiteral("a\r\nb");
+    QTest::newRow("Backspace between CR and LF") << QStringLiteral("a\rX\nb") << 3 << 3 << keys({"BS"}) << QStringLiteral("a\r\nb");
+    QTest::newRow("selection between CR and LF deleted") << QStringLiteral("a\rXY\nb") << 2 << 4 << keys({"Del"})
+                                                         << QStringLiteral("a\r\nb");
+    QTest::newRow("cut between CR and LF") << QStringLiteral("a\rX\nb") << 2 << 3 << keys({"Cut"}) << QStringLiteral("a\r\nb");
+    QTest::newRow("typed over between CR and LF") << QStringLiteral("a\rX\nb") << 2 << 3 << keys({"type:Z"})
+                                                  << QStringLiteral("a\rZ\nb");
+    QTest::newRow("deleted, then typed") << QStringLiteral("a\rX\nb") << 3 << 3 << keys({"BS", "type:Z"})
+                                         << QStringLiteral("aZ\r\nb");
+    QTest::newRow("several joins in one text") << QStringLiteral("a\rX\nb\rY\nc") << 2 << 7 << keys({"Del"})
+                                               << QStringLiteral("a\r\nc");
+    // A CR typed or pasted (the document's kind is CR) before an empty line ending in LF.
+    QTest::newRow("Enter of kind CR before an empty LF line") << QStringLiteral("a\rb\rc\rd\n\ne") << 7 << 7 << keys({"Enter"})
+                                                             << QStringLiteral("a\rb\rc\rd\r\n\ne");
+    QTest::newRow("paste of a CR before an empty LF line") << QStringLiteral("a\rb\rc\rd\n\ne") << 7 << 7 << keys({"paste:\n"})
+                                                           << QStringLiteral("a\rb\rc\rd\r\n\ne");
+    // Breaks that stay two: an LF before a CR, a CR before a CR LF, a CR before a line that
+    // is not empty.
+    QTest::newRow("LF then CR") << QStringLiteral("a\nX\rb") << 2 << 2 << keys({"Del"}) << QStringLiteral("a\n\rb");
+    QTest::newRow("CR then CR LF") << QStringLiteral("a\rX\r\nb") << 3 << 3 << keys({"BS"}) << QStringLiteral("a\r\r\nb");
+    QTest::newRow("CR LF then LF") << QStringLiteral("a\r\nX\nb") << 3 << 4 << keys({"Del"}) << QStringLiteral("a\r\n\nb");
+    QTest::newRow("CR before a line with text") << QStringLiteral("a\rXY\nb") << 2 << 3 << keys({"Del"}) << QStringLiteral("a\rY\nb");
+    // A CR LF taken apart by an undo, and put together again by a redo.
+    QTest::newRow("undone and redone") << QStringLiteral("a\rX\nb") << 2 << 2 << keys({"Del", "Undo", "Redo", "Undo"})
+                                       << QStringLiteral("a\rX\nb");
+    QTest::newRow("Backspace over the joined break") << QStringLiteral("a\rX\nb") << 3 << 3 << keys({"BS", "Del"})
+                                                     << QStringLiteral("ab");
+}
+
+// What the box shows, line by line, is the text's own lines, after every edit: the saved text
+// opens again as the lines that were shown, and undo and redo keep them matched too.
+void TestTextArea::shownLinesAreTheTextsLines()
+{
+    QFETCH(QString, text);
+    QFETCH(int, anchor);
+    QFETCH(int, position);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, expected);
+    const auto matches = shownAsText;
+    TextArea area;
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    area.setText(text);
+    QTextCursor c = area.textCursor();
+    c.setPosition(area.ToDocumentPosition(anchor));
+    c.setPosition(area.ToDocumentPosition(position), QTextCursor::KeepAnchor);
+    area.setTextCursor(c);
+    QSignalSpy changes(&area, &TextArea::Change);
+    for (const QString &key : keys) {
+        const int before = static_cast<int>(changes.size());
+        if (key == QLatin1String("Del"))
+            QTest::keyClick(&area, Qt::Key_Delete);
+        else if (key == QLatin1String("BS"))
+            QTest::keyClick(&area, Qt::Key_Backspace);
+        else if (key == QLatin1String("Enter"))
+            QTest::keyClick(&area, Qt::Key_Return);
+        else if (key == QLatin1String("Cut"))
+            QTest::keyClick(&area, Qt::Key_X, Qt::ControlModifier);
+        else if (key == QLatin1String("Undo"))
+            QTest::keyClick(&area, Qt::Key_Z, Qt::ControlModifier);
+        else if (key == QLatin1String("Redo"))
+            QTest::keyClick(&area, Qt::Key_Y, Qt::ControlModifier);
+        else if (key.startsWith(QLatin1String("type:")))
+            QTest::keyClicks(&area, key.mid(5));
+        else if (key.startsWith(QLatin1String("paste:"))) {
+            QGuiApplication::clipboard()->setText(key.mid(6));
+            QTest::keyClick(&area, Qt::Key_V, Qt::ControlModifier);
+        }
+        QVERIFY2(matches(area), qPrintable(key));
+        // Each change is told once, and only once its lines match.
+        QVERIFY(changes.size() > before);
+    }
+    QCOMPARE(area.Text(), expected);
+    // Every step back to the text set, and forward again.
+    while (area.CanUndo()) {
+        area.Undo();
+        QVERIFY(matches(area));
+    }
+    QCOMPARE(area.Text(), text);
+    while (area.CanRedo()) {
+        area.Redo();
+        QVERIFY(matches(area));
+    }
+}
+
+// Short texts of CRs, LFs and CR LFs edited at random with keys, pastes, undo and redo, the
+// document's kind of break each of the three: the lines shown stay the text's own after every
+// step, and undoing every step gives back the text set.
+void TestTextArea::shownLinesFollowRandomEdits()
+{
+    QRandomGenerator random(45);
+    const QStringList pieces{QStringLiteral("a"), QStringLiteral("X"), QStringLiteral("\r"), QStringLiteral("\n"), QStringLiteral("\r\n")};
+    TextArea area;
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    for (int run = 0; run < 60; ++run) {
+        QString text;
+        for (int i = random.bounded(12); i >= 0; --i)
+            text += pieces[random.bounded(pieces.size())];
+        area.setText(text);
+        area.SetTypedBreak(static_cast<TextArea::LineBreak>(random.bounded(1, 4)));
+        for (int step = 0; step < 12; ++step) {
+            const int start = random.bounded(area.TextLength() + 1);
+            area.setSelStart(start);
+            if (random.bounded(3) == 0)
+                area.setSelLength(random.bounded(3));
+            const int op = random.bounded(7);
+            if (op == 0)
+                QTest::keyClick(&area, Qt::Key_Delete);
+            else if (op == 1)
+                QTest::keyClick(&area, Qt::Key_Backspace);
+            else if (op == 2)
+                QTest::keyClick(&area, Qt::Key_Return);
+            else if (op == 3)
+                QTest::keyClicks(&area, QStringLiteral("z"));
+            else if (op == 4)
+                area.setSelText(pieces[random.bounded(pieces.size())]);
+            else if (op == 5)
+                QTest::keyClick(&area, Qt::Key_Z, Qt::ControlModifier);
+            else
+                QTest::keyClick(&area, Qt::Key_Y, Qt::ControlModifier);
+            QVERIFY2(shownAsText(area), qPrintable(QStringLiteral("run %1 step %2 op %3").arg(run).arg(step).arg(op)));
+        }
+        while (area.CanUndo())
+            area.Undo();
+        QCOMPARE(area.Text(), text);
+        QVERIFY(shownAsText(area));
+    }
 }
 
 QTEST_MAIN(TestTextArea)

@@ -20,6 +20,8 @@ private slots:
     void tablesAgreeWithPythonsUnicodeData();
     void breaksAndSurrogatesPassThrough();
     void longTextInStretches();
+    void decomposedKanaConvertAsComposed_data();
+    void decomposedKanaConvertAsComposed();
     void menuConvertsSelectionAsOneStep_data();
     void menuConvertsSelectionAsOneStep();
     void greyedWithoutSelection();
@@ -147,6 +149,52 @@ void tst_textconversion::longTextInStretches()
     }
 }
 
+// A kana followed by a combining sound mark (U+3099, U+309A), as macOS writes が, converts as
+// the kana Unicode composes them to; a mark that composes with nothing stays as it is.
+void tst_textconversion::decomposedKanaConvertAsComposed_data()
+{
+    QTest::addColumn<QString>("conversion");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("converted");
+    const QString voiced = QStringLiteral("\u3099");
+    const QString semiVoiced = QStringLiteral("\u309A");
+    QTest::newRow("full to half: hiragana stay") << QStringLiteral("FullToHalfKana") << QStringLiteral("か") + voiced
+                                                 << QStringLiteral("が");
+    QTest::newRow("full to half: katakana") << QStringLiteral("FullToHalfKana")
+                                            << QStringLiteral("カ") + voiced + QStringLiteral("ハ") + semiVoiced
+                                            << QStringLiteral("ｶﾞﾊﾟ");
+    QTest::newRow("hiragana to katakana") << QStringLiteral("HiraganaToKatakana") << QStringLiteral("か") + voiced + QStringLiteral("は") + semiVoiced
+                                          << QStringLiteral("ガパ");
+    // ウ + U+3099 is ヴ, which stays katakana as the composed one does.
+    QTest::newRow("katakana to hiragana") << QStringLiteral("KatakanaToHiragana")
+                                          << QStringLiteral("ウ") + voiced + QStringLiteral("ホ") + semiVoiced + QStringLiteral("カ") + voiced
+                                          << QStringLiteral("ヴぽが");
+    // Marks that compose with nothing: after a kana that takes no such mark, after a Latin
+    // letter, at the start, after a half-width kana (Unicode composes none of those).
+    QTest::newRow("hiragana to katakana: marks composing nothing")
+        << QStringLiteral("HiraganaToKatakana") << voiced + QStringLiteral("あ") + voiced + QStringLiteral("a") + semiVoiced
+        << voiced + QStringLiteral("ア") + voiced + QStringLiteral("a") + semiVoiced;
+    QTest::newRow("half to full: after a half-width kana") << QStringLiteral("HalfToFullKana") << QStringLiteral("ｶ") + voiced
+                                                           << QStringLiteral("カ") + voiced;
+    // The width and case conversions leave kana and their marks as they are.
+    QTest::newRow("upper: kana untouched") << QStringLiteral("Upper") << QStringLiteral("aか") + voiced
+                                           << QStringLiteral("Aか") + voiced;
+}
+
+void tst_textconversion::decomposedKanaConvertAsComposed()
+{
+    QFETCH(QString, conversion);
+    QFETCH(QString, text);
+    QFETCH(QString, converted);
+    QCOMPARE(ConvertText(text, kByName.at(conversion)), converted);
+    // Also where a long text is converted a stretch at a time, the mark at a stretch's start.
+    QString longText(qsizetype(1) << 20, QLatin1Char('x'));
+    longText.chop(1);
+    longText += text;
+    WorkProgress progress;
+    QVERIFY(ConvertText(longText, kByName.at(conversion), &progress).endsWith(converted));
+}
+
 // 編集 → 変換 chosen with real keys on a shown document converts the selection of a file read from
 // disk, keeps it selected and its breaks as they were; one Ctrl+Z gives the file's bytes back.
 void tst_textconversion::menuConvertsSelectionAsOneStep_data()
@@ -172,6 +220,8 @@ void tst_textconversion::menuConvertsSelectionAsOneStep_data()
         << 2 << cp932("x\r\nｶﾞｯｺｳ ﾊﾟﾝ\r\nｳﾞｧ\r\n") << cp932("x\r\nガッコウ パン\r\nヴァ\r\n");
     QTest::newRow("full kana to half, utf-8")
         << 3 << QByteArray("x\nガッコウ、パン\nひら\n") << QByteArray("x\nｶﾞｯｺｳ､ﾊﾟﾝ\nひら\n");
+    QTest::newRow("full kana to half, decomposed, utf-8")
+        << 3 << QByteArray("x\nか\xe3\x82\x99カ\xe3\x82\x99\nz\n") << QByteArray("x\nがｶﾞ\nz\n");
     QTest::newRow("hiragana to katakana, cp932")
         << 4 << cp932("x\r\nひらがなとABC\r\nゝ\r\n") << cp932("x\r\nヒラガナトABC\r\nヽ\r\n");
     QTest::newRow("katakana to hiragana, cp932, ヴヶー stay")

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes encoding/Cp932Table.cpp, the code page 932 tables behind DecodeAnsi and EncodeAnsi.
+"""Writes encoding/Cp932Table.cpp, the code page 932 tables behind DecodeCp932 and EncodeCp932.
 
 Sources, none typed by hand here:
   - Debian's WINDOWS-31J character map (package `locales`): every single byte and double-byte

@@ -186,9 +186,58 @@ QString fullToHalfKana(QStringView text)
     return out;
 }
 
-QString convertWhole(QStringView text, TextConversion conversion)
+bool isCombiningMark(char16_t c)
+{
+    return c == kVoicedMark || c == kSemiVoicedMark;
+}
+
+// A kana followed by a combining voiced or semi-voiced mark, as macOS and some input methods
+// write が (か + U+3099), joined into the one character Unicode composes them to, so that the
+// kana conversions see the kana it is. A mark that joins nothing stays as it is.
+QString composeKana(QStringView text)
+{
+    const char16_t *s = text.utf16();
+    const qsizetype n = text.size();
+    QString out;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        if (i + 1 < n && isCombiningMark(s[i + 1]) && c >= 0x3040 && c <= 0x30FF) {
+            const QString joined = QString(QChar(c)).append(QChar(s[i + 1])).normalized(QString::NormalizationForm_C);
+            if (joined.size() == 1) {
+                if (out.isNull()) {
+                    out.reserve(n);
+                    out.append(text.first(i));
+                }
+                out += joined;
+                ++i;
+                continue;
+            }
+        }
+        if (!out.isNull())
+            out += QChar(c);
+    }
+    return out.isNull() ? text.toString() : out;
+}
+
+bool convertsKana(TextConversion conversion)
+{
+    switch (conversion) {
+    case TextConversion::HalfToFullKana:
+    case TextConversion::FullToHalfKana:
+    case TextConversion::HiraganaToKatakana:
+    case TextConversion::KatakanaToHiragana:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString convertWhole(QStringView given, TextConversion conversion)
 {
     const Tables &t = tables();
+    // The kana conversions read a decomposed kana as the kana it is; the others leave kana alone.
+    const QString composed = convertsKana(conversion) ? composeKana(given) : QString();
+    const QStringView text = convertsKana(conversion) ? QStringView(composed) : given;
     switch (conversion) {
     case TextConversion::FullToHalfAlphanumeric: return mapEach(text, t.fullToHalfAlnum);
     case TextConversion::HalfToFullAlphanumeric: return mapEach(text, t.halfToFullAlnum);
@@ -219,7 +268,9 @@ QString ConvertText(QStringView text, TextConversion conversion, WorkProgress *p
             return QString();
         qsizetype end = std::min(n, at + kStretch);
         // Never between a character and a sound mark that joins it, nor inside a surrogate pair.
-        while (end < n && (text[end] == QChar(kHalfVoicedMark) || text[end] == QChar(kHalfSemiVoicedMark) || text[end].isLowSurrogate()))
+        while (end < n
+               && (text[end] == QChar(kHalfVoicedMark) || text[end] == QChar(kHalfSemiVoicedMark)
+                   || isCombiningMark(text[end].unicode()) || text[end].isLowSurrogate()))
             ++end;
         out += convertWhole(text.sliced(at, end - at), conversion);
         at = end;

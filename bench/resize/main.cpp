@@ -15,7 +15,7 @@
 #include "document/FileCommands.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
-#include "encoding/AnsiCodec.h"
+#include "encoding/Cp932Codec.h"
 #include "options/ViewOptions.h"
 #include "support/FrameFixture.h"
 
@@ -145,7 +145,7 @@ int main(int argc, char *argv[])
     bare->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     bare->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     bare->setUndoRedoEnabled(false);
-    bare->setPlainText(DecodeAnsi(file.readAll()));
+    bare->setPlainText(DecodeCp932(file.readAll()));
     bareWindow.setCentralWidget(bare);
     bareWindow.resize(frame.size());
     bareWindow.show();

@@ -6,7 +6,7 @@
 // Usage: korvi-bare-edit FILE end|middle MARKER
 //        korvi-bare-edit --write FILE BYTES MARKER   (writes the test file and ends)
 #include "bench/BenchData.h"
-#include "encoding/AnsiCodec.h"
+#include "encoding/Cp932Codec.h"
 #include "desktop/Fonts.h"
 
 #include <QApplication>
@@ -65,7 +65,7 @@ int main(int argc, char *argv[])
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return;
-        const QString text = DecodeAnsi(file.readAll());
+        const QString text = DecodeCp932(file.readAll());
         edit->setPlainText(text);
         QTextCursor c = edit->textCursor();
         if (middle) {

@@ -6,7 +6,7 @@
 // The same holds for every other encoding a document can be in, and telling the encoding of
 // any bytes reads none beyond them and agrees with the load. EUC-JP writes whole bytes back as
 // they were; ISO-2022-JP the same text, its escapes where it needs them.
-#include "encoding/AnsiCodec.h"
+#include "encoding/Cp932Codec.h"
 #include "encoding/TextEncoding.h"
 
 #include <cstdint>
@@ -76,24 +76,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         checkEncoding(view, encoding);
 
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    const QString text = DecodeAnsi(bytes);
-    const EncodeResult saved = EncodeAnsi(text);
+    const QString text = DecodeCp932(bytes);
+    const EncodeResult saved = EncodeCp932(text);
     if (!saved.ok()) {
         checkRefusal(text, saved);
     } else {
-        if (DecodeAnsi(saved.bytes) != text)
+        if (DecodeCp932(saved.bytes) != text)
             std::abort();
         // Text made of valid bytes only comes back as the same text again.
-        const EncodeResult again = EncodeAnsi(DecodeAnsi(saved.bytes));
+        const EncodeResult again = EncodeCp932(DecodeCp932(saved.bytes));
         if (!again.ok() || again.bytes != saved.bytes)
             std::abort();
     }
 
     const QString typed = QString::fromUtf16(reinterpret_cast<const char16_t *>(data), static_cast<qsizetype>(size / 2));
-    const EncodeResult typedSaved = EncodeAnsi(typed);
+    const EncodeResult typedSaved = EncodeCp932(typed);
     if (!typedSaved.ok())
         checkRefusal(typed, typedSaved);
-    else if (DecodeAnsi(typedSaved.bytes) != windowsForm(typed))
+    else if (DecodeCp932(typedSaved.bytes) != windowsForm(typed))
         std::abort();
     for (const TextEncoding encoding : kTextEncodings) {
         if (encoding == TextEncoding::Cp932)

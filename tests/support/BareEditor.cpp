@@ -1,5 +1,7 @@
 #include "BareEditor.h"
 
+#include "document/Document.h"
+#include "document/MakeDocument.h"
 #include "document/TextArea.h"
 
 #include <QMdiArea>
@@ -46,9 +48,9 @@ frmNotePad *BareEditor::DocumentWindows(int slot)
     if (!window) {
         frmNotePad *made = new frmNotePad(QSize(9000, 7000), QStringList());
         window = made;
-        QObject::connect(made, &frmNotePad::changed, made, [this, made] {
+        QObject::connect(&made->Doc(), &Document::ChangedSet, made, [this, made](bool changed) {
             if (m_state.Registry.IsValidSlot(made->Slot()))
-                m_state.Registry.DocumentStates(made->Slot()).Changed = kTrue;
+                m_state.Registry.DocumentStates(made->Slot()).Changed = changed ? kTrue : kFalse;
         });
         QObject::connect(made, &frmNotePad::unloaded, made, [this, made] {
             if (m_state.Registry.IsValidSlot(made->Slot()))
@@ -69,11 +71,5 @@ void BareEditor::ShowDocument(frmNotePad *document)
 
 frmNotePad *BareEditor::NewDocument()
 {
-    const int slot = m_state.Registry.AllocateDocumentSlot();
-    frmNotePad *window = DocumentWindows(slot);
-    window->SetTag(QString::number(slot));
-    window->SetTitle(QStringLiteral("無題:") + QString::number(slot));
-    m_state.Registry.DocumentStates(slot).Changed = kFalse;
-    ShowDocument(window);
-    return window;
+    return &MakeDocument(*this, DocumentSetup());
 }

@@ -36,7 +36,7 @@ public:
     QMdiArea *MdiArea() const override { return m_area.get(); }
 
     // A new untitled document in the lowest free slot, shown and active.
-    frmNotePad *NewDocument();
+    frmNotePad *NewDocument() override;
 
     int documentButtonsShown = 0;
     QList<int> savedSlots;

@@ -54,7 +54,7 @@ frmVeltrin &FrameFixture::start(const QStringList &files)
     frame = std::make_unique<frmVeltrin>(*desktop);
     CommandWiring::Attach(*frame);
     if (recovery)
-        frame->UseRecovery(*recovery);
+        CommandWiring::AttachRecovery(*frame, *recovery);
     frame->Form_Load(files);
     return *frame;
 }

@@ -2,20 +2,21 @@
 
 #include <QObject>
 
+class Editor;
 class frmNotePad;
-class frmVeltrin;
 class RecoveryKeeper;
 struct RecoveryCopy;
 
-// The frame's side of the recovery copies: tells the keeper what happens to the documents,
+// The editor's side of the recovery copies: tells the keeper what happens to the documents,
 // hands it a snapshot of a document when its copy is due, and at start-up offers back the
-// documents an editor left when it did not end normally.
+// documents an editor left when it did not end normally. It acts on the editor through the
+// Editor interface alone; whoever makes the frame tells it what happens there.
 class RecoveryLink : public QObject {
     Q_OBJECT
 public:
-    RecoveryLink(frmVeltrin &frame, RecoveryKeeper &keeper);
+    RecoveryLink(Editor &editor, RecoveryKeeper &keeper, QObject *parent = nullptr);
 
-    // A document window just made: its changes are followed from now on.
+    // A document window just made: its changes are followed from now on, and its close.
     void Watch(frmNotePad *window);
     // Saved or closed: its copy is no longer needed.
     void DocumentClean(int slot);
@@ -29,7 +30,7 @@ private:
     void copyDue(int slot);
     frmNotePad *restore(const RecoveryCopy &copy);
 
-    frmVeltrin &m_frame;
+    Editor &m_editor;
     RecoveryKeeper &m_keeper;
     bool m_failureShown = false;
 };

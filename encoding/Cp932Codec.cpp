@@ -1,4 +1,4 @@
-#include "encoding/AnsiCodec.h"
+#include "encoding/Cp932Codec.h"
 
 #include "encoding/Cp932Table.h"
 
@@ -56,7 +56,7 @@ constexpr qsizetype kSplitDecodeFrom = 4 * 1024 * 1024;
 
 } // namespace
 
-QString DecodeAnsi(QByteArrayView bytes)
+QString DecodeCp932(QByteArrayView bytes)
 {
     const qsizetype n = bytes.size();
     const auto *in = reinterpret_cast<const unsigned char *>(bytes.constData());
@@ -91,7 +91,7 @@ QString DecodeAnsi(QByteArrayView bytes)
     return text;
 }
 
-EncodeResult EncodeAnsi(const QString &text)
+EncodeResult EncodeCp932(const QString &text)
 {
     const unsigned short *table = encodeTable();
     EncodeResult result;

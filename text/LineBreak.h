@@ -2,31 +2,35 @@
 
 #include <QString>
 #include <QStringView>
+#include <cstdint>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-// The kinds of line break a text may hold, and finding them in a text. The text box keeps each
-// break as one paragraph separator; the kind says what it stands for.
-namespace LineBreaks {
-
-// Kind of the break ending a line, as kept in QTextBlock::userState(). A fresh block (-1) was
-// made by typing or pasting and ends in CR LF. The text document also starts a block at U+FDD0
-// and U+FDD1 (its own frame markers, noncharacters a file may still hold): they end a line on
-// screen as U+2029 does, and are kept as the characters they were.
-enum Kind {
-    NoBreak = 0,
-    LineFeed = 1,
-    CarriageReturnLineFeed = 2,
-    CarriageReturn = 3,
-    ParagraphSep = 4,
-    FrameStartMark = 5,
-    FrameEndMark = 6,
+// The kind of a line break: what ends a line of a text, which the text box keeps as one
+// paragraph separator. Enter, the 改行ｺｰﾄﾞ choices and a save's last break are CrLf, Lf or Cr; a
+// text may also hold U+2029 and U+FDD0, U+FDD1 (the text document's own frame markers,
+// noncharacters a file may still hold): they end a line on screen as U+2029 does, and are kept
+// as the characters they were. The numbers are kept in each line of the text box (its block's
+// user state), so they stay as they are; a fresh block (-1) was typed or pasted.
+enum class LineBreak : uint8_t {
+    None = 0, // the last line
+    Lf = 1,
+    CrLf = 2,
+    Cr = 3,
+    ParagraphSeparator = 4,
+    FrameStart = 5,
+    FrameEnd = 6,
 };
+
+namespace LineBreaks {
 
 constexpr char16_t kFrameStart = 0xFDD0;
 constexpr char16_t kFrameEnd = 0xFDD1;
+
+// The break as text: "\r\n", "\n", "\r", or the one character it is; nothing for None.
+QString Text(LineBreak kind);
 
 // Whether the text document starts a new block at c (a CR LF making one block).
 inline bool StartsBlock(char16_t c)
@@ -35,22 +39,22 @@ inline bool StartsBlock(char16_t c)
 }
 
 // The single character a break of one character is.
-inline QChar Character(int kind)
+inline QChar Character(LineBreak kind)
 {
     switch (kind) {
-    case LineFeed: return QLatin1Char('\n');
-    case CarriageReturn: return QLatin1Char('\r');
-    case FrameStartMark: return QChar(kFrameStart);
-    case FrameEndMark: return QChar(kFrameEnd);
+    case LineBreak::Lf: return QLatin1Char('\n');
+    case LineBreak::Cr: return QLatin1Char('\r');
+    case LineBreak::FrameStart: return QChar(kFrameStart);
+    case LineBreak::FrameEnd: return QChar(kFrameEnd);
     default: return QChar(QChar::ParagraphSeparator);
     }
 }
 
-inline void Append(QString &out, int kind)
+inline void Append(QString &out, LineBreak kind)
 {
-    if (kind == CarriageReturnLineFeed)
+    if (kind == LineBreak::CrLf)
         out += QLatin1String("\r\n");
-    else if (kind != NoBreak)
+    else if (kind != LineBreak::None)
         out += Character(kind);
 }
 
@@ -91,28 +95,41 @@ template <typename F> void ForEach(QStringView text, F f)
         const char16_t c = s[i];
         if (c == u'\r') {
             if (i + 1 < n && s[i + 1] == u'\n') {
-                f(CarriageReturnLineFeed);
+                f(LineBreak::CrLf);
                 ++i;
             } else {
-                f(CarriageReturn);
+                f(LineBreak::Cr);
             }
         } else if (c == u'\n') {
-            f(LineFeed);
+            f(LineBreak::Lf);
         } else if (c == kFrameStart) {
-            f(FrameStartMark);
+            f(LineBreak::FrameStart);
         } else if (c == kFrameEnd) {
-            f(FrameEndMark);
+            f(LineBreak::FrameEnd);
         } else {
-            f(ParagraphSep);
+            f(LineBreak::ParagraphSeparator);
         }
     }
 }
 
-inline std::vector<int> Of(const QString &text)
+inline std::vector<LineBreak> Of(QStringView text)
 {
-    std::vector<int> kinds;
-    ForEach(text, [&](int kind) { kinds.push_back(kind); });
+    std::vector<LineBreak> kinds;
+    ForEach(text, [&](LineBreak kind) { kinds.push_back(kind); });
     return kinds;
 }
+
+// The text with every CR LF, LF and CR as kind; U+2029 too when paragraphSeparators.
+QString WithBreaks(QStringView text, LineBreak kind, bool paragraphSeparators = false);
+
+// Line breaks at the clipboard's edge. The clipboard, like every Linux program, carries LF.
+QString ToClipboard(const QString &text); // CR LF and CR become LF
+// Text coming in from it carries CR LF, as Windows writes it: CR LF, CR, LF and U+2029 become
+// CR LF. (Text pasted into a document carries the document's kind instead.)
+QString FromClipboard(QStringView text);
+
+// The break a save adds after a text that does not end in one: the document's kind; nothing
+// after a break of any kind, and nothing for an empty text, which has no last line to end.
+QString AfterLastLine(QStringView text, LineBreak kind);
 
 } // namespace LineBreaks

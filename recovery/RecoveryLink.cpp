@@ -1,10 +1,13 @@
-#include "frame/RecoveryLink.h"
+#include "recovery/RecoveryLink.h"
 
 #include "desktop/Desktop.h"
+#include "document/Document.h"
+#include "document/Editor.h"
+#include "document/MakeDocument.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
-#include "frame/frmVeltrin.h"
 #include "recovery/RecoveryKeeper.h"
+#include "state/RunState.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,9 +21,9 @@ constexpr int kTitlesListed = 10;
 
 } // namespace
 
-RecoveryLink::RecoveryLink(frmVeltrin &frame, RecoveryKeeper &keeper)
-    : QObject(&frame)
-    , m_frame(frame)
+RecoveryLink::RecoveryLink(Editor &editor, RecoveryKeeper &keeper, QObject *parent)
+    : QObject(parent)
+    , m_editor(editor)
     , m_keeper(keeper)
 {
     connect(&keeper, &RecoveryKeeper::CopyDue, this, &RecoveryLink::copyDue);
@@ -29,7 +32,7 @@ RecoveryLink::RecoveryLink(frmVeltrin &frame, RecoveryKeeper &keeper)
         if (m_failureShown)
             return;
         m_failureShown = true;
-        m_frame.Services().MessageBox(reason + QStringLiteral("\r\n復元用ｺﾋﾟｰを保存できません。"), MsgStyle::Warning,
+        m_editor.Services().MessageBox(reason + QStringLiteral("\r\n復元用ｺﾋﾟｰを保存できません。"), MsgStyle::Warning,
                                       kFrameTitle);
     });
 }
@@ -41,7 +44,7 @@ void RecoveryLink::Watch(frmNotePad *window)
             m_keeper.DocumentChanged(window->Slot());
     });
     // A new encoding changes no text, but the document is changed and its copy must say so.
-    connect(window, &frmNotePad::EncodingChanged, this, [this, window = QPointer<frmNotePad>(window)] {
+    connect(&window->Doc(), &Document::EncodingChanged, this, [this, window = QPointer<frmNotePad>(window)] {
         if (window)
             m_keeper.DocumentChanged(window->Slot());
     });
@@ -54,23 +57,23 @@ void RecoveryLink::DocumentClean(int slot)
 
 void RecoveryLink::copyDue(int slot)
 {
-    const DocumentRegistry &registry = m_frame.State().Registry;
+    const DocumentRegistry &registry = m_editor.State().Registry;
     if (!registry.IsValidSlot(slot) || registry.DocumentStates(slot).Closed || !registry.DocumentStates(slot).Changed) {
         m_keeper.DocumentClean(slot);
         return;
     }
-    const frmNotePad *document = m_frame.DocumentWindows(slot);
+    const Document &document = m_editor.DocumentWindows(slot)->Doc();
     // The text is a shared snapshot; converting and writing it is the keeper's worker's job.
     RecoveryCopy copy;
-    copy.text = document->Text1->Text();
-    copy.title = document->Title();
-    if (!document->IsUntitled())
-        copy.path = document->FilePath().isEmpty() ? document->Title() : document->FilePath();
+    copy.text = document.Text();
+    copy.title = document.Title();
+    if (!document.IsUntitled())
+        copy.path = document.SavePath();
     copy.time = QDateTime::currentDateTimeUtc();
-    copy.encoding = document->Encoding();
-    copy.unreadable = document->HasUnreadableBytes();
-    if (!document->IsUntitled())
-        copy.stamp = document->DiskStamp();
+    copy.encoding = document.Encoding();
+    copy.unreadable = document.HasUnreadableBytes();
+    if (!document.IsUntitled())
+        copy.stamp = document.DiskStamp();
     m_keeper.WriteCopy(slot, std::move(copy));
 }
 
@@ -87,7 +90,7 @@ void RecoveryLink::OfferLeftCopies()
             damaged += QStringLiteral("\r\n%1: %2").arg(QDir::toNativeSeparators(item.file), item.error);
     }
     if (!damaged.isEmpty()) {
-        m_frame.Services().MessageBox(
+        m_editor.Services().MessageBox(
             QStringLiteral("次の復元用ｺﾋﾟｰは壊れているため読み込めません。") + damaged
                 + QStringLiteral("\r\n\r\nこれらは %1 に移します。")
                       .arg(QDir::toNativeSeparators(QDir(store.Folder()).filePath(QStringLiteral("damaged")))),
@@ -104,7 +107,7 @@ void RecoveryLink::OfferLeftCopies()
                                    "(いいえ を選ぶと、これらの変更は失われます。\r\n"
                                    "ｷｬﾝｾﾙ、Esc ｷｰまたは閉じるﾎﾞﾀﾝでは何も失われず、次回の起動時にもう一度お尋ねします。)");
         // Only an explicit No throws the copies away; a box closed in passing leaves them for later.
-        const int answer = m_frame.Services().MessageBox(question, MsgStyle::YesNoCancelQuestion, kFrameTitle);
+        const int answer = m_editor.Services().MessageBox(question, MsgStyle::YesNoCancelQuestion, kFrameTitle);
         if (answer != MsgAnswer::Yes && answer != MsgAnswer::No) {
             store.ReleaseClaimed();
             return;
@@ -114,7 +117,7 @@ void RecoveryLink::OfferLeftCopies()
                 frmNotePad *document = restore(copy);
                 // Copied again at once under this editor, before the old copy goes.
                 RecoveryCopy again = copy;
-                again.title = document->Title();
+                again.title = document->Doc().Title();
                 again.time = QDateTime::currentDateTimeUtc();
                 m_keeper.WriteCopy(document->Slot(), std::move(again));
             }
@@ -125,29 +128,26 @@ void RecoveryLink::OfferLeftCopies()
 
 frmNotePad *RecoveryLink::restore(const RecoveryCopy &copy)
 {
-    RunState &state = m_frame.State();
-    frmNotePad *document = nullptr;
+    frmNotePad *window = nullptr;
     if (copy.path.isEmpty()) {
-        m_frame.NewDocument();
-        document = m_frame.ActiveDocument();
+        window = m_editor.NewDocument();
     } else {
         // As the file was opened: Save writes where it would have.
-        const int slot = state.Registry.AllocateDocumentSlot();
-        document = m_frame.DocumentWindows(slot);
-        document->SetTag(QString::number(slot));
-        document->SetFilePath(copy.path);
+        DocumentSetup setup;
+        setup.path = copy.path;
+        setup.title = copy.title;
         // The file as the document last knew it: Save asks only when another program has changed
         // it since. A copy without a stamp knows nothing of the file, and Save always asks.
-        document->SetDiskStamp(copy.stamp);
-        document->SetTitle(copy.title);
-        m_frame.ShowDocument(document);
-        m_frame.ShowDocumentButtons();
+        setup.stamp = copy.stamp;
+        window = &MakeDocument(m_editor, setup);
+        m_editor.ShowDocumentButtons();
     }
-    document->SetEncoding(copy.encoding);
-    document->SetUnreadableBytes(copy.unreadable);
-    document->Text1->setText(copy.text);
-    state.Registry.DocumentStates(document->Slot()).Changed = kTrue;
-    return document;
+    Document &document = window->Doc();
+    document.SetEncoding(copy.encoding);
+    document.SetUnreadableBytes(copy.unreadable);
+    window->Text1->setText(copy.text);
+    document.SetChanged(true);
+    return window;
 }
 
 void RecoveryLink::End()

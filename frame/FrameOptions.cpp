@@ -1,0 +1,117 @@
+#include "frame/frmVeltrin.h"
+
+#include "document/TextArea.h"
+#include "document/frmNotePad.h"
+#include "frame/picToolbar.h"
+#include "options/OpenOptions.h"
+#include "options/ViewOptions.h"
+
+#include <QAction>
+#include <QMenu>
+
+// The frame's side of the ｵﾌﾟｼｮﾝ choices: what each on/off entry holds and does, the same from
+// every menu bar, and the view choices put on the documents.
+
+void frmVeltrin::ToggleToolbar()
+{
+    ChooseOption(OptionChoice::Toolbar, !ToolbarVisible());
+}
+
+bool frmVeltrin::OptionChecked(OptionChoice choice) const
+{
+    switch (choice) {
+    case OptionChoice::Toolbar:
+        return ToolbarVisible();
+    case OptionChoice::WordWrap:
+        return m_viewOptions->WordWrap();
+    case OptionChoice::StatusBar:
+        return m_viewOptions->StatusBar();
+    case OptionChoice::LargeFiles:
+        return m_openOptions->LargeFiles();
+    case OptionChoice::Marks:
+        return m_viewOptions->Marks();
+    case OptionChoice::PrintDialog:
+        return m_viewOptions->PrintDialog();
+    case OptionChoice::PrintHeading:
+        return m_viewOptions->PrintHeading();
+    case OptionChoice::LinuxWays:
+        return m_viewOptions->LinuxWays();
+    }
+    return false;
+}
+
+void frmVeltrin::ChooseOption(OptionChoice choice, bool on)
+{
+    switch (choice) {
+    case OptionChoice::Toolbar:
+        m_toolbar->setVisible(on);
+        break;
+    case OptionChoice::WordWrap:
+        m_viewOptions->SetWordWrap(on);
+        break;
+    case OptionChoice::StatusBar:
+        m_viewOptions->SetStatusBar(on);
+        break;
+    case OptionChoice::LargeFiles:
+        m_openOptions->SetLargeFiles(on);
+        break;
+    case OptionChoice::Marks:
+        m_viewOptions->SetMarks(on);
+        break;
+    case OptionChoice::PrintDialog:
+        m_viewOptions->SetPrintDialog(on);
+        break;
+    case OptionChoice::PrintHeading:
+        m_viewOptions->SetPrintHeading(on);
+        break;
+    case OptionChoice::LinuxWays:
+        m_viewOptions->SetLinuxWays(on);
+        break;
+    }
+    showOptionChecks();
+}
+
+void frmVeltrin::wireOptions(QMenu &menu, const OptionActions &entries, const std::array<QAction *, 2> &newEncodings)
+{
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const OptionChoice choice = kOptionEntries[i].choice;
+        connect(entries[i], &QAction::triggered, this, [this, choice](bool on) { ChooseOption(choice, on); });
+    }
+    for (size_t i = 0; i < newEncodings.size(); ++i) {
+        const TextEncoding encoding = ViewOptions::kNewDocumentEncodings[i];
+        connect(newEncodings[i], &QAction::triggered, this, [this, encoding] { m_viewOptions->SetNewDocumentEncoding(encoding); });
+    }
+    connect(&menu, &QMenu::aboutToShow, this, &frmVeltrin::showOptionChecks);
+}
+
+void frmVeltrin::showOptionChecks()
+{
+    auto show = [this](const OptionActions &entries, const std::array<QAction *, 2> &newEncodings) {
+        for (size_t i = 0; i < entries.size(); ++i)
+            entries[i]->setChecked(OptionChecked(kOptionEntries[i].choice));
+        for (size_t i = 0; i < newEncodings.size(); ++i)
+            newEncodings[i]->setChecked(ViewOptions::kNewDocumentEncodings[i] == m_viewOptions->NewDocumentEncoding());
+    };
+    show(m_optionEntries, mnuNewEncodingChoice);
+    for (const QPointer<frmNotePad> &document : m_documentWindows) {
+        if (document)
+            show(document->OptionActionList(), document->mnuNewEncodingChoice);
+    }
+}
+
+void frmVeltrin::applyViewOptions(frmNotePad &document)
+{
+    document.Text1->SetWordWrap(m_viewOptions->WordWrap());
+    document.Text1->SetShowMarks(m_viewOptions->Marks());
+    if (document.LinuxWays() != m_viewOptions->LinuxWays())
+        document.SetLinuxWays(m_viewOptions->LinuxWays());
+}
+
+void frmVeltrin::applyViewOptionsToAll()
+{
+    for (const QPointer<frmNotePad> &document : m_documentWindows) {
+        if (document)
+            applyViewOptions(*document);
+    }
+    showOptionChecks();
+}
