@@ -6,6 +6,7 @@
 #include "support/ProgressWindow.h"
 
 #include "desktop/Desktop.h"
+#include "document/OptionEntries.h"
 #include "document/PrintCommand.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
@@ -22,6 +23,7 @@
 #include <QGraphicsView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QRadioButton>
@@ -615,10 +617,26 @@ void tst_print::keysReachPrintAndPreview()
     frmVeltrin &frame = fixture.start();
     frame.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&frame));
-    frame.Options().SetPrintDialog(dialog);
     frmNotePad *document = frame.ActiveDocument();
     document->Text1->setText(kText);
     document->Text1->setFocus();
+    // Off, as for a new user (the settings store is shared by this test's functions).
+    frame.ChooseOption(OptionChoice::PrintDialog, false);
+    QAction *useDialog = document->OptionAction(OptionChoice::PrintDialog);
+    QCOMPARE(useDialog->text(), QStringLiteral("印刷ﾀﾞｲｱﾛｸﾞを使う(&D)"));
+    QCOMPARE(document->OptionAction(OptionChoice::PrintHeading)->text(), QStringLiteral("ﾍｯﾀﾞｰとﾍﾟｰｼﾞ番号を印刷(&H)"));
+    QVERIFY(!useDialog->isChecked());
+    if (dialog) {
+        // ｵﾌﾟｼｮﾝ open (its caption has no letter of its own), then the entry's letter.
+        QMenu *options = document->mnuOptions;
+        options->popup(document->mapToGlobal(QPoint(0, 0)));
+        QTRY_VERIFY(options->isVisible());
+        QTest::keyClick(options, Qt::Key_D);
+        QTRY_VERIFY(!options->isVisible());
+        QVERIFY(frame.Options().PrintDialog());
+        QVERIFY(useDialog->isChecked());
+        document->Text1->setFocus();
+    }
     // Right after 印刷, with its own letter.
     const QList<QAction *> entries = document->mnuFile->actions();
     QCOMPARE(entries.at(entries.indexOf(document->pri) + 1), document->mnuFilePreview);
