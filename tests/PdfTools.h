@@ -80,6 +80,21 @@ inline QList<PdfWord> ReadPdfWords(const QString &path, int page)
     return words;
 }
 
+// The Kangxi radicals, CJK radical supplements and compatibility ideographs in printed that text
+// does not hold: a PDF whose glyph-to-character table names them copies and searches wrongly.
+inline QString StrayRadicals(const QString &printed, const QString &text)
+{
+    QString stray;
+    const QList<uint> held = text.toUcs4();
+    for (uint c : printed.toUcs4()) {
+        if (((c >= 0x2e80 && c <= 0x2fdf) || (c >= 0xf900 && c <= 0xfaff)) && !held.contains(c)) {
+            const char32_t code = c;
+            stray += QString::fromUcs4(&code, 1);
+        }
+    }
+    return stray;
+}
+
 // JIS B5 upright: 182 x 257 mm is 515.9 x 728.5 pt.
 constexpr double kJisB5WidthPt = 182.0 / 25.4 * 72.0;
 constexpr double kJisB5HeightPt = 257.0 / 25.4 * 72.0;

@@ -483,6 +483,7 @@ void tst_print::previewShowsTheNextPrintWithKeys()
                  qPrintable(QStringLiteral("%1 x %2").arg(facts->widthPt).arg(facts->heightPt)));
         QString all = ReadPdfText(printed);
         QVERIFY(all.contains(QStringLiteral("見本150行目")));
+        QCOMPARE(StrayRadicals(all, text), QString());
         all.remove(QLatin1Char(' '));
         QVERIFY(all.contains(QStringLiteral("1/%1").arg(facts->pages)));
     } else {
@@ -589,6 +590,7 @@ void tst_print::dialogPrintsWhatItSays()
     QVERIFY2(qAbs(facts->widthPt - paper.width()) < 1.5 && qAbs(facts->heightPt - paper.height()) < 1.5,
              qPrintable(QStringLiteral("%1 x %2").arg(facts->widthPt).arg(facts->heightPt)));
     const QString text = ReadPdfText(pdf);
+    QCOMPARE(StrayRadicals(text, document->Text1->Text()), QString());
     for (const QString &line : printed)
         QVERIFY2(text.contains(line + QLatin1Char('\n')), qPrintable(line));
     for (const QString &line : notPrinted)

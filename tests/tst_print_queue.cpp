@@ -62,17 +62,6 @@ QString withoutSpace(const QString &text)
     return result;
 }
 
-// A radical or compatibility ideograph the text does not hold, in what was copied out.
-QString strayCharacters(const QString &printed, const QString &text)
-{
-    QString stray;
-    const QList<uint> held = text.toUcs4();
-    for (uint c : printed.toUcs4())
-        if (((c >= 0x2e80 && c <= 0x2fdf) || (c >= 0xf900 && c <= 0xfaff)) && !held.contains(c))
-            stray += QString::fromUcs4(reinterpret_cast<const char32_t *>(&c), 1);
-    return stray;
-}
-
 struct ToolResult {
     bool ok = false;
     QString output;
@@ -517,7 +506,7 @@ void tst_print_queue::textCopiesOutAsTyped()
     const QString job = folder.filePath(QStringLiteral("job.pdf"));
     QVERIFY(spooledJob(text, choices, job));
     const QString sent = ReadPdfText(job);
-    QCOMPARE(strayCharacters(sent, text), QString());
+    QCOMPARE(StrayRadicals(sent, text), QString());
     QString body = withoutSpace(sent);
     if (heading) {
         // The heading, on each page, comes first; the page numbers last.
@@ -543,7 +532,7 @@ void tst_print_queue::textCopiesOutAsTyped()
     // text does not hold, on as many pages.
     const QString pdf = printThroughQueue(text, QStringLiteral("1"), 0, 0, choices);
     QVERIFY(!pdf.isEmpty());
-    QCOMPARE(strayCharacters(ReadPdfText(pdf), text), QString());
+    QCOMPARE(StrayRadicals(ReadPdfText(pdf), text), QString());
     const std::optional<PdfFacts> printedFacts = ReadPdfFacts(pdf);
     QVERIFY(printedFacts);
     QCOMPARE(printedFacts->pages, ReadPdfFacts(job)->pages);
@@ -583,7 +572,7 @@ void tst_print_queue::dialogPrintsOnThePrintersPaper()
     QVERIFY2(qAbs(facts->widthPt - widthPt) <= 3.0 && qAbs(facts->heightPt - heightPt) <= 3.0,
              qPrintable(QStringLiteral("page is %1 x %2 pt").arg(facts->widthPt).arg(facts->heightPt)));
     const QString printed = ReadPdfText(pdf);
-    QCOMPARE(strayCharacters(printed, text), QString());
+    QCOMPARE(StrayRadicals(printed, text), QString());
     QVERIFY2(withoutSpace(printed).contains(QStringLiteral("山見人日")), qPrintable(printed));
 }
 
