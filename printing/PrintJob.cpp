@@ -145,19 +145,28 @@ PrintTarget PrintTarget::From(const QPrinter &printer)
 
 std::optional<QString> PrintAsChosen(const PrintTarget &target, const PageLayout &layout, WorkProgress *progress)
 {
-    // Print to a file, as the dialog offers: the PDF goes there.
-    if (target.printer.isEmpty() && !target.file.isEmpty())
-        return makePdf(target.file, layout, &target, progress);
-    if (target.printer.isEmpty())
+    if (target.printer.isEmpty() && target.file.isEmpty())
         return QStringLiteral("既定のプリンタが設定されていません。");
-    if (std::optional<QString> unreachable = PrintServerUnreachable(kPrintServerTimeoutMs))
-        return unreachable;
+    if (!target.printer.isEmpty()) {
+        if (std::optional<QString> unreachable = PrintServerUnreachable(kPrintServerTimeoutMs))
+            return unreachable;
+    }
+    // The pages are made aside first: a cancelled or failed print leaves a file chosen in the
+    // dialog as it was, and a finished one is saved there as every file is.
     QTemporaryDir folder;
     if (!folder.isValid())
         return QStringLiteral("印刷用の一時ﾌｧｲﾙを作れません: %1").arg(folder.errorString());
     const QString pdf = folder.filePath(QStringLiteral("job.pdf"));
     if (std::optional<QString> failure = makePdf(pdf, layout, &target, progress))
         return failure;
+    if (target.printer.isEmpty()) {
+        if (progress && progress->CancelRequested())
+            return PageLayout::Cancelled();
+        const ReadResult pages = ReadWholeFile(pdf, kLargestJob);
+        if (!pages.ok())
+            return QStringLiteral("印刷用の一時ﾌｧｲﾙを読めません: %1").arg(pages.error);
+        return WriteWholeFile(target.file, pages.bytes);
+    }
     // The pages already have the chosen paper and orientation; the printer is told the paper so
     // that it takes it from the right tray instead of fitting the page onto another.
     QList<QPair<QByteArray, QByteArray>> options;

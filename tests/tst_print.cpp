@@ -14,6 +14,7 @@
 #include "frame/frmVeltrin.h"
 #include "options/ViewOptions.h"
 #include "longwork/LongWork.h"
+#include "longwork/WorkProgress.h"
 
 #include <QAction>
 #include <QApplication>
@@ -75,6 +76,7 @@ private slots:
     void choicesAreOffAtFirstAndRemembered();
     void dialogPrintsWhatItSays_data();
     void keysReachPrintAndPreview_data();
+    void cancelledPrintLeavesTheChosenFileAsItWas();
     void keysReachPrintAndPreview();
     void dialogPrintsWhatItSays();
     void previewShowsTheNextPrintWithKeys();
@@ -661,6 +663,41 @@ void tst_print::keysReachPrintAndPreview()
     QVERIFY(fixture.desktop->unexpected.isEmpty());
     QVERIFY(fixture.desktop->messages.isEmpty());
     QCOMPARE(document->Text1->Text(), kText);
+}
+
+// A print to a file chosen in the dialog that is cancelled leaves whatever the file held; one
+// that finishes replaces it with the pages.
+void tst_print::cancelledPrintLeavesTheChosenFileAsItWas()
+{
+    if (!PopplerAvailable())
+        QSKIP("pdfinfo/pdftotext (poppler-utils) are not installed");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kept.pdf"));
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("what the file held");
+    }
+    PrintTarget target;
+    target.file = path;
+    target.pageSize = QPageSize(QPageSize::A4);
+    const PageLayout layout(kText, QFont(QStringLiteral("IPAGothic"), 12));
+
+    WorkProgress cancelled;
+    cancelled.RequestCancel();
+    QVERIFY(PageLayout::IsCancel(PrintAsChosen(target, layout, &cancelled)));
+    QFile kept(path);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("what the file held"));
+    kept.close();
+
+    WorkProgress finished;
+    QCOMPARE(PrintAsChosen(target, layout, &finished), std::optional<QString>());
+    const std::optional<PdfFacts> facts = ReadPdfFacts(path);
+    QVERIFY(facts);
+    QCOMPARE(facts->pages, 1);
+    QVERIFY(qAbs(facts->widthPt - 595.3) < 1.5 && qAbs(facts->heightPt - 841.9) < 1.5);
+    QVERIFY(ReadPdfText(path).contains(QStringLiteral("一行目の日本語")));
 }
 
 int main(int argc, char **argv)
