@@ -145,13 +145,17 @@ void PrintPreviewCommand(Editor &editor, frmNotePad &document, const PrintChoice
     dialog.setWindowTitle(QStringLiteral("印刷ﾌﾟﾚﾋﾞｭｰ"));
     dialog.setAccessibleName(QStringLiteral("印刷ﾌﾟﾚﾋﾞｭｰ"));
     std::optional<PrintTarget> chosen;
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&layout, &chosen](QPrinter *target) {
-        // The preview draws into pictures of its own; anything else is the print from the
-        // preview, which goes the way every print goes, once the preview has closed.
-        if (target->paintEngine() && target->paintEngine()->type() == QPaintEngine::Picture)
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&services, &layout, &chosen](QPrinter *target) {
+        // The preview draws into pictures of its own (every page at once, here: a long text
+        // takes a while); anything else is the print from the preview, which goes the way every
+        // print goes, once the preview has closed.
+        if (target->paintEngine() && target->paintEngine()->type() == QPaintEngine::Picture) {
+            services.SetBusyPointer(true);
             layout.Draw(*target);
-        else
+            services.SetBusyPointer(false);
+        } else {
             chosen = PrintTarget::From(*target);
+        }
     });
     services.ShowModal(dialog);
     if (!chosen)
