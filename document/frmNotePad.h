@@ -90,6 +90,8 @@ public:
     QAction *mnuFileSave = nullptr;
     QAction *mnuFileSaveAs = nullptr;
     QAction *pri = nullptr;
+    // Print preview, right after the print entry.
+    QAction *mnuFilePreview = nullptr;
     QAction *mnuFileExit = nullptr;
     std::array<QAction *, 11> mnuRecentFile{};
     QAction *mnuEditCut = nullptr;

@@ -9,6 +9,7 @@
 #include "frame/frmVeltrin.h"
 #include "frame/picToolbar.h"
 #include "options/OpenOptions.h"
+#include "options/ViewOptions.h"
 #include "recent/RecentFiles.h"
 #include "recovery/RecoveryLink.h"
 #include "search/ReplaceCommands.h"
@@ -23,6 +24,15 @@ namespace {
 OpenLimit openLimit(const frmVeltrin &frame)
 {
     return frame.OpenChoices().LargeFiles() ? OpenLimit::AsRecentEntry : OpenLimit::Classic;
+}
+
+// How the user chose to print in ｵﾌﾟｼｮﾝ.
+PrintChoices printChoices(const frmVeltrin &frame)
+{
+    PrintChoices choices;
+    choices.dialog = frame.Options().PrintDialog();
+    choices.heading = frame.Options().PrintHeading();
+    return choices;
 }
 
 } // namespace
@@ -97,7 +107,8 @@ void CommandWiring::wireDocument(frmNotePad &document)
     on(doc->mnuFileOpen, [&frame] { OpenCommand(frame, openLimit(frame)); });
     on(doc->mnuFileSave, [&frame, doc] { SaveCommand(frame, *doc); });
     on(doc->mnuFileSaveAs, [&frame, doc] { SaveAsCommand(frame, *doc); });
-    on(doc->pri, [&frame, doc] { PrintCommand(frame, *doc); });
+    on(doc->pri, [&frame, doc] { PrintCommand(frame, *doc, printChoices(frame)); });
+    on(doc->mnuFilePreview, [&frame, doc] { PrintPreviewCommand(frame, *doc, printChoices(frame)); });
     on(doc->mnuFileExit, [&frame] { frame.close(); });
     connect(doc, &frmNotePad::recentFileChosen, doc, [&frame](const QString &path) { OpenRecentFile(frame, path, false); });
 
