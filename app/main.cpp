@@ -1,18 +1,22 @@
 #include "desktop/Desktop.h"
-#include "desktop/FileAccess.h"
+#include "fileaccess/FileNames.h"
+#include "fileaccess/SaveLeftovers.h"
 #include "desktop/Fonts.h"
 #include "desktop/Platform.h"
 #include "commandline/CommandLine.h"
 #include "frame/CommandWiring.h"
 #include "frame/frmVeltrin.h"
 #include "instance/SingleInstance.h"
+#include "options/PrivateSettings.h"
 #include "recovery/RecoveryKeeper.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTemporaryDir>
 #include <QTranslator>
 
 #include <algorithm>
@@ -128,7 +132,16 @@ int main(int argc, char *argv[])
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtStrings);
 
+    // A save killed while its copy of the old content lay in the temporary folder (the file's own
+    // folder would not take it) leaves that copy there; nothing else would ever remove it.
+    RemoveLeftSaveFiles(QDir::tempPath());
+
     Desktop desktop;
+    // Before the first setting is read or written: nothing is written into a folder that is
+    // not the user's alone.
+    QTemporaryDir settingsInstead;
+    if (const std::optional<QString> problem = MakeSettingsPrivate(settingsInstead))
+        desktop.MessageBox(*problem + QStringLiteral("\r\n設定はこのﾌｫﾙﾀﾞに保存されません。"), MsgStyle::Warning);
     // Outlives the frame; only the program proper keeps recovery copies, not frames made by tests.
     RecoveryKeeper recovery;
     frmVeltrin frame(desktop);

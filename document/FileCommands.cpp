@@ -1,7 +1,9 @@
 #include "document/FileCommands.h"
 
 #include "desktop/Desktop.h"
-#include "desktop/FileAccess.h"
+#include "fileaccess/FileReading.h"
+#include "fileaccess/SafeSave.h"
+#include "fileaccess/SaveLeftovers.h"
 #include "longwork/LongWork.h"
 #include "encoding/TextEncoding.h"
 #include "document/Document.h"
@@ -112,6 +114,16 @@ bool MayOverwrite(Editor &editor, const frmNotePad &document)
 {
     const QString path = SavePathOf(document);
     const std::optional<FileStamp> stamp = document.Doc().DiskStamp();
+    // A name that has become a link (one put there by someone else, maybe) would send the text
+    // wherever the link leads: said, with where that is, before anything is written through it.
+    if (const std::optional<QString> target = LinkTarget(path); target && !(stamp && stamp->link)) {
+        const QString question = QStringLiteral("[") + QDir::toNativeSeparators(path)
+            + (stamp ? QStringLiteral("] は、読み込んだ後か前回保存した後に、ｼﾝﾎﾞﾘｯｸﾘﾝｸに置き換えられています。\r\n")
+                     : QStringLiteral("] は、開いたときにはなかったのに、今はｼﾝﾎﾞﾘｯｸﾘﾝｸになっています。\r\n"))
+            + QStringLiteral("ﾘﾝｸ先: ") + QDir::toNativeSeparators(*target) + QStringLiteral("\r\n")
+            + QStringLiteral("ﾘﾝｸ先に上書きして保存しますか ?");
+        return editor.Services().MessageBox(question, MsgStyle::YesNoWarning, Desktop::ApplicationTitle()) == MsgAnswer::Yes;
+    }
     // Without a stamp nothing is known of what is there: a file that exists counts as changed.
     if (CompareWithDisk(path, stamp.value_or(FileStamp())) != DiskState::Changed)
         return true;
@@ -148,10 +160,44 @@ std::optional<ReadResult> ReadInBackground(Editor &editor, const QString &path, 
         [path, limit](WorkProgress &progress) { return ReadWholeFile(path, limit, &progress); }, hold);
 }
 
+// A save of this file that was killed while it wrote the file in place left the whole old text
+// in a copy beside it, and the file may now hold a mix. Before the file is read the user chooses
+// the text as it is or the old one; the copy goes only after that choice.
+void offerLeftCopies(Editor &editor, const QString &path)
+{
+    Desktop &desktop = editor.Services();
+    // Looked for on a worker, as the read itself: the folder may be on a stalled mount.
+    const std::optional<QStringList> copies = desktop.Work().RunOnWorker<QStringList>(
+        QStringLiteral("%1 を読み込んでいます").arg(QDir::toNativeSeparators(path)),
+        [path](WorkProgress &) { return LeftCopiesOf(path); });
+    for (const QString &copy : copies.value_or(QStringList())) {
+        const QString question = QStringLiteral("[%1] の保存が途中で止まったため、保存前の内容の控えが残っています。\r\n%2\r\n\r\n"
+                                                "保存前の内容に戻しますか ?\r\n"
+                                                "[はい] 控えの内容に戻して、控えを削除します。\r\n"
+                                                "[いいえ] 今の内容のままにして、控えを削除します。\r\n"
+                                                "[ｷｬﾝｾﾙ] 今は何もせず、控えを残します。")
+                                     .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(copy));
+        const int answer = desktop.MessageBox(question, MsgStyle::YesNoCancelWarning, QStringLiteral("Veltrin Korvi"));
+        if (answer == MsgAnswer::Yes) {
+            const ReadResult old = ReadWholeFile(copy, kLoadLimit);
+            std::optional<QString> failure = old.ok() ? WriteWholeFile(path, old.bytes) : CannotOpenMessage(copy);
+            if (failure) {
+                desktop.MessageBox(*failure + QStringLiteral("\r\n控えは %1 に残してあります。").arg(QDir::toNativeSeparators(copy)),
+                                   MsgStyle::Warning, Desktop::ApplicationTitle());
+                continue;
+            }
+        } else if (answer != MsgAnswer::No) {
+            continue;
+        }
+        RemoveLeftCopy(copy);
+    }
+}
+
 // Reads path and, when it could be read, shows its text in a new window (window set); the
 // hourglass is up for both. Nothing when the read was cancelled: no window was made.
 std::optional<ReadResult> ReadAndShow(Editor &editor, const QString &path, qint64 limit, frmNotePad *&window)
 {
+    offerLeftCopies(editor, path);
     BusyPointer busy(editor.Services());
     std::optional<ReadResult> read = ReadInBackground(editor, path, limit);
     if (!read || !read->ok())
@@ -231,18 +277,47 @@ void OpenPath(Editor &editor, const QString &path, OpenLimit limit)
     afterOpen(editor, path);
 }
 
-void OpenGivenFile(Editor &editor, const QString &path)
+namespace {
+
+// Opens one file given from outside; false when it could not be read (nothing is said yet).
+bool openGiven(Editor &editor, const QString &path)
 {
     frmNotePad *window = nullptr;
     const std::optional<ReadResult> cancellable = ReadAndShow(editor, path, kLoadLimit, window);
     if (!cancellable)
-        return;
+        return true;
     const ReadResult &read = *cancellable;
     if (read.failure == ReadFailure::Missing)
         showNewNamed(editor, path);
-    else if (!read.ok())
-        editor.Services().MessageBox(CannotOpenMessage(path), MsgStyle::Plain);
     afterOpen(editor, path);
+    return read.ok() || read.failure == ReadFailure::Missing;
+}
+
+} // namespace
+
+void OpenGivenFile(Editor &editor, const QString &path)
+{
+    OpenGivenFiles(editor, {path});
+}
+
+void OpenGivenFiles(Editor &editor, const QStringList &paths)
+{
+    QStringList failed;
+    for (const QString &path : paths) {
+        if (!openGiven(editor, path))
+            failed << path;
+    }
+    if (failed.isEmpty())
+        return;
+    // Said once for all of them: fifty folders given at once are one message, not fifty.
+    if (failed.size() == 1) {
+        editor.Services().MessageBox(CannotOpenMessage(failed.first()), MsgStyle::Plain);
+        return;
+    }
+    QString message = QStringLiteral("次の %1 個のﾌｧｲﾙを開けません。").arg(failed.size());
+    for (const QString &path : std::as_const(failed))
+        message += QStringLiteral("\r\n") + path;
+    editor.Services().MessageBox(message, MsgStyle::Plain);
 }
 
 namespace {

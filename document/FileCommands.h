@@ -23,6 +23,9 @@ void OpenPath(Editor &editor, const QString &path, OpenLimit limit = OpenLimit::
 // back. A name with nothing behind it yet becomes an empty document of that name, which its
 // first Save writes; nothing is made on disk before.
 void OpenGivenFile(Editor &editor, const QString &path);
+// Several at once (the command line, a hand-over from a second start): each as OpenGivenFile,
+// but those that cannot be opened are named together in one message at the end.
+void OpenGivenFiles(Editor &editor, const QStringList &paths);
 // A new window for the file at path; nullptr when it cannot be opened (the user was told).
 // Also nullptr when the user cancelled a long read: nothing was opened then, nothing told.
 frmNotePad *LoadDocument(Editor &editor, const QString &path);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/FileAccess.h"
+#include "fileaccess/FileStamp.h"
 #include "document/TextModel.h"
 #include "encoding/TextEncoding.h"
 

@@ -4,15 +4,110 @@
 #include "document/Editor.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
+#include "longwork/LongWork.h"
+#include "printing/PageLayout.h"
 
+#include <QDate>
+#include <QFileInfo>
 #include <QFont>
+#include <QPaintEngine>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 
-void PrintCommand(Editor &editor, frmNotePad &document)
+
+namespace {
+
+void report(Desktop &services, const QString &failure)
 {
-    PrintCommand(editor, document, PrintToDefaultPrinter);
+    services.MessageBox(QStringLiteral("印刷できません。\r\n") + failure, MsgStyle::Warning, Desktop::ApplicationTitle());
 }
 
-void PrintCommand(Editor &editor, frmNotePad &document, const PrintEngine &engine)
+std::optional<PageHeading> headingFor(const frmNotePad &document, const PrintChoices &choices)
+{
+    if (!choices.heading)
+        return std::nullopt;
+    const QString path = document.FilePath();
+    return PageHeading{path.isEmpty() ? document.ShownTitle() : QFileInfo(path).fileName(),
+                       QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"))};
+}
+
+// The paper a printer is set to (its default media when nothing else was chosen), upright or
+// lying as it says, with the margins the editor always leaves.
+Paper paperOf(const QPrinter &printer)
+{
+    Paper paper;
+    paper.size = printer.pageLayout().pageSize();
+    paper.orientation = printer.pageLayout().orientation();
+    return paper;
+}
+
+// Makes and sends the pages on a thread of their own, with progress and ｷｬﾝｾﾙ for a long text;
+// reports a failure. A cancelled job sends nothing and needs no word.
+void runJob(Editor &editor, std::function<std::optional<QString>(WorkProgress &)> job)
+{
+    Desktop &services = editor.Services();
+    // A missing or refusing printer is reported and the editor carries on with every document.
+    services.SetBusyPointer(true);
+    const std::optional<std::optional<QString>> result =
+        services.Work().RunOnWorker<std::optional<QString>>(QStringLiteral("印刷しています..."), std::move(job));
+    services.SetBusyPointer(false);
+    if (!result || !*result || PageLayout::IsCancel(*result))
+        return;
+    report(services, **result);
+}
+
+// False, after saying why, when the print server stalls: the toolkit's dialogs would wait on it.
+bool serverAnswers(Desktop &services)
+{
+    services.SetBusyPointer(true);
+    const std::optional<QString> stalled = PrintServerStalls();
+    services.SetBusyPointer(false);
+    if (stalled)
+        report(services, *stalled);
+    return !stalled;
+}
+
+void printWithDialog(Editor &editor, frmNotePad &document, const PrintChoices &choices)
+{
+    Desktop &services = editor.Services();
+    const QPointer<frmNotePad> held(&document);
+    if (!serverAnswers(services) || !held)
+        return;
+    // The system's default printer, on its default paper (A4 where the system says A4).
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(QStringLiteral("Veltrin"));
+    const bool selection = document.Text1->SelLength() > 0;
+    QPrintDialog dialog(&printer, services.DialogParent());
+    dialog.setWindowTitle(QStringLiteral("印刷"));
+    dialog.setAccessibleName(QStringLiteral("印刷"));
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, selection);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    if (services.ShowModal(dialog) != QDialog::Accepted || !held)
+        return;
+    const QString text = printer.printRange() == QPrinter::Selection ? document.Text1->SelText() : document.Text1->Text();
+    const PageLayout layout(text, document.Text1->font(), paperOf(printer), headingFor(document, choices));
+    runJob(editor, [layout, target = PrintTarget::From(printer)](WorkProgress &progress) {
+        return PrintAsChosen(target, layout, &progress);
+    });
+}
+
+} // namespace
+
+void PrintCommand(Editor &editor, frmNotePad &document, const PrintChoices &choices)
+{
+    if (choices.dialog) {
+        printWithDialog(editor, document, choices);
+        return;
+    }
+    PrintCommand(editor, document, [](const PageLayout &layout, WorkProgress *progress) {
+        return PrintToDefaultPrinter(layout, progress);
+    }, choices);
+}
+
+void PrintCommand(Editor &editor, frmNotePad &document, const PrintEngine &engine, const PrintChoices &choices)
 {
     Desktop &services = editor.Services();
     const QString answer = services.AskForText(
@@ -28,11 +123,42 @@ void PrintCommand(Editor &editor, frmNotePad &document, const PrintEngine &engin
     } else {
         return;
     }
-    // A missing or refusing printer is reported and the editor carries on with every document.
-    services.SetBusyPointer(true);
-    const std::optional<QString> failure = engine(text, document.Text1->font());
-    services.SetBusyPointer(false);
-    if (failure)
-        services.MessageBox(QStringLiteral("印刷できません。\r\n") + *failure, MsgStyle::Warning,
-                            Desktop::ApplicationTitle());
+    const PageLayout layout(text, document.Text1->font(), Paper(), headingFor(document, choices));
+    runJob(editor, [layout, engine](WorkProgress &progress) { return engine(layout, &progress); });
+}
+
+void PrintPreviewCommand(Editor &editor, frmNotePad &document, const PrintChoices &choices)
+{
+    Desktop &services = editor.Services();
+    const QPointer<frmNotePad> held(&document);
+    if (!serverAnswers(services) || !held)
+        return;
+    // The paper the next print would use: JIS B5, or with the dialog the default printer's own
+    // (with no printer at all, the toolkit's default paper).
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(QStringLiteral("Veltrin"));
+    const Paper paper = choices.dialog ? paperOf(printer) : Paper();
+    const PageLayout layout(document.Text1->Text(), document.Text1->font(), paper, headingFor(document, choices));
+    layout.ApplyTo(printer);
+
+    QPrintPreviewDialog dialog(&printer, services.DialogParent());
+    dialog.setWindowTitle(QStringLiteral("印刷ﾌﾟﾚﾋﾞｭｰ"));
+    dialog.setAccessibleName(QStringLiteral("印刷ﾌﾟﾚﾋﾞｭｰ"));
+    std::optional<PrintTarget> chosen;
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&services, &layout, &chosen](QPrinter *target) {
+        // The preview draws into pictures of its own (every page at once, here: a long text
+        // takes a while); anything else is the print from the preview, which goes the way every
+        // print goes, once the preview has closed.
+        if (target->paintEngine() && target->paintEngine()->type() == QPaintEngine::Picture) {
+            services.SetBusyPointer(true);
+            layout.Draw(*target);
+            services.SetBusyPointer(false);
+        } else {
+            chosen = PrintTarget::From(*target);
+        }
+    });
+    services.ShowModal(dialog);
+    if (!chosen)
+        return;
+    runJob(editor, [layout, target = *chosen](WorkProgress &progress) { return PrintAsChosen(target, layout, &progress); });
 }

@@ -188,6 +188,7 @@ void frmNotePad::createMenus()
     mnuFileSave = add(mnuFile, "mnuFileSave", QStringLiteral("上書き保存(&S)"), QKeySequence(Qt::CTRL | Qt::Key_S));
     mnuFileSaveAs = add(mnuFile, "mnuFileSaveAs", QStringLiteral("名前を付けて保存(&A)..."), QKeySequence(Qt::CTRL | Qt::Key_A));
     pri = add(mnuFile, "pri", QStringLiteral("印刷"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    mnuFilePreview = add(mnuFile, "mnuFilePreview", QStringLiteral("印刷ﾌﾟﾚﾋﾞｭｰ(&V)..."));
     mnuFile->addSeparator()->setObjectName(QStringLiteral("mnuFSep"));
     mnuFileExit = add(mnuFile, "mnuFileExit", QStringLiteral("終了(&X)"));
     for (int i = 0; i < static_cast<int>(mnuRecentFile.size()); ++i) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/FileAccess.h"
+#include "fileaccess/FileStamp.h"
 #include "document/Document.h"
 #include "document/OptionEntries.h"
 #include "document/TextArea.h"
@@ -90,6 +90,8 @@ public:
     QAction *mnuFileSave = nullptr;
     QAction *mnuFileSaveAs = nullptr;
     QAction *pri = nullptr;
+    // Print preview, right after the print entry.
+    QAction *mnuFilePreview = nullptr;
     QAction *mnuFileExit = nullptr;
     std::array<QAction *, 11> mnuRecentFile{};
     QAction *mnuEditCut = nullptr;

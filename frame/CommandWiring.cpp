@@ -10,6 +10,7 @@
 #include "frame/frmVeltrin.h"
 #include "frame/picToolbar.h"
 #include "options/OpenOptions.h"
+#include "options/ViewOptions.h"
 #include "recent/RecentFiles.h"
 #include "recovery/RecoveryLink.h"
 #include "search/ReplaceCommands.h"
@@ -24,6 +25,15 @@ namespace {
 OpenLimit openLimit(const frmVeltrin &frame)
 {
     return frame.OpenChoices().LargeFiles() ? OpenLimit::AsRecentEntry : OpenLimit::Classic;
+}
+
+// How the user chose to print in ｵﾌﾟｼｮﾝ.
+PrintChoices printChoices(const frmVeltrin &frame)
+{
+    PrintChoices choices;
+    choices.dialog = frame.Options().PrintDialog();
+    choices.heading = frame.Options().PrintHeading();
+    return choices;
 }
 
 } // namespace
@@ -60,10 +70,7 @@ void CommandWiring::wireFrame()
     connect(frame.mnuFileOpen, &QAction::triggered, this, [&frame] { OpenCommand(frame, openLimit(frame)); });
     for (QAction *entry : frame.mnuRecentFile)
         connect(entry, &QAction::triggered, this, [&frame, entry] { OpenRecentFile(frame, RecentCaption(entry), true); });
-    connect(&frame, &frmVeltrin::filesToOpen, this, [&frame](const QStringList &paths) {
-        for (const QString &path : paths)
-            OpenGivenFile(frame, path);
-    });
+    connect(&frame, &frmVeltrin::filesToOpen, this, [&frame](const QStringList &paths) { OpenGivenFiles(frame, paths); });
 
     // The document buttons can be on show with no document open (a failed open brings them
     // back); they then do nothing.
@@ -102,7 +109,8 @@ void CommandWiring::wireDocument(frmNotePad &document)
     on(doc->mnuFileOpen, [&frame] { OpenCommand(frame, openLimit(frame)); });
     on(doc->mnuFileSave, [&frame, doc] { SaveCommand(frame, *doc); });
     on(doc->mnuFileSaveAs, [&frame, doc] { SaveAsCommand(frame, *doc); });
-    on(doc->pri, [&frame, doc] { PrintCommand(frame, *doc); });
+    on(doc->pri, [&frame, doc] { PrintCommand(frame, *doc, printChoices(frame)); });
+    on(doc->mnuFilePreview, [&frame, doc] { PrintPreviewCommand(frame, *doc, printChoices(frame)); });
     on(doc->mnuFileExit, [&frame] { frame.close(); });
     connect(doc, &frmNotePad::recentFileChosen, doc, [&frame](const QString &path) { OpenRecentFile(frame, path, false); });
 

@@ -1,6 +1,8 @@
 #include "frame/DataFiles.h"
 
-#include "desktop/FileAccess.h"
+#include "fileaccess/FileReading.h"
+#include "fileaccess/SafeSave.h"
+#include "fileaccess/PrivateFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,6 +23,14 @@ bool canReplace(const QString &folder, const QString &path)
     const QFileInfo dir(folder);
     const QFileInfo file(path);
     return dir.isDir() && dir.isWritable() && (!file.exists() || file.isWritable());
+}
+
+// The per-user folder is the editor's own, shared with the settings: the user's alone, whatever
+// the umask, and nothing is written into one that someone else made or replaced.
+std::optional<QString> makeUserFolder(const QString &folder)
+{
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return MakePrivateFolder(folder, !config.isEmpty() && folder.startsWith(config + QLatin1Char('/')) ? config : QString());
 }
 
 } // namespace
@@ -90,7 +100,7 @@ QString DataFile::PathToRead() const
     if (!original.ok())
         return source;
     // Without a per-user copy the user still sees the defaults; the layout is kept at Exit anyway.
-    if (!QDir().mkpath(m_folders.user) || WriteWholeFile(user, original.bytes))
+    if (makeUserFolder(m_folders.user) || WriteWholeFile(user, original.bytes))
         return source;
     return user;
 }
@@ -99,7 +109,10 @@ std::optional<QString> DataFile::Write(const QByteArray &bytes) const
 {
     if (keptNextToProgram())
         return WriteWholeFile(ProgramPath(), bytes);
-    // A folder that cannot be made shows as the file that cannot be written.
-    QDir().mkpath(m_folders.user);
+    // A folder that cannot be made shows as the file that cannot be written; one that is there
+    // but not the user's own is named.
+    const std::optional<QString> problem = makeUserFolder(m_folders.user);
+    if (problem && QFileInfo::exists(m_folders.user))
+        return QStringLiteral("%1 に保存できません。\r\n%2").arg(QDir::toNativeSeparators(UserPath()), *problem);
     return WriteWholeFile(UserPath(), bytes);
 }

@@ -30,6 +30,10 @@ bool frmVeltrin::OptionChecked(OptionChoice choice) const
         return m_openOptions->LargeFiles();
     case OptionChoice::Marks:
         return m_viewOptions->Marks();
+    case OptionChoice::PrintDialog:
+        return m_viewOptions->PrintDialog();
+    case OptionChoice::PrintHeading:
+        return m_viewOptions->PrintHeading();
     case OptionChoice::LinuxWays:
         return m_viewOptions->LinuxWays();
     }
@@ -53,6 +57,12 @@ void frmVeltrin::ChooseOption(OptionChoice choice, bool on)
         break;
     case OptionChoice::Marks:
         m_viewOptions->SetMarks(on);
+        break;
+    case OptionChoice::PrintDialog:
+        m_viewOptions->SetPrintDialog(on);
+        break;
+    case OptionChoice::PrintHeading:
+        m_viewOptions->SetPrintHeading(on);
         break;
     case OptionChoice::LinuxWays:
         m_viewOptions->SetLinuxWays(on);

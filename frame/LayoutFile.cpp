@@ -1,6 +1,6 @@
 #include "frame/LayoutFile.h"
 
-#include "desktop/FileAccess.h"
+#include "fileaccess/FileReading.h"
 
 #include <QStringList>
 #include <algorithm>

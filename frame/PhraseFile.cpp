@@ -1,6 +1,6 @@
 #include "frame/PhraseFile.h"
 
-#include "desktop/FileAccess.h"
+#include "fileaccess/FileReading.h"
 #include "encoding/TextEncoding.h"
 
 #include <QDir>

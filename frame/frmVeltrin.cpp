@@ -3,7 +3,7 @@
 #include "desktop/ApplicationIcon.h"
 #include "desktop/Desktop.h"
 #include "longwork/LongWork.h"
-#include "desktop/FileAccess.h"
+#include "fileaccess/FileNames.h"
 #include "desktop/Fonts.h"
 #include "desktop/Geometry.h"
 #include "desktop/WindowPlacement.h"
@@ -152,6 +152,8 @@ void frmVeltrin::createMenus()
     mnuOptionsStatusBar = m_optionEntries[OptionIndex(OptionChoice::StatusBar)];
     mnuOptionsLargeFiles = m_optionEntries[OptionIndex(OptionChoice::LargeFiles)];
     mnuOptionsMarks = m_optionEntries[OptionIndex(OptionChoice::Marks)];
+    mnuOptionsPrintDialog = m_optionEntries[OptionIndex(OptionChoice::PrintDialog)];
+    mnuOptionsPrintHeading = m_optionEntries[OptionIndex(OptionChoice::PrintHeading)];
     mnuOptionsLinuxWays = m_optionEntries[OptionIndex(OptionChoice::LinuxWays)];
     wireOptions(*mnuOptions, m_optionEntries, mnuNewEncodingChoice);
     showOptionChecks();

@@ -117,6 +117,8 @@ public:
     QAction *mnuOptionsStatusBar = nullptr;
     QAction *mnuOptionsLargeFiles = nullptr;
     QAction *mnuOptionsMarks = nullptr;
+    QAction *mnuOptionsPrintDialog = nullptr;
+    QAction *mnuOptionsPrintHeading = nullptr;
     QAction *mnuOptionsLinuxWays = nullptr;
     QMenu *mnuNewEncoding = nullptr;
     std::array<QAction *, 2> mnuNewEncodingChoice{};

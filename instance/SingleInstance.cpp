@@ -1,6 +1,6 @@
 #include "instance/SingleInstance.h"
 
-#include "desktop/LocalChannel.h"
+#include "instance/LocalChannel.h"
 
 #include <QDir>
 #include <QFile>

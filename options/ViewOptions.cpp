@@ -10,6 +10,8 @@ const char *const kStatusBarKey = "Options/StatusBar";
 const char *const kMarksKey = "Options/Marks";
 const char *const kNewDocumentEncodingKey = "Options/NewDocumentEncoding";
 const char *const kLinuxWaysKey = "Options/LinuxWays";
+const char *const kPrintDialogKey = "Options/PrintDialog";
+const char *const kPrintHeadingKey = "Options/PrintHeading";
 
 // The same store as the recent files.
 void write(const char *key, const QVariant &value)
@@ -29,6 +31,8 @@ ViewOptions::ViewOptions(QObject *parent)
     m_statusBar = settings.value(QLatin1String(kStatusBarKey), false).toBool();
     m_marks = settings.value(QLatin1String(kMarksKey), false).toBool();
     m_linuxWays = settings.value(QLatin1String(kLinuxWaysKey), false).toBool();
+    m_printDialog = settings.value(QLatin1String(kPrintDialogKey), false).toBool();
+    m_printHeading = settings.value(QLatin1String(kPrintHeadingKey), false).toBool();
     // Only the offered choices; anything else in the store is the default.
     const std::optional<TextEncoding> stored =
         EncodingFromName(settings.value(QLatin1String(kNewDocumentEncodingKey)).toString().toLatin1());
@@ -80,4 +84,22 @@ void ViewOptions::SetLinuxWays(bool on)
     m_linuxWays = on;
     write(kLinuxWaysKey, on);
     emit LinuxWaysChanged(on);
+}
+
+void ViewOptions::SetPrintDialog(bool on)
+{
+    if (on == m_printDialog)
+        return;
+    m_printDialog = on;
+    write(kPrintDialogKey, on);
+    emit PrintDialogChanged(on);
+}
+
+void ViewOptions::SetPrintHeading(bool on)
+{
+    if (on == m_printHeading)
+        return;
+    m_printHeading = on;
+    write(kPrintHeadingKey, on);
+    emit PrintHeadingChanged(on);
 }

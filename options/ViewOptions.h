@@ -5,7 +5,7 @@
 #include <QObject>
 
 // How documents are shown, as each user chose it: word wrap, the status bar, the keys and titles
-// a Linux desktop uses, and the encoding of new documents. All are off (new documents code page
+// a Linux desktop uses, the encoding of new documents, and how they print. All are off (new documents code page
 // 932) until chosen, and kept in the per-user settings store (application "Veltrin", section
 // "Options") from one run to the next.
 class ViewOptions : public QObject {
@@ -26,6 +26,13 @@ public:
     bool LinuxWays() const { return m_linuxWays; }
     void SetLinuxWays(bool on);
 
+    // Print (Ctrl+P) opens the system's print dialog instead of asking whole or selection.
+    bool PrintDialog() const { return m_printDialog; }
+    void SetPrintDialog(bool on);
+    // Printed pages carry the document's name and the date at the top, the page number at the foot.
+    bool PrintHeading() const { return m_printHeading; }
+    void SetPrintHeading(bool on);
+
     // The encoding a new document is saved in: code page 932 (with CR LF breaks) or UTF-8 (with
     // LF breaks), the choices kNewDocumentEncodings offers.
     static constexpr std::array<TextEncoding, 2> kNewDocumentEncodings = {TextEncoding::Cp932, TextEncoding::Utf8};
@@ -37,6 +44,8 @@ signals:
     void StatusBarChanged(bool on);
     void MarksChanged(bool on);
     void LinuxWaysChanged(bool on);
+    void PrintDialogChanged(bool on);
+    void PrintHeadingChanged(bool on);
     void NewDocumentEncodingChanged(TextEncoding encoding);
 
 private:
@@ -44,5 +53,7 @@ private:
     bool m_statusBar = false;
     bool m_marks = false;
     bool m_linuxWays = false;
+    bool m_printDialog = false;
+    bool m_printHeading = false;
     TextEncoding m_newDocumentEncoding = TextEncoding::Cp932;
 };

@@ -21,8 +21,9 @@ public:
     void DocumentChanged(int key) { m_schedule.Changed(key); }
     void WriteCopy(int key, RecoveryCopy copy)
     {
-        if (!m_ended)
-            m_store.Write(key, std::move(copy));
+        // Refused while the folder is not the user's own: tried again after the next pause.
+        if (!m_ended && !m_store.Write(key, std::move(copy)))
+            m_schedule.Changed(key);
     }
     // Saved, or closed: its copy goes and no new one is due.
     void DocumentClean(int key);

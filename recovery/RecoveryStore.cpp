@@ -1,6 +1,7 @@
 #include "recovery/RecoveryStore.h"
 
-#include "desktop/FileAccess.h"
+#include "fileaccess/FileReading.h"
+#include "fileaccess/PrivateFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -101,23 +102,43 @@ template <typename Job> void RecoveryStore::post(Job job)
     QMetaObject::invokeMethod(m_worker, std::move(job), Qt::QueuedConnection);
 }
 
+std::optional<QString> RecoveryStore::makeFolder() const
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString ownedFrom = !data.isEmpty() && m_folder.startsWith(data + QLatin1Char('/')) ? data : QString();
+    return MakePrivateFolder(m_folder, ownedFrom);
+}
+
 bool RecoveryStore::ensureSession()
 {
     if (m_lock)
         return true;
     // The lock comes before the folder: an editor starting meanwhile sees a live lock beside it.
-    // The copies hold unsaved text, the user's alone, whatever the umask.
-    if (!MakePrivateFolder(m_folder) || !(m_lock = takeLock(m_folder + QLatin1Char('/') + m_session + QStringLiteral(".lock")))) {
-        emit WriteFailed(QStringLiteral("%1 に復元用ｺﾋﾟｰを置けません。").arg(QDir::toNativeSeparators(m_folder)));
+    // The copies hold unsaved text, the user's alone, whatever the umask; under the data folder
+    // every folder of ours is checked, so that nobody else can have put one of theirs in its place.
+    std::optional<QString> problem = makeFolder();
+    const QString lockPath = m_folder + QLatin1Char('/') + m_session + QStringLiteral(".lock");
+    if (!problem && !(m_lock = takeLock(lockPath)))
+        problem = QString();
+    // The lock file holds nothing private, but no file of ours is open to others.
+    if (!problem)
+        problem = MakePrivateFile(lockPath);
+    if (problem) {
+        m_lock.reset();
+        QString message = QStringLiteral("%1 に復元用ｺﾋﾟｰを置けません。").arg(QDir::toNativeSeparators(m_folder));
+        if (!problem->isEmpty())
+            message += QStringLiteral("\r\n") + *problem;
+        emit WriteFailed(message);
         return false;
     }
     return true;
 }
 
-void RecoveryStore::Write(int key, RecoveryCopy copy)
+bool RecoveryStore::Write(int key, RecoveryCopy copy)
 {
+    // Nothing is written while the folder is not the user's own; the next copy tries again.
     if (!ensureSession())
-        return;
+        return false;
     m_onDisk.insert(key);
     {
         QMutexLocker locker(&m_pendingMutex);
@@ -133,10 +154,14 @@ void RecoveryStore::Write(int key, RecoveryCopy copy)
             copy = std::move(it->second);
             m_pending.erase(it);
         }
-        MakePrivateFolder(session);
-        if (const auto failure = WriteWholeFile(path, EncodeRecoveryCopy(*copy), nullptr, FileReaders::OwnerOnly))
+        if (const auto problem = MakePrivateFolder(session)) {
+            emit WriteFailed(QStringLiteral("%1 に復元用ｺﾋﾟｰを置けません。\r\n%2").arg(QDir::toNativeSeparators(session), *problem));
+            return;
+        }
+        if (const auto failure = WritePrivateFile(path, EncodeRecoveryCopy(*copy)))
             emit WriteFailed(*failure);
     });
+    return true;
 }
 
 void RecoveryStore::Remove(int key)
@@ -178,6 +203,12 @@ QList<RecoveryStore::LeftCopy> RecoveryStore::ClaimLeftCopies()
     const QDir root(m_folder);
     if (!root.exists())
         return left;
+    // Copies planted by someone else would come back as the user's own text: none is read from
+    // a folder that is not the user's alone.
+    if (const std::optional<QString> problem = makeFolder()) {
+        emit WriteFailed(QStringLiteral("%1 の復元用ｺﾋﾟｰを読みません。\r\n%2").arg(QDir::toNativeSeparators(m_folder), *problem));
+        return left;
+    }
     // Copies and folders an older version left open to others become the user's alone.
     TightenPrivateFolder(m_folder);
     // A session is known by its folder or by its lock, whichever is left.

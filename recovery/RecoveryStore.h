@@ -37,7 +37,8 @@ public:
     QString CopyPath(int key) const;
 
     // Replaces the copy for key; a copy still waiting for the worker is dropped for the newer one.
-    void Write(int key, RecoveryCopy copy);
+    // False, with WriteFailed, when the folder is not fit for copies (nothing is written then).
+    bool Write(int key, RecoveryCopy copy);
     void Remove(int key);
     bool HasCopy(int key) const { return m_onDisk.count(key) > 0; }
     // Returns once everything asked so far is on disk (or has failed).
@@ -69,6 +70,8 @@ signals:
 
 private:
     struct Claimed;
+    // The folder made or checked: the user's own, closed to others; else the problem in words.
+    std::optional<QString> makeFolder() const;
     bool ensureSession();
     void forgetClaimed(bool removeWhole);
     void startWorker();

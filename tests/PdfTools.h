@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QList>
 #include <optional>
 
 struct PdfFacts {
@@ -53,6 +54,45 @@ inline QString ReadPdfText(const QString &path, int first = 0, int last = 0)
         arguments << QStringLiteral("-f") << QString::number(first) << QStringLiteral("-l") << QString::number(last);
     arguments << path << QStringLiteral("-");
     return RunTool(QStringLiteral("pdftotext"), arguments).value_or(QString());
+}
+
+// A word of a page and its box, in points from the top left (pdftotext -bbox).
+struct PdfWord {
+    QString text;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+
+inline QList<PdfWord> ReadPdfWords(const QString &path, int page)
+{
+    const std::optional<QString> html = RunTool(QStringLiteral("pdftotext"),
+        {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-f"), QString::number(page),
+         QStringLiteral("-l"), QString::number(page), path, QStringLiteral("-")});
+    QList<PdfWord> words;
+    if (!html)
+        return words;
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    for (QRegularExpressionMatchIterator it = word.globalMatch(*html); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        words << PdfWord{match.captured(5), match.captured(1).toDouble(), match.captured(2).toDouble(),
+                         match.captured(3).toDouble(), match.captured(4).toDouble()};
+    }
+    return words;
+}
+
+// The Kangxi radicals, CJK radical supplements and compatibility ideographs in printed that text
+// does not hold: a PDF whose glyph-to-character table names them copies and searches wrongly.
+inline QString StrayRadicals(const QString &printed, const QString &text)
+{
+    QString stray;
+    const QList<uint> held = text.toUcs4();
+    for (uint c : printed.toUcs4()) {
+        if (((c >= 0x2e80 && c <= 0x2fdf) || (c >= 0xf900 && c <= 0xfaff)) && !held.contains(c)) {
+            const char32_t code = c;
+            stray += QString::fromUcs4(&code, 1);
+        }
+    }
+    return stray;
 }
 
 // JIS B5 upright: 182 x 257 mm is 515.9 x 728.5 pt.

@@ -4,7 +4,8 @@
 # second start both load whole (no 65,000-byte limit); a new name from a second start is an
 # empty document whose first Ctrl+S writes it; Ctrl+F4 closes an unchanged document at once and
 # asks about a changed one; F6 with no document open goes to the palette; a 70,000-byte file
-# through Ctrl+O is refused, and opens once ｵﾌﾟｼｮﾝ > 大きなﾌｧｲﾙも開く is chosen.
+# through Ctrl+O is refused, and opens once ｵﾌﾟｼｮﾝ > 大きなﾌｧｲﾙも開く is chosen; fifty folders
+# handed over at once bring one message.
 # Each loaded file is checked whole by typing at its end and saving: the file on disk must be
 # the original with the typed letter after it.
 set -u
@@ -86,6 +87,18 @@ if [ "${1:-}" = "--inside" ]; then
   shot 04-ctrl-o-too-large
   key Return
   waitfor 10 windows_are 2 || fail "the message did not close"
+
+  # Fifty folders handed over by one second start: one message that names them all, not fifty
+  # boxes one after another.
+  folders=()
+  for i in $(seq 1 50); do mkdir -p "$work/folder$i" && folders+=("$work/folder$i"); done
+  second_start "${folders[@]}"
+  waitfor 10 windows_are 3 || fail "no message for fifty folders"
+  sleep 1
+  windows_are 3 || fail "fifty folders brought $(windows_of) windows, not one message"
+  shot 05-fifty-folders
+  key Return
+  no_box "fifty folders: another box after the first"
 
   # Ctrl+F4 on an unchanged document (the saved memo): closed at once, no question. The next
   # one takes the keys: a letter typed and saved lands in one of the two large files.

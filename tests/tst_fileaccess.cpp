@@ -4,7 +4,8 @@
 
 #include "support/FrameFixture.h"
 
-#include "desktop/FileAccess.h"
+#include "fileaccess/FileReading.h"
+#include "fileaccess/SafeSave.h"
 #include "desktop/Geometry.h"
 #include "document/FileCommands.h"
 #include "document/TextArea.h"

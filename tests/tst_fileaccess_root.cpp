@@ -5,7 +5,7 @@
 
 #include "support/FrameFixture.h"
 
-#include "desktop/FileAccess.h"
+#include "fileaccess/SafeSave.h"
 #include "document/FileCommands.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"

@@ -1,4 +1,4 @@
-#include "desktop/LocalChannel.h"
+#include "instance/LocalChannel.h"
 #include "instance/SingleInstance.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,8 @@
 #include "FrameFixture.h"
 
 #include "encoding/Cp932Codec.h"
+#include "fileaccess/SafeSave.h"
+#include "fileaccess/SaveLeftovers.h"
 #include "document/FileCommands.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
@@ -12,6 +14,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTest>
 #include <cstdio>
 #include <sys/file.h>
@@ -82,6 +85,30 @@ int runCopyWriter(int argc, char **argv, const QString &folder)
     }
 }
 
+// Writes text over the file at path through the one write path, once. Run under strace, which
+// kills it at the truncation of a save in place.
+int runInPlaceWriter(const QString &path, const QString &text)
+{
+    const std::optional<QString> failure = WriteWholeFile(path, savedBytes(text));
+    if (failure)
+        std::fputs(failure->toUtf8().constData(), stdout);
+    return failure ? 1 : 0;
+}
+
+// Letters in code page 932, as a Windows editor writes them.
+QString oldLetter()
+{
+    QString text;
+    for (int i = 0; i < 200; ++i)
+        text += QStringLiteral("拝啓 %1 行目、ｶﾀｶﾅと漢字の手紙です。\r\n").arg(i);
+    return text;
+}
+
+QString newLetter()
+{
+    return QStringLiteral("短い新しい手紙。\r\n");
+}
+
 } // namespace
 
 class TestKillSave : public QObject {
@@ -91,6 +118,9 @@ private slots:
     void killedCopyWriterLeavesWholeCopy();
     void leftoverOfKilledSaveGoesOnNextSave();
     void killedInPlaceSaveLeavesNoPartialCopy();
+    void copyOfKilledSaveIsOfferedAtOpen_data();
+    void copyOfKilledSaveIsOfferedAtOpen();
+    void leftoversInTemporaryFolderGoAtStart();
 };
 
 void TestKillSave::killedWriterLeavesOldOrNewFile()
@@ -286,7 +316,14 @@ void TestKillSave::killedInPlaceSaveLeavesNoPartialCopy()
 
     FrameFixture fx;
     frmVeltrin &frame = fx.start();
+    // Each copy is offered at the open; "No" keeps the file as it is and lets the copy go.
+    for (int i = 0; i < copiesLeft; ++i)
+        fx.desktop->messageAnswers.enqueue(MsgAnswer::No);
     frmNotePad *document = LoadDocument(frame, path);
+    QCOMPARE(fx.desktop->messages.size(), copiesLeft);
+    for (const auto &question : std::as_const(fx.desktop->messages))
+        QVERIFY2(question.text.contains(QStringLiteral("letter.txt.korvi-orig-")), qPrintable(question.text));
+    fx.desktop->messages.clear();
     QVERIFY(document);
     frame.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&frame));
@@ -299,8 +336,134 @@ void TestKillSave::killedInPlaceSaveLeavesNoPartialCopy()
     QCOMPARE(leftovers(), QStringList());
 }
 
+// The hard-linked file is saved in place; the save is killed at its truncation, so the file
+// holds the new text over the old one's tail and the whole old text is only in the copy aside.
+// The next open of the file names the copy and lets the user choose: the old text back (Yes),
+// the text as it is (No), or nothing for now (ｷｬﾝｾﾙ: the copy stays, also through later saves).
+void TestKillSave::copyOfKilledSaveIsOfferedAtOpen_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("bring the old text back") << int(MsgAnswer::Yes);
+    QTest::newRow("keep the text as it is") << int(MsgAnswer::No);
+    QTest::newRow("decide later") << int(MsgAnswer::Cancel);
+}
+
+void TestKillSave::copyOfKilledSaveIsOfferedAtOpen()
+{
+    QFETCH(int, answer);
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        QSKIP("strace is not installed");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("letter.txt"));
+    const QByteArray old = savedBytes(oldLetter());
+    const QByteArray fresh = savedBytes(newLetter());
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.filePath(QStringLiteral("same.txt"))).constData()) == 0);
+
+    QProcess writer;
+    writer.start(strace, {QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                          QStringLiteral("-e"), QStringLiteral("inject=ftruncate:signal=SIGKILL"),
+                          QCoreApplication::applicationFilePath(), QStringLiteral("--inplace"), path});
+    QVERIFY(writer.waitForFinished(60000));
+    const QByteArray mixed = fresh + old.mid(fresh.size());
+    QCOMPARE(FrameFixture::readFile(path), mixed);
+    const QStringList copies = QDir(dir.path()).entryList({QStringLiteral("letter.txt.korvi-orig-*")}, QDir::Files);
+    QCOMPARE(copies.size(), 1);
+    const QString copy = dir.filePath(copies.first());
+    QCOMPARE(FrameFixture::readFile(copy), old);
+
+    FrameFixture fx;
+    frmVeltrin &frame = fx.start();
+    frame.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    fx.desktop->messageAnswers.enqueue(answer);
+    fx.desktop->fileAnswers.enqueue(path);
+    QTest::keyClick(frame.ActiveDocument()->Text1, Qt::Key_O, Qt::ControlModifier);
+    QTRY_VERIFY(frame.ActiveDocument() && frame.ActiveDocument()->FilePath() == path);
+    frmNotePad *document = frame.ActiveDocument();
+
+    QCOMPARE(fx.desktop->messages.size(), 1);
+    const QString question = fx.desktop->messages.first().text;
+    QVERIFY2(question.contains(QDir::toNativeSeparators(copy)) && question.contains(QDir::toNativeSeparators(path)), qPrintable(question));
+    QVERIFY(fx.desktop->unexpected.isEmpty());
+    if (answer == MsgAnswer::Yes) {
+        QCOMPARE(FrameFixture::readFile(path), old);
+        QCOMPARE(document->Text1->Text(), oldLetter());
+        QVERIFY(!QFile::exists(copy));
+    } else if (answer == MsgAnswer::No) {
+        QCOMPARE(FrameFixture::readFile(path), mixed);
+        QVERIFY(!QFile::exists(copy));
+    } else {
+        QCOMPARE(FrameFixture::readFile(path), mixed);
+        // An edit and a save later the copy is still there: only the user's choice removes it.
+        document->Text1->setFocus();
+        QTest::keyClicks(document->Text1, QStringLiteral("x"));
+        QTest::keyClick(document->Text1, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(fx.desktop->messages.size(), 1);
+        QCOMPARE(FrameFixture::readFile(path), savedBytes(document->Text1->Text()));
+        QCOMPARE(FrameFixture::readFile(copy), old);
+    }
+    // Nothing else was left in the folder.
+    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll(copies.first());
+    QCOMPARE(left, QStringList({QStringLiteral("letter.txt"), QStringLiteral("same.txt")}));
+}
+
+// At start the temporary folder loses what killed saves left there, and nothing else: only
+// files named as a save's temporary or copy aside, this user's own, with one name, unlocked.
+void TestKillSave::leftoversInTemporaryFolderGoAtStart()
+{
+    QTemporaryDir dir;
+    const QStringList gone{QStringLiteral("letter.txt.korvi-orig-Ab3dE9"), QStringLiteral(".letter.txt.korvi-q1W2e3"),
+                           QStringLiteral("korvi-orig-zzzzzz"), QStringLiteral(".korvi-A1b2C3"),
+                           QStringLiteral("名前.txt.korvi-orig-abcdef")};
+    const QStringList kept{QStringLiteral("letter.txt.korvi-orig-Ab3dE"), QStringLiteral("letter.txt.korvi-orig-Ab3dE9x"),
+                           QStringLiteral("letter.txt.korvi-abcdef"), QStringLiteral("letter.txtkorvi-orig-abcdef"),
+                           QStringLiteral(".letter.txt.korvi-ab_def"), QStringLiteral("letter.txt"),
+                           QStringLiteral("held.korvi-orig-abcdef"), QStringLiteral("twice.korvi-orig-abcdef"),
+                           QStringLiteral("theirs.korvi-orig-abcdef")};
+    for (const QString &name : gone + kept) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("old text");
+    }
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.korvi-orig-abcdef")));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("letter.txt")), dir.filePath(QStringLiteral("link.korvi-orig-abcdef"))));
+    QVERIFY(::link(QFile::encodeName(dir.filePath(QStringLiteral("twice.korvi-orig-abcdef"))).constData(),
+                   QFile::encodeName(dir.filePath(QStringLiteral("second name"))).constData()) == 0);
+    QFile held(dir.filePath(QStringLiteral("held.korvi-orig-abcdef")));
+    QVERIFY(held.open(QIODevice::ReadOnly));
+    QVERIFY(::flock(held.handle(), LOCK_EX | LOCK_NB) == 0);
+    const bool root = ::geteuid() == 0;
+    if (root)
+        QVERIFY(::chown(QFile::encodeName(dir.filePath(QStringLiteral("theirs.korvi-orig-abcdef"))).constData(), 65534, 65534) == 0);
+
+    QStringList removed = RemoveLeftSaveFiles(dir.path());
+    QStringList expected;
+    for (const QString &name : gone)
+        expected << dir.filePath(name);
+    if (!root)
+        expected << dir.filePath(QStringLiteral("theirs.korvi-orig-abcdef"));
+    removed.sort();
+    expected.sort();
+    QCOMPARE(removed, expected);
+    for (const QString &name : kept) {
+        if (root || name != QLatin1String("theirs.korvi-orig-abcdef"))
+            QVERIFY2(QFile::exists(dir.filePath(name)), qPrintable(name));
+    }
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("folder.korvi-orig-abcdef"))).isDir());
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("link.korvi-orig-abcdef"))).isSymLink());
+}
+
 int main(int argc, char **argv)
 {
+    if (argc >= 3 && qstrcmp(argv[1], "--inplace") == 0)
+        return runInPlaceWriter(QString::fromLocal8Bit(argv[2]), newLetter());
     if (argc >= 3 && qstrcmp(argv[1], "--copywriter") == 0)
         return runCopyWriter(argc, argv, QString::fromLocal8Bit(argv[2]));
     if (argc >= 3 && qstrcmp(argv[1], "--writer") == 0)

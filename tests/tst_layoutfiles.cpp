@@ -1,5 +1,5 @@
 #include "encoding/Cp932Codec.h"
-#include "desktop/FileAccess.h"
+#include "fileaccess/SafeSave.h"
 #include "frame/LayoutFile.h"
 #include "frame/PhraseFile.h"
 

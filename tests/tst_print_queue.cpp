@@ -16,6 +16,7 @@
 #include "support/FrameFixture.h"
 
 #include "document/PrintCommand.h"
+#include "options/ViewOptions.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
 #include "frame/frmVeltrin.h"
@@ -25,9 +26,17 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDeadlineTimer>
+#include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QSet>
@@ -43,6 +52,18 @@
 namespace {
 
 const QString kQueue = QStringLiteral("KorviPDF");
+// The same printer on A4 by default, as where the system says A4.
+const QString kA4Queue = QStringLiteral("KorviPDFA4");
+const QString kNoto = QStringLiteral("Noto Sans CJK JP");
+
+QString withoutSpace(const QString &text)
+{
+    QString result;
+    for (QChar c : text)
+        if (!c.isSpace())
+            result += c;
+    return result;
+}
 
 struct ToolResult {
     bool ok = false;
@@ -139,14 +160,27 @@ private slots:
     void selectionIsPrintedAndStaysOnTheClipboard();
     void longTextComesOutOnSeveralPages();
     void verticalPagesComeOutInReadingOrder();
+    void textCopiesOutAsTyped_data();
+    void textCopiesOutAsTyped();
+    void dialogPrintsOnThePrintersPaper_data();
+    void dialogPrintsOnThePrintersPaper();
 
 private:
     // The PDF the queue writes after a print (one not in `before`), once no job is pending;
     // empty when none came within the time allowed.
     QString waitForPdf(const QSet<QString> &before);
     // Runs Print with the given answer on a document holding text, selection as given, and
-    // returns the PDF the queue wrote (empty when none came within the time allowed).
-    QString printThroughQueue(const QString &text, const QString &answer, int selStart = 0, int selLength = 0);
+    // returns the PDF the queue wrote (empty when none came within the time allowed). With the
+    // print dialog chosen in ｵﾌﾟｼｮﾝ the dialog is accepted as it opens instead. The text is
+    // drawn in Noto Sans CJK JP, the font most Japanese desktops draw in.
+    QString printThroughQueue(const QString &text, const QString &answer, int selStart = 0, int selLength = 0,
+                              const PrintChoices &choices = {}, QString *dialogPrinter = nullptr);
+    // The document of the job as the queue holds it before printing (the PDF the editor sent),
+    // copied to path: the queue is stopped while the job is sent and read, then the job is
+    // cancelled and the queue started again.
+    bool spooledJob(const QString &text, const PrintChoices &choices, const QString &path);
+    void addQueue(const QString &name, const QString &model, const QStringList &options);
+    void makeDefault(const QString &name);
     void tearDown();
 
     QTemporaryDir m_settings;
@@ -223,19 +257,42 @@ void tst_print_queue::initTestCase()
         m_previousDefault = current.output.section(QStringLiteral("destination:"), 1).trimmed();
 
     m_queueAdded = true;
+    addQueue(kQueue, model, {});
+    if (QTest::currentTestFailed())
+        return;
+    addQueue(kA4Queue, model, {QStringLiteral("PageSize=A4"), QStringLiteral("media=A4")});
+    if (QTest::currentTestFailed())
+        return;
+    makeDefault(kQueue);
+    m_outputFolder = cupsPdfOutputFolder();
+
+    // The text's font is Noto Sans CJK JP, with the IPA fonts out of reach (see main).
+    if (!QFontDatabase::families().contains(kNoto))
+        QSKIP("Noto Sans CJK JP is not installed (tools/deps.sh installs fonts-noto-cjk)");
+    QVERIFY2(!QFontDatabase::families().contains(QStringLiteral("IPAGothic")), "the IPA fonts are still in fontconfig's reach");
+}
+
+void tst_print_queue::addQueue(const QString &name, const QString &model, const QStringList &options)
+{
     // cups-pdf rebuilds the PDF from PostScript. The default renderers turn the fonts into
     // outlines with no character codes, so pdftotext would read nothing; cairo's PostScript
     // keeps them, and the printed text can be read back.
-    const ToolResult added = run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), kQueue, QStringLiteral("-E"), QStringLiteral("-v"),
-                                                             QStringLiteral("cups-pdf:/"), QStringLiteral("-m"), model,
-                                                             QStringLiteral("-o"), QStringLiteral("pdftops-renderer-default=pdftocairo")});
+    QStringList arguments{QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
+                          QStringLiteral("cups-pdf:/"), QStringLiteral("-m"), model,
+                          QStringLiteral("-o"), QStringLiteral("pdftops-renderer-default=pdftocairo")};
+    for (const QString &option : options)
+        arguments << QStringLiteral("-o") << option;
+    const ToolResult added = run(QStringLiteral("lpadmin"), arguments);
     QVERIFY2(added.ok, qPrintable(added.output));
-    const ToolResult madeDefault = run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), kQueue});
+}
+
+void tst_print_queue::makeDefault(const QString &name)
+{
+    const ToolResult madeDefault = run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), name});
     QVERIFY2(madeDefault.ok, qPrintable(madeDefault.output));
-    QVERIFY2(QPrinterInfo::defaultPrinterName() == kQueue,
+    QVERIFY2(QPrinterInfo::defaultPrinterName() == name,
              qPrintable(QStringLiteral("default printer is \"%1\", not %2 (does an lpoptions file name another?)")
-                            .arg(QPrinterInfo::defaultPrinterName(), kQueue)));
-    m_outputFolder = cupsPdfOutputFolder();
+                            .arg(QPrinterInfo::defaultPrinterName(), name)));
 }
 
 void tst_print_queue::tearDown()
@@ -244,9 +301,11 @@ void tst_print_queue::tearDown()
         QFile::remove(path);
     m_written.clear();
     if (m_queueAdded) {
-        run(QStringLiteral("cancel"), {QStringLiteral("-a"), kQueue});
-        run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), kQueue});
-        if (!m_previousDefault.isEmpty() && m_previousDefault != kQueue)
+        for (const QString &queue : {kQueue, kA4Queue}) {
+            run(QStringLiteral("cancel"), {QStringLiteral("-a"), queue});
+            run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), queue});
+        }
+        if (!m_previousDefault.isEmpty() && m_previousDefault != kQueue && m_previousDefault != kA4Queue)
             run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), m_previousDefault});
         m_queueAdded = false;
     }
@@ -265,7 +324,8 @@ void tst_print_queue::tearDown()
     }
 }
 
-QString tst_print_queue::printThroughQueue(const QString &text, const QString &answer, int selStart, int selLength)
+QString tst_print_queue::printThroughQueue(const QString &text, const QString &answer, int selStart, int selLength,
+                                           const PrintChoices &choices, QString *dialogPrinter)
 {
     const QSet<QString> before = pdfsIn(m_outputFolder);
     FrameFixture fixture;
@@ -273,11 +333,35 @@ QString tst_print_queue::printThroughQueue(const QString &text, const QString &a
     frmNotePad *document = frame.ActiveDocument();
     if (!document)
         return QString();
+    frame.Options().SetPrintDialog(choices.dialog);
+    frame.Options().SetPrintHeading(choices.heading);
+    QFont font = document->Text1->font();
+    font.setFamily(kNoto);
+    document->Text1->setFont(font);
+    if (QFontInfo(font).family() != kNoto) {
+        qWarning("the text is drawn in %s", qPrintable(QFontInfo(font).family()));
+        return QString();
+    }
     document->Text1->setText(text);
     document->Text1->setSelStart(selStart);
     document->Text1->setSelLength(selLength);
-    fixture.desktop->inputAnswers.enqueue(answer);
+    if (choices.dialog) {
+        // The system's dialog as it opens: the default printer on its default paper, accepted.
+        fixture.desktop->dialogScripts.enqueue([dialogPrinter](QDialog &dialog) {
+            if (auto *print = qobject_cast<QPrintDialog *>(&dialog)) {
+                if (dialogPrinter)
+                    *dialogPrinter = print->printer()->printerName();
+                dialog.accept();
+            }
+        });
+    } else {
+        fixture.desktop->inputAnswers.enqueue(answer);
+    }
     document->pri->trigger();
+    if (!fixture.desktop->unexpected.isEmpty()) {
+        qWarning("Print asked: %s", qPrintable(fixture.desktop->unexpected.join(QLatin1Char('|'))));
+        return QString();
+    }
     // Read at once: later events may hand the focus to the phrase palette, which then puts a
     // phrase on the clipboard.
     m_clipboardAfterPrint = QGuiApplication::clipboard()->text();
@@ -295,7 +379,7 @@ QString tst_print_queue::waitForPdf(const QSet<QString> &before)
     const QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired()) {
         const QSet<QString> now = pdfsIn(m_outputFolder);
-        const bool pending = !run(QStringLiteral("lpstat"), {QStringLiteral("-o"), kQueue}).output.trimmed().isEmpty();
+        const bool pending = !run(QStringLiteral("lpstat"), {QStringLiteral("-o")}).output.trimmed().isEmpty();
         if (!pending) {
             for (const QString &name : now) {
                 if (!before.contains(name)) {
@@ -398,4 +482,169 @@ void tst_print_queue::verticalPagesComeOutInReadingOrder()
 }
 
 QTEST_MAIN(tst_print_queue)
+bool tst_print_queue::spooledJob(const QString &text, const PrintChoices &choices, const QString &path)
+{
+    if (!run(QStringLiteral("cupsdisable"), {kQueue}).ok)
+        return false;
+    const auto restart = qScopeGuard([] {
+        run(QStringLiteral("cancel"), {QStringLiteral("-a"), kQueue});
+        run(QStringLiteral("cupsenable"), {kQueue});
+    });
+    FrameFixture fixture;
+    frmVeltrin &frame = fixture.start();
+    frmNotePad *document = frame.ActiveDocument();
+    frame.Options().SetPrintHeading(choices.heading);
+    QFont font = document->Text1->font();
+    font.setFamily(kNoto);
+    document->Text1->setFont(font);
+    document->Text1->setText(text);
+    fixture.desktop->inputAnswers.enqueue(QStringLiteral("1"));
+    document->pri->trigger();
+    if (!fixture.desktop->messages.isEmpty()) {
+        qWarning("Print reported: %s", qPrintable(fixture.desktop->messages.first().text));
+        return false;
+    }
+    // "KorviPDF-12 root 2048 ..." is job 12, whose document the scheduler keeps as d00012-001.
+    const QString jobs = run(QStringLiteral("lpstat"), {QStringLiteral("-o"), kQueue}).output;
+    const QRegularExpressionMatch job = QRegularExpression(QStringLiteral("^%1-(\\d+)\\s").arg(kQueue),
+                                                           QRegularExpression::MultilineOption).match(jobs);
+    if (!job.hasMatch()) {
+        qWarning("no job held in %s: %s", qPrintable(kQueue), qPrintable(jobs));
+        return false;
+    }
+    const QString spooled = QStringLiteral("/var/spool/cups/d%1-001").arg(job.captured(1).toInt(), 5, 10, QLatin1Char('0'));
+    QFile::remove(path);
+    if (!QFile::copy(spooled, path)) {
+        qWarning("cannot read %s", qPrintable(spooled));
+        return false;
+    }
+    return true;
+}
+
+// What a reader copies out of the printed page is what was typed, in Noto Sans CJK JP whose
+// glyphs ideographs share with radicals: real Japanese text and code page 932's own characters.
+void tst_print_queue::textCopiesOutAsTyped_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("heading");
+    // A Japanese manual page as Debian ships it (the first lines of its text, without requests).
+    QProcess gunzip;
+    gunzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), QStringLiteral("/usr/share/man/ja/man1/jless.1.gz")});
+    QStringList manual;
+    if (gunzip.waitForFinished(30000) && gunzip.exitCode() == 0) {
+        for (const QString &line : QString::fromUtf8(gunzip.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+            if (!line.startsWith(QLatin1Char('.')) && !line.trimmed().isEmpty() && manual.size() < 40)
+                manual << line;
+        }
+    }
+    if (!manual.isEmpty())
+        QTest::newRow("manual page") << manual.join(QStringLiteral("\r\n")) << false;
+    QTest::newRow("code page 932 specials") << QStringLiteral("①㈱～髙﨑\r\n山見人日と入力") << false;
+    QStringList lines;
+    for (int i = 1; i <= 90; ++i)
+        lines << QStringLiteral("山見人日の%1行目").arg(i);
+    QTest::newRow("two pages with heading") << lines.join(QStringLiteral("\r\n")) << true;
+}
+
+void tst_print_queue::textCopiesOutAsTyped()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, heading);
+    PrintChoices choices;
+    choices.heading = heading;
+
+    // The job as it reaches the queue reads back exactly as typed.
+    QTemporaryDir folder;
+    const QString job = folder.filePath(QStringLiteral("job.pdf"));
+    QVERIFY(spooledJob(text, choices, job));
+    const QString sent = ReadPdfText(job);
+    QCOMPARE(StrayRadicals(sent, text), QString());
+    QString body = withoutSpace(sent);
+    if (heading) {
+        // The heading, on each page, comes first; the page numbers last.
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+        const std::optional<PdfFacts> facts = ReadPdfFacts(job);
+        QVERIFY(facts);
+        QCOMPARE(facts->pages, 2);
+        QString pages;
+        for (int page = 1; page <= 2; ++page) {
+            QString one = withoutSpace(ReadPdfText(job, page, page));
+            const QString top = QStringLiteral("無題") + today;
+            const QString foot = QStringLiteral("%1/2").arg(page);
+            QVERIFY2(one.startsWith(top) && one.endsWith(foot), qPrintable(one));
+            pages += one.mid(top.size(), one.size() - top.size() - foot.size());
+        }
+        body = pages;
+    }
+    QCOMPARE(body, withoutSpace(text));
+
+    // What comes out of the printer (cups-pdf rebuilds the PDF from PostScript, and ghostscript
+    // turns some glyphs into pictures without characters on the way) holds no radical or
+    // compatibility ideograph the
+    // text does not hold, on as many pages.
+    const QString pdf = printThroughQueue(text, QStringLiteral("1"), 0, 0, choices);
+    QVERIFY(!pdf.isEmpty());
+    QCOMPARE(StrayRadicals(ReadPdfText(pdf), text), QString());
+    const std::optional<PdfFacts> printedFacts = ReadPdfFacts(pdf);
+    QVERIFY(printedFacts);
+    QCOMPARE(printedFacts->pages, ReadPdfFacts(job)->pages);
+}
+
+// With the print dialog chosen, Ctrl+P opens the system's dialog on the default printer, and
+// the page comes out on that printer's default paper: JIS B5 stays the question's own.
+void tst_print_queue::dialogPrintsOnThePrintersPaper_data()
+{
+    QTest::addColumn<QString>("queue");
+    QTest::addColumn<bool>("dialog");
+    QTest::addColumn<double>("widthPt");
+    QTest::addColumn<double>("heightPt");
+    QTest::newRow("A4 printer, dialog") << kA4Queue << true << 595.0 << 842.0;
+    QTest::newRow("A4 printer, question") << kA4Queue << false << kJisB5WidthPt << kJisB5HeightPt;
+}
+
+void tst_print_queue::dialogPrintsOnThePrintersPaper()
+{
+    QFETCH(QString, queue);
+    QFETCH(bool, dialog);
+    QFETCH(double, widthPt);
+    QFETCH(double, heightPt);
+    makeDefault(queue);
+    const auto back = qScopeGuard([this] { makeDefault(kQueue); });
+    PrintChoices choices;
+    choices.dialog = dialog;
+    QString shownPrinter;
+    const QString text = QStringLiteral("用紙の確認です。\r\n山見人日");
+    const QString pdf = printThroughQueue(text, QStringLiteral("1"), 0, 0, choices, &shownPrinter);
+    QVERIFY(!pdf.isEmpty());
+    if (dialog)
+        QCOMPARE(shownPrinter, queue);
+    const std::optional<PdfFacts> facts = ReadPdfFacts(pdf);
+    QVERIFY(facts);
+    QCOMPARE(facts->pages, 1);
+    QVERIFY2(qAbs(facts->widthPt - widthPt) <= 3.0 && qAbs(facts->heightPt - heightPt) <= 3.0,
+             qPrintable(QStringLiteral("page is %1 x %2 pt").arg(facts->widthPt).arg(facts->heightPt)));
+    const QString printed = ReadPdfText(pdf);
+    QCOMPARE(StrayRadicals(printed, text), QString());
+    QVERIFY2(withoutSpace(printed).contains(QStringLiteral("山見人日")), qPrintable(printed));
+}
+
+int main(int argc, char **argv)
+{
+    // Fontconfig of this test alone (its own XDG_CONFIG_HOME) keeps the IPA fonts out of reach:
+    // the text is drawn in Noto Sans CJK JP, as on most Japanese desktops.
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    if (!config.isEmpty()) {
+        QDir().mkpath(QString::fromLocal8Bit(config) + QStringLiteral("/fontconfig"));
+        QFile conf(QString::fromLocal8Bit(config) + QStringLiteral("/fontconfig/fonts.conf"));
+        if (conf.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            conf.write("<?xml version=\"1.0\"?><!DOCTYPE fontconfig SYSTEM \"fonts.dtd\"><fontconfig>\n"
+                       "<selectfont><rejectfont><glob>*/fonts-japanese-*</glob><glob>*/ipafont*</glob>"
+                       "<glob>*/ipaexfont*</glob><glob>*IPA*</glob></rejectfont></selectfont>\n</fontconfig>\n");
+    }
+    QApplication app(argc, argv);
+    // Read now, before the test points XDG_CONFIG_HOME at its settings folder.
+    QFontDatabase::families();
+    tst_print_queue test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_print_queue.moc"

@@ -10,7 +10,9 @@
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
 #include "frame/frmVeltrin.h"
+#include "options/ViewOptions.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -237,11 +239,17 @@ private slots:
         QTest::addColumn<QString>("named");
         QTest::addColumn<QString>("said"); // the reason the message gives
         QTest::addColumn<QString>("skip");
+        QTest::addColumn<QString>("entry"); // how the user prints
         const QByteArray silent = QByteArray("127.0.0.1:") + QByteArray::number(g_port);
         const QString noAnswer = QStringLiteral("から応答がないため");
-        QTest::newRow("connection never answered") << silent << QString::fromLatin1(silent) << noAnswer << QString();
+        QTest::newRow("connection never answered") << silent << QString::fromLatin1(silent) << noAnswer << QString() << QString();
         QTest::newRow("name never answered") << QByteArray("printserver.korvi.invalid:631")
-                                             << QStringLiteral("printserver.korvi.invalid:631") << noAnswer << g_silentNameServerSkip;
+                                             << QStringLiteral("printserver.korvi.invalid:631") << noAnswer << g_silentNameServerSkip
+                                             << QString();
+        // The print dialog and the preview, chosen instead of the question, are not shown.
+        for (const char *entry : {"dialog", "preview"})
+            QTest::addRow("connection never answered, %s", entry) << silent << QString::fromLatin1(silent) << noAnswer << QString()
+                                                                 << QString::fromLatin1(entry);
         const struct {
             const char *row;
             Behaviour behaviour;
@@ -256,7 +264,12 @@ private slots:
         for (const auto &row : scripted) {
             m_servers.push_back(std::make_unique<ScriptedServer>(row.behaviour));
             const QByteArray address = m_servers.back()->address();
-            QTest::newRow(row.row) << address << QString::fromLatin1(address) << row.said << QString();
+            QTest::newRow(row.row) << address << QString::fromLatin1(address) << row.said << QString() << QString();
+            if (row.behaviour == Behaviour::AnswersOnce) {
+                for (const char *entry : {"dialog", "preview"})
+                    QTest::addRow("%s, %s", row.row, entry) << address << QString::fromLatin1(address) << row.said << QString()
+                                                           << QString::fromLatin1(entry);
+            }
         }
     }
 
@@ -266,6 +279,7 @@ private slots:
         QFETCH(QString, named);
         QFETCH(QString, said);
         QFETCH(QString, skip);
+        QFETCH(QString, entry);
         if (!skip.isEmpty())
             QSKIP(qPrintable(skip));
         qputenv("CUPS_SERVER", server);
@@ -277,15 +291,23 @@ private slots:
         const QString text = QStringLiteral("印刷の試験〜です。\r\n");
         document->Text1->setText(text);
         document->Text1->setFocus();
+        frame.Options().SetPrintDialog(entry == QLatin1String("dialog"));
         // Enter on the question's preset answer.
-        fixture.desktop->inputAnswers.enqueue(QStringLiteral("1"));
+        if (entry.isEmpty())
+            fixture.desktop->inputAnswers.enqueue(QStringLiteral("1"));
 
         QElapsedTimer clock;
         clock.start();
-        QTest::keyClick(document->Text1, Qt::Key_P, Qt::ControlModifier);
+        if (entry == QLatin1String("preview"))
+            document->mnuFilePreview->trigger();
+        else
+            QTest::keyClick(document->Text1, Qt::Key_P, Qt::ControlModifier);
         const qint64 held = clock.elapsed();
+        frame.Options().SetPrintDialog(false);
 
-        QCOMPARE(fixture.desktop->inputs.size(), 1);
+        QCOMPARE(fixture.desktop->inputs.size(), entry.isEmpty() ? 1 : 0);
+        QVERIFY(fixture.desktop->dialogsShown.isEmpty());
+        QVERIFY(fixture.desktop->unexpected.isEmpty());
         QCOMPARE(fixture.desktop->messages.size(), 1);
         const QString message = fixture.desktop->messages[0].text;
         QVERIFY2(message.startsWith(QStringLiteral("印刷できません。\r\n")), qPrintable(message));

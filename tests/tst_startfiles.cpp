@@ -261,6 +261,10 @@ private slots:
                                           << QStringList{"{folder} ﾌｧｲﾙを開けません。"} << QStringList{"folder"};
         QTest::newRow("good after bad") << QStringList{"folder", "a.txt"} << QStringList{"{a.txt}"}
                                         << QStringList{"{folder} ﾌｧｲﾙを開けません。"} << QStringList{"a.txt", "folder"};
+        // Several that cannot be opened are named together, once, after the others opened.
+        QTest::newRow("two folders around a file")
+            << QStringList{"folder", "a.txt", "folder2"} << QStringList{"{a.txt}"}
+            << QStringList{"次の 2 個のﾌｧｲﾙを開けません。\r\n{folder}\r\n{folder2}"} << QStringList{"folder2", "a.txt", "folder"};
     }
     void commandLineFiles()
     {
@@ -275,8 +279,9 @@ private slots:
         f.writeFile(QStringLiteral("big.txt"), QByteArray(65001, 'x'));
         f.writeFile(QStringLiteral("utf8.txt"), utf8Text().toUtf8());
         QDir(f.dirPath()).mkdir(QStringLiteral("folder"));
+        QDir(f.dirPath()).mkdir(QStringLiteral("folder2"));
         auto expand = [&f](QString text) {
-            for (const char *name : {"a.txt", "b.txt", "limit.txt", "big.txt", "utf8.txt", "新しいメモ.txt", "gone/memo.txt", "folder"})
+            for (const char *name : {"a.txt", "b.txt", "limit.txt", "big.txt", "utf8.txt", "新しいメモ.txt", "gone/memo.txt", "folder2", "folder"})
                 text.replace(QStringLiteral("{%1}").arg(QString::fromUtf8(name)), f.filePath(QString::fromUtf8(name)));
             return text;
         };
@@ -333,6 +338,30 @@ private slots:
         // The recent list on screen follows.
         if (!recent.isEmpty())
             QCOMPARE(RecentCaption(frame.ActiveDocument()->mnuRecentFile[1]), f.filePath(recent[0]));
+    }
+
+    // Fifty folders handed over by a later start come to one message that names every one of
+    // them, not fifty boxes in a row; the files among them still open.
+    void manyFoldersHandedOverGiveOneMessage()
+    {
+        FrameFixture f;
+        frmVeltrin &frame = f.start();
+        const int before = frame.OpenDocuments().size();
+        QStringList handed;
+        for (int i = 0; i < 50; ++i) {
+            handed << f.filePath(QStringLiteral("フォルダ%1").arg(i));
+            QVERIFY(QDir().mkdir(handed.last()));
+        }
+        handed.insert(25, f.writeFile(QStringLiteral("memo.txt"), "memo\r\n"));
+        frame.OpenFiles(handed);
+        QCOMPARE(f.desktop->messages.size(), 1);
+        const QString message = f.desktop->messages.first().text;
+        QVERIFY2(message.startsWith(QStringLiteral("次の 50 個のﾌｧｲﾙを開けません。")), qPrintable(message));
+        for (int i = 0; i < 50; ++i)
+            QVERIFY2(message.split(QStringLiteral("\r\n")).contains(f.filePath(QStringLiteral("フォルダ%1").arg(i))), qPrintable(message));
+        QVERIFY(!message.contains(QStringLiteral("memo.txt")));
+        QCOMPARE(frame.ActiveDocument()->FilePath(), f.filePath(QStringLiteral("memo.txt")));
+        QVERIFY(frame.OpenDocuments().size() <= before + 1);
     }
 
     // A new name's first Ctrl+S writes that file without asking for a name; where it cannot be

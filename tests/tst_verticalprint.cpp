@@ -3,12 +3,10 @@
 
 #include "PdfTools.h"
 
-#include "printing/PrintJob.h"
 #include "vertical/VerticalLayout.h"
 #include "vertical/VerticalPrint.h"
 
 #include <QFontDatabase>
-#include <QRawFont>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -84,9 +82,7 @@ void tst_verticalprint::readingOrder()
     QFont font(family);
     font.setPointSizeF(10.5);
     const QString pdf = m_folder.filePath(QStringLiteral("%1-%2.pdf").arg(family).arg(style));
-    const std::optional<QString> failure = PrintPagesToPdfFile(pdf, [&](QPrinter &printer) {
-        return PrintVertical(printer, kLetter, font, VerticalLayout::Style(style));
-    });
+    const std::optional<QString> failure = PrintVerticalToPdfFile(pdf, kLetter, font, VerticalLayout::Style(style));
     QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
     const std::optional<PdfFacts> facts = ReadPdfFacts(pdf);
     QVERIFY(facts);
@@ -97,20 +93,9 @@ void tst_verticalprint::readingOrder()
         RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf,
                                               QStringLiteral("-")});
     QVERIFY(raw);
-    QString read = readBack(*raw);
-    // The toolkit's PDF writer names a glyph by the first character the font draws with it; in
-    // fonts that draw 月 and the radical ⽉ with one glyph, it names the radical. Where the font
-    // does so, that is its fault, not the layout's: the order is checked with those read back.
-    const QRawFont raw0 = QRawFont::fromFont(font, QFontDatabase::Japanese);
-    const bool sharesRadicals = raw0.glyphIndexesForString(QStringLiteral("月"))
-                                == raw0.glyphIndexesForString(QStringLiteral("\u2F49"));
-    QString radicalsMapped;
-    for (const QChar c : read)
-        radicalsMapped += c.unicode() >= 0x2F00 && c.unicode() <= 0x2FDF ? c.decomposition() : QString(c);
-    QCOMPARE(radicalsMapped, withoutSpaces(kLetter));
-    if (sharesRadicals)
-        QEXPECT_FAIL("", "the toolkit's PDF writer names a shared glyph by its radical", Continue);
-    QCOMPARE(read, withoutSpaces(kLetter));
+    // Read back in reading order; a radical copy of an ideograph (⽉ for 月, as the toolkit's PDF
+    // writer names a glyph the font shares) would be a fault.
+    QCOMPARE(readBack(*raw), withoutSpaces(kLetter));
 }
 
 QTEST_MAIN(tst_verticalprint)

@@ -6,11 +6,12 @@ packages=(
   build-essential cmake ninja-build clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libfontconfig-dev libqt6printsupport6 qt6-qpa-plugins qt6-translations-l10n libgl-dev
   fonts-ipafont-gothic locales
+  fonts-noto-cjk fonts-ipaexfont fonts-vlgothic fonts-takao
   xvfb xauth xdotool xclip imagemagick openbox xfwm4 twm dbus-daemon x11-utils
   ibus ibus-mozc dbus-x11 procps fcitx5 fcitx5-mozc fcitx5-frontend-qt6
   dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0
-  desktop-file-utils appstream dpkg-dev file acl lintian
-  manpages-ja nkf python3 libharfbuzz-dev fonts-noto-cjk
+  desktop-file-utils appstream dpkg-dev file acl lintian strace util-linux
+  manpages-ja nkf python3 libharfbuzz-dev
   cups printer-driver-cups-pdf poppler-utils libcups2-dev
   manpages-ja
 )

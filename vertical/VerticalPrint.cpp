@@ -1,5 +1,6 @@
 #include "vertical/VerticalPrint.h"
 
+#include "printing/PrintJob.h"
 #include "vertical/VerticalGlyphs.h"
 #include "vertical/VerticalPage.h"
 
@@ -28,6 +29,20 @@ std::optional<QString> PrintVertical(QPrinter &printer, const QString &text, con
 {
     PageLayout(QString(), font, paper).ApplyTo(printer);
     return DrawVertical(printer, text, font, style);
+}
+
+std::optional<QString> PrintVerticalToPdfFile(const QString &path, const QString &text, const QFont &font,
+                                              VerticalLayout::Style style, const Paper &paper)
+{
+    return PrintPagesToPdfFile(
+        path, [&](QPrinter &printer) { return PrintVertical(printer, text, font, style, paper); }, text, font);
+}
+
+std::optional<QString> PrintVerticalToDefaultPrinter(const QString &text, const QFont &font,
+                                                     VerticalLayout::Style style, const Paper &paper)
+{
+    return PrintPagesToDefaultPrinter([&](QPrinter &printer) { return PrintVertical(printer, text, font, style, paper); },
+                                      text, font, paper.size, paper.orientation);
 }
 
 std::optional<QString> DrawVertical(QPrinter &printer, const QString &text, const QFont &font,

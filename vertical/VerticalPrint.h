@@ -20,6 +20,12 @@ QSizeF VerticalBody(const Paper &paper);
 // on success, otherwise why not everything reached the printer.
 std::optional<QString> PrintVertical(QPrinter &printer, const QString &text, const QFont &font,
                                      VerticalLayout::Style style, const Paper &paper = Paper());
+// Into a PDF file, or on the system's default printer by way of one; the text read back from the
+// PDF is the text's characters in reading order.
+std::optional<QString> PrintVerticalToPdfFile(const QString &path, const QString &text, const QFont &font,
+                                              VerticalLayout::Style style, const Paper &paper = Paper());
+std::optional<QString> PrintVerticalToDefaultPrinter(const QString &text, const QFont &font,
+                                                     VerticalLayout::Style style, const Paper &paper = Paper());
 // The same on the paper the printer holds now (a preview's or a dialog's choice).
 std::optional<QString> DrawVertical(QPrinter &printer, const QString &text, const QFont &font,
                                     VerticalLayout::Style style);

@@ -1,7 +1,6 @@
 #include "vertical/frmVertical.h"
 
 #include "desktop/Desktop.h"
-#include "printing/PrintJob.h"
 #include "vertical/VerticalPage.h"
 #include "vertical/VerticalPrint.h"
 #include "vertical/VerticalView.h"
@@ -257,8 +256,7 @@ void frmVertical::cmdPrint_Click()
     const QString text = m_text ? m_text() : QString();
     const VerticalLayout::Style style = Style();
     m_services.SetBusyPointer(true);
-    const std::optional<QString> failure = PrintPagesToDefaultPrinter(
-        [&](QPrinter &printer) { return PrintVertical(printer, text, m_font, style, m_paper); });
+    const std::optional<QString> failure = PrintVerticalToDefaultPrinter(text, m_font, style, m_paper);
     m_services.SetBusyPointer(false);
     if (failure)
         m_services.MessageBox(QStringLiteral("印刷できません。\r\n") + *failure, MsgStyle::Warning,

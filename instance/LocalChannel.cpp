@@ -1,6 +1,6 @@
-#include "desktop/LocalChannel.h"
+#include "instance/LocalChannel.h"
 
-#include "desktop/FileAccess.h"
+#include "fileaccess/FileNames.h"
 
 #include <QFile>
 #include <QSocketNotifier>
@@ -104,9 +104,13 @@ std::optional<QString> PrivateSocketFolder(const QByteArray &runtime, const QStr
         folder = runtime + '/' + QFile::encodeName(name);
     else
         folder = "/tmp/" + QFile::encodeName(name) + '-' + QByteArray::number(::geteuid());
-    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
+    // Made 0700 whatever the umask (a umask that takes the owner's own rights too would leave it
+    // unusable).
+    if (::mkdir(folder.constData(), 0700) == 0)
+        (void)!::chmod(folder.constData(), 0700);
+    else if (errno != EEXIST)
         return std::nullopt;
-    // Made by someone else, or opened up since: not a place for a private channel.
+    // Made by someone else, a link, or opened up since: not a place for a private channel.
     if (!isPrivateFolder(folder))
         return std::nullopt;
     return QFile::decodeName(folder);
@@ -215,6 +219,9 @@ std::optional<QString> LocalChannelServer::Listen(const QString &path)
     if (::lstat(address->sun_path, &st) == 0) {
         m_device = st.st_dev;
         m_inode = st.st_ino;
+        // Made under the umask; the folder keeps others out, and the socket is closed to them too.
+        if (S_ISSOCK(st.st_mode) && st.st_uid == ::geteuid())
+            (void)!::chmod(address->sun_path, S_IRUSR | S_IWUSR);
     }
     m_fd = fd.release();
     m_path = path;
