@@ -1,6 +1,7 @@
 #include "vertical/frmVertical.h"
 
 #include "desktop/Desktop.h"
+#include "printing/PrintJob.h"
 #include "vertical/VerticalPage.h"
 #include "vertical/VerticalPrint.h"
 #include "vertical/VerticalView.h"
@@ -265,6 +266,16 @@ void frmVertical::cmdPrint_Click()
 
 void frmVertical::cmdPreview_Click()
 {
+    // The toolkit's preview asks the print server itself and would wait on a silent one for
+    // minutes: it is shown only once the server answers (or is plainly not there).
+    m_services.SetBusyPointer(true);
+    const std::optional<QString> stalled = PrintServerStalls();
+    m_services.SetBusyPointer(false);
+    if (stalled) {
+        m_services.MessageBox(QStringLiteral("印刷できません。\r\n") + *stalled, MsgStyle::Warning,
+                              Desktop::ApplicationTitle());
+        return;
+    }
     const QString text = m_text ? m_text() : QString();
     const VerticalLayout::Style style = Style();
     QPrinter printer(QPrinter::HighResolution);
