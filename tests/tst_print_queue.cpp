@@ -481,7 +481,6 @@ void tst_print_queue::verticalPagesComeOutInReadingOrder()
     QCOMPARE(once, QStringLiteral("拝啓「ハーブティーの会」は、今夜に。敬具"));
 }
 
-QTEST_MAIN(tst_print_queue)
 bool tst_print_queue::spooledJob(const QString &text, const PrintChoices &choices, const QString &path)
 {
     if (!run(QStringLiteral("cupsdisable"), {kQueue}).ok)
