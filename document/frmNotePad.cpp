@@ -274,6 +274,9 @@ void frmNotePad::createMenus()
     mnuWindowPalette = add(mnuWindow, "mnuWindowPalette", QStringLiteral("定型文へ移動(&P)"), QKeySequence(Qt::Key_F6));
     // The phrase file opens as a document; saving it fills the palette again.
     mnuWindowEditPhrases = add(mnuWindow, "mnuWindowEditPhrases", QStringLiteral("定型文を編集(&E)"));
+    // The active document written vertically, in a window of its own.
+    mnuWindowVertical = add(mnuWindow, "mnuWindowVertical", QStringLiteral("縦書きで表示(&T)"),
+                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
 
     // Ctrl+F4 closes the window, asking first when the text is changed, as in every MDI program.
     // The built-in window menu (the title bar icon) cannot be left to hold it: its Close takes the

@@ -162,6 +162,7 @@ public:
     // Moves the focus to the phrase palette (F6).
     QAction *mnuWindowPalette = nullptr;
     QAction *mnuWindowEditPhrases = nullptr;
+    QAction *mnuWindowVertical = nullptr;
 
     // Shows the recent-file entries, newest first, below the line in the File menu.
     void ShowRecentFiles(const QStringList &entries);

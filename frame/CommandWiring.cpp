@@ -6,6 +6,7 @@
 #include "document/ViewCommands.h"
 #include "document/frmNotePad.h"
 #include "frame/ToolbarButton.h"
+#include "frame/VerticalLink.h"
 #include "frame/frmVeltrin.h"
 #include "frame/picToolbar.h"
 #include "options/OpenOptions.h"
@@ -47,6 +48,7 @@ CommandWiring::CommandWiring(frmVeltrin &frame)
     , m_frame(frame)
 {
     wireFrame();
+    m_vertical = new VerticalLink(frame);
     connect(&frame, &frmVeltrin::documentMade, this, [this](frmNotePad *document) { wireDocument(*document); });
 }
 
@@ -150,6 +152,7 @@ void CommandWiring::wireDocument(frmNotePad &document)
     on(doc->mnuWindowArrange, [&frame] { ArrangeWindows(frame, 3); });
     on(doc->mnuWindowPalette, [&frame] { frame.FocusPalette(); });
     on(doc->mnuWindowEditPhrases, [&frame] { LoadDocument(frame, frame.PhrasePath()); });
+    on(doc->mnuWindowVertical, [this] { m_vertical->Show(); });
     connect(doc->mnuWindow, &QMenu::aboutToShow, doc, [&frame, doc] { FillWindowList(frame, *doc); });
 
     doc->SetCloseQuestion([&frame](frmNotePad &closing) { return CloseQuestion(frame, closing); });

@@ -4,6 +4,7 @@
 
 class frmNotePad;
 class frmVeltrin;
+class VerticalLink;
 class RecoveryKeeper;
 
 // The one place that knows both the frame and the commands: it connects the frame's own menu
@@ -25,4 +26,5 @@ private:
     void wireDocument(frmNotePad &document);
 
     frmVeltrin &m_frame;
+    VerticalLink *m_vertical = nullptr;
 };

@@ -454,6 +454,7 @@ void frmVeltrin::updateMenuBar()
     if (m_statusBar)
         m_statusBar->Follow(active);
     showFrameTitle();
+    emit activeDocumentChanged(active);
 }
 
 DocumentStatusBar *frmVeltrin::StatusBar()

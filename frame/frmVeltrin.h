@@ -133,6 +133,8 @@ signals:
     void documentSaved(int slot);
     // A document window was just made; it is not shown yet.
     void documentMade(frmNotePad *document);
+    // Another document window (or none) is the active one.
+    void activeDocumentChanged(frmNotePad *document);
     // Files to open as the Open command opens a chosen file, in order: named at start-up or
     // dropped on the frame.
     void filesToOpen(const QStringList &paths);

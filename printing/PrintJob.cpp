@@ -78,6 +78,11 @@ std::optional<QString> sendFile(const QString &printer, const QString &path,
     return SendPdfJob(printer, QStringLiteral("Veltrin"), pages.bytes, options, kPrintServerTimeoutMs);
 }
 
+// Checks the server, makes the PDF with make and sends it to the default printer on this paper.
+std::optional<QString> toDefaultPrinter(const std::function<std::optional<QString>(const QString &pdf)> &make,
+                                        const QPageSize &size, QPageLayout::Orientation orientation,
+                                        WorkProgress *progress);
+
 } // namespace
 
 std::optional<QString> PrintText(QPrinter &printer, const QString &text, const QFont &font)
@@ -91,6 +96,43 @@ std::optional<QString> PrintToDefaultPrinter(const QString &text, const QFont &f
 }
 
 std::optional<QString> PrintToDefaultPrinter(const PageLayout &layout, WorkProgress *progress)
+{
+    const Paper &paper = layout.PaperUsed();
+    return toDefaultPrinter([&](const QString &pdf) { return PrintToPdfFile(pdf, layout, progress); }, paper.size,
+                            paper.orientation, progress);
+}
+
+std::optional<QString> PrintPagesToPdfFile(const QString &path, const PageDrawer &draw, const QString &drawn,
+                                           const QFont &font)
+{
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        if (std::optional<QString> failure = draw(printer))
+            return failure;
+    }
+    const ReadResult pages = ReadWholeFile(path, kLargestJob);
+    if (!pages.ok())
+        return QStringLiteral("印刷用の一時ﾌｧｲﾙを読めません: %1").arg(pages.error);
+    const QByteArray mended = MendPdfText(pages.bytes, drawn, font);
+    if (mended == pages.bytes)
+        return std::nullopt;
+    return WriteWholeFile(path, mended);
+}
+
+std::optional<QString> PrintPagesToDefaultPrinter(const PageDrawer &draw, const QString &drawn, const QFont &font,
+                                                  const QPageSize &paper, QPageLayout::Orientation orientation)
+{
+    return toDefaultPrinter([&](const QString &pdf) { return PrintPagesToPdfFile(pdf, draw, drawn, font); }, paper,
+                            orientation, nullptr);
+}
+
+namespace {
+
+std::optional<QString> toDefaultPrinter(const std::function<std::optional<QString>(const QString &pdf)> &make,
+                                        const QPageSize &size, QPageLayout::Orientation orientation,
+                                        WorkProgress *progress)
 {
     // First a quick word with the print server, which tells a silent or broken one clearly.
     if (std::optional<QString> unreachable = PrintServerUnreachable(kPrintServerTimeoutMs))
@@ -106,16 +148,17 @@ std::optional<QString> PrintToDefaultPrinter(const PageLayout &layout, WorkProgr
     if (!folder.isValid())
         return QStringLiteral("印刷用の一時ﾌｧｲﾙを作れません: %1").arg(folder.errorString());
     const QString pdf = folder.filePath(QStringLiteral("job.pdf"));
-    if (std::optional<QString> failure = PrintToPdfFile(pdf, layout, progress))
+    if (std::optional<QString> failure = make(pdf))
         return failure;
-    const Paper &paper = layout.PaperUsed();
     QList<QPair<QByteArray, QByteArray>> options;
-    if (const QByteArray media = mediaName(paper.size); !media.isEmpty())
+    if (const QByteArray media = mediaName(size); !media.isEmpty())
         options.append(qMakePair(QByteArray("media"), media));
     options.append(qMakePair(QByteArray("orientation-requested"),
-                              QByteArray(paper.orientation == QPageLayout::Landscape ? "4" : "3")));
+                              QByteArray(orientation == QPageLayout::Landscape ? "4" : "3")));
     return sendFile(printer.name, pdf, options, progress);
 }
+
+} // namespace
 
 std::optional<QString> PrintToPdfFile(const QString &path, const QString &text, const QFont &font)
 {

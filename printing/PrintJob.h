@@ -50,5 +50,15 @@ std::optional<QString> PrintAsChosen(const PrintTarget &target, const PageLayout
 // themselves and would wait on a silent one for minutes, so they are shown only after this.
 std::optional<QString> PrintServerStalls();
 
+// Pages drawn by the caller onto a printer it gives its paper (the vertical pages): empty on
+// success, otherwise why not everything was drawn. drawn is everything the pages show and font
+// the font they were drawn in, for the PDF's text to copy out as drawn (see PdfText.h).
+using PageDrawer = std::function<std::optional<QString>(QPrinter &printer)>;
+// Into a PDF file, or on the system's default printer by way of one, on paper.
+std::optional<QString> PrintPagesToPdfFile(const QString &path, const PageDrawer &draw, const QString &drawn,
+                                           const QFont &font);
+std::optional<QString> PrintPagesToDefaultPrinter(const PageDrawer &draw, const QString &drawn, const QFont &font,
+                                                  const QPageSize &paper, QPageLayout::Orientation orientation);
+
 // Where the print command sends its pages; the default printer unless a caller says otherwise.
 using PrintEngine = std::function<std::optional<QString>(const PageLayout &layout, WorkProgress *progress)>;

@@ -6,6 +6,7 @@
 #include "document/frmNotePad.h"
 #include "statusbar/StatusField.h"
 #include "statusbar/StatusLabel.h"
+#include "vertical/ManuscriptCount.h"
 
 #include <QLocale>
 
@@ -27,11 +28,15 @@ DocumentStatusBar::DocumentStatusBar(QWidget *parent)
     Count = named(count, "StatusCount");
     count->FitTo(CountText(9999999, 9999999, true));
     Breaks = named(new StatusLabel(QStringLiteral("改行コード"), this), "StatusBreaks");
+    auto *manuscript = new StatusField(QStringLiteral("原稿用紙の枚数"), this);
+    Manuscript = named(manuscript, "StatusManuscript");
+    manuscript->FitTo(ManuscriptPaper::Text(99999999 * qint64(ManuscriptPaper::kLinesPerSheet) + 19));
     // The longest position a text of this editor can have, so the bar does not jump while typing.
     position->FitTo(PositionText(9999999, 9999999));
     addWidget(Note, 1);
     addPermanentWidget(Position);
     addPermanentWidget(Count);
+    addPermanentWidget(Manuscript);
     addPermanentWidget(Encoding);
     addPermanentWidget(Breaks);
 }
@@ -83,6 +88,7 @@ void DocumentStatusBar::Follow(frmNotePad *document)
         m_connections << connect(document->Text1, &TextArea::Change, this, &DocumentStatusBar::showCount);
         m_connections << connect(document->Text1, &QPlainTextEdit::selectionChanged, this, &DocumentStatusBar::showCount);
         m_connections << connect(document->Text1, &TextArea::Change, this, &DocumentStatusBar::showBreaks);
+        m_connections << connect(document->Text1, &TextArea::Change, this, &DocumentStatusBar::showManuscript);
         m_connections << connect(document->Text1, &TextArea::BreaksChanged, this, &DocumentStatusBar::showBreaks);
         m_connections << connect(&document->Doc(), &Document::EncodingChanged, this,
                                  [this](TextEncoding encoding) { SetEncoding(EncodingCaption(encoding)); });
@@ -94,6 +100,7 @@ void DocumentStatusBar::Follow(frmNotePad *document)
     showNote();
     showCount();
     showBreaks();
+    showManuscript();
 }
 
 void DocumentStatusBar::SetEncoding(const QString &caption)
@@ -108,6 +115,7 @@ void DocumentStatusBar::showEvent(QShowEvent *event)
     showNote();
     showCount();
     showBreaks();
+    showManuscript();
     QStatusBar::showEvent(event);
 }
 
@@ -171,4 +179,14 @@ void DocumentStatusBar::showBreaks()
         return;
     frmNotePad *document = followed();
     Breaks->Show(document ? BreaksText(*document) : QString());
+}
+
+void DocumentStatusBar::showManuscript()
+{
+    if (isHidden() || Manuscript->isHidden())
+        return;
+    frmNotePad *document = followed();
+    // The counter is made with the first look and follows the document's changes from then on.
+    Manuscript->Show(document ? ManuscriptPaper::Text(ManuscriptCounter::Of(document->Text1->document())->Lines())
+                              : QString());
 }

@@ -32,6 +32,8 @@ public:
     StatusLabel *Breaks = nullptr;
     StatusLabel *Note = nullptr;
     StatusLabel *Count = nullptr;
+    // "原稿用紙 2 枚 12 行", kept up to date from each change like the count.
+    StatusLabel *Manuscript = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -41,6 +43,7 @@ private:
     void showNote();
     void showCount();
     void showBreaks();
+    void showManuscript();
 
     // The window as a plain QObject: a document window is still being torn down when the MDI
     // area announces the next active one, and reading it back as a frmNotePad then is a bad cast.

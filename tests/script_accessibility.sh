@@ -135,7 +135,9 @@ if [ "${1:-}" = "--inside" ]; then
   { printf '置換の結果|置換の結果|\n行 2, 桁 3|カーソル位置|行 2, 桁 3\n'
     printf 'ｼﾌﾄJIS (932)|文字コード|ｼﾌﾄJIS (932)\n'
     # The count leaves the line breaks out.
-    printf '文字数 17|文字数|文字数 17\nCR+LF|改行コード|CR+LF\n'; } >"$work/status.expected"
+    printf '文字数 17|文字数|文字数 17\nCR+LF|改行コード|CR+LF\n'
+    # Two lines of the text, each a line of 20 cells.
+    printf '原稿用紙 0 枚 2 行|原稿用紙の枚数|原稿用紙 0 枚 2 行\n'; } >"$work/status.expected"
   within 10 bash -c "atspi status | cmp -s - '$work/status.expected'"
   atspi status >"$work/status"
   expect_lines "the status fields after End, Enter and ab" "$work/status.expected" "$work/status"

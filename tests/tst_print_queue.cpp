@@ -20,6 +20,8 @@
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
 #include "frame/frmVeltrin.h"
+#include "vertical/VerticalLayout.h"
+#include "vertical/frmVertical.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -36,6 +38,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -156,12 +159,16 @@ private slots:
     void wholeDocumentComesOutOnB5Portrait();
     void selectionIsPrintedAndStaysOnTheClipboard();
     void longTextComesOutOnSeveralPages();
+    void verticalPagesComeOutInReadingOrder();
     void textCopiesOutAsTyped_data();
     void textCopiesOutAsTyped();
     void dialogPrintsOnThePrintersPaper_data();
     void dialogPrintsOnThePrintersPaper();
 
 private:
+    // The PDF the queue writes after a print (one not in `before`), once no job is pending;
+    // empty when none came within the time allowed.
+    QString waitForPdf(const QSet<QString> &before);
     // Runs Print with the given answer on a document holding text, selection as given, and
     // returns the PDF the queue wrote (empty when none came within the time allowed). With the
     // print dialog chosen in ｵﾌﾟｼｮﾝ the dialog is accepted as it opens instead. The text is
@@ -363,6 +370,11 @@ QString tst_print_queue::printThroughQueue(const QString &text, const QString &a
         return QString();
     }
 
+    return waitForPdf(before);
+}
+
+QString tst_print_queue::waitForPdf(const QSet<QString> &before)
+{
     // The job is queued when Print returns; cups-pdf writes the file when it is done.
     const QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired()) {
@@ -428,6 +440,45 @@ void tst_print_queue::longTextComesOutOnSeveralPages()
     const QString printed = ReadPdfText(pdf);
     QVERIFY2(printed.contains(QStringLiteral("第1行")), qPrintable(printed.left(400)));
     QVERIFY2(printed.contains(QStringLiteral("第200行")), qPrintable(printed.right(400)));
+}
+
+// The vertical window's 印刷 sends its pages to the default printer; the PDF the queue writes holds
+// the document's characters in reading order, vertical forms read as their characters.
+void tst_print_queue::verticalPagesComeOutInReadingOrder()
+{
+    const QString text = QStringLiteral("拝啓\r\n「ハーブティーの会」は、今夜に。\r\n敬具");
+    const QSet<QString> before = pdfsIn(m_outputFolder);
+    FrameFixture fixture;
+    fixture.start();
+    frmVertical window(*fixture.desktop);
+    window.Follow(QStringLiteral("tategaki.txt"), QFont(QStringLiteral("Noto Sans CJK JP")), [&] { return text; });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(window.cmdPrint, Qt::LeftButton);
+    QVERIFY2(fixture.desktop->messages.isEmpty(), qPrintable(fixture.desktop->messages.value(0).text));
+    const QString pdf = waitForPdf(before);
+    QVERIFY(!pdf.isEmpty());
+    const std::optional<PdfFacts> facts = ReadPdfFacts(pdf);
+    QVERIFY(facts);
+    QVERIFY2(qAbs(facts->widthPt - kJisB5WidthPt) <= 3.0 && qAbs(facts->heightPt - kJisB5HeightPt) <= 3.0,
+             qPrintable(QStringLiteral("page is %1 x %2 pt").arg(facts->widthPt).arg(facts->heightPt)));
+    const std::optional<QString> raw = RunTool(
+        QStringLiteral("pdftotext"), {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    QVERIFY(raw);
+    QString read;
+    for (const uint c : raw->toUcs4()) {
+        if (QChar::isSpace(c))
+            continue;
+        const char32_t plain = VerticalChars::FromVerticalForm(c);
+        read += QString::fromUcs4(&plain, 1);
+    }
+    // cups-pdf's PostScript round trip may draw a glyph twice a fraction of a point apart;
+    // pdftotext then reads it twice in a row.
+    QString once;
+    for (const QChar c : read)
+        if (once.isEmpty() || once.back() != c || c == u'ー')
+            once += c;
+    QCOMPARE(once, QStringLiteral("拝啓「ハーブティーの会」は、今夜に。敬具"));
 }
 
 bool tst_print_queue::spooledJob(const QString &text, const PrintChoices &choices, const QString &path)

@@ -9,12 +9,15 @@
 #include "printing/PrintServer.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
+#include "frame/VerticalLink.h"
 #include "frame/frmVeltrin.h"
 #include "options/ViewOptions.h"
+#include "vertical/frmVertical.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -250,6 +253,10 @@ private slots:
         for (const char *entry : {"dialog", "preview"})
             QTest::addRow("connection never answered, %s", entry) << silent << QString::fromLatin1(silent) << noAnswer << QString()
                                                                  << QString::fromLatin1(entry);
+        // The vertical window's 印刷 and 印刷ﾌﾟﾚﾋﾞｭｰ alike.
+        for (const char *entry : {"vertical print", "vertical preview"})
+            QTest::addRow("connection never answered, %s", entry) << silent << QString::fromLatin1(silent) << noAnswer << QString()
+                                                                 << QString::fromLatin1(entry);
         const struct {
             const char *row;
             Behaviour behaviour;
@@ -296,10 +303,20 @@ private slots:
         if (entry.isEmpty())
             fixture.desktop->inputAnswers.enqueue(QStringLiteral("1"));
 
+        frmVertical *vertical = nullptr;
+        if (entry.startsWith(QLatin1String("vertical"))) {
+            QTest::keyClick(document->Text1, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+            vertical = frame.findChild<VerticalLink *>()->Window();
+            QVERIFY(vertical && vertical->isVisible());
+        }
+
         QElapsedTimer clock;
         clock.start();
         if (entry == QLatin1String("preview"))
             document->mnuFilePreview->trigger();
+        else if (vertical)
+            QTest::mouseClick(entry.endsWith(QLatin1String("preview")) ? vertical->cmdPreview : vertical->cmdPrint,
+                              Qt::LeftButton);
         else
             QTest::keyClick(document->Text1, Qt::Key_P, Qt::ControlModifier);
         const qint64 held = clock.elapsed();

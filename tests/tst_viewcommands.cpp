@@ -359,7 +359,8 @@ void TestViewCommands::windowListActivatesChosenDocument()
         entries.erase(std::remove_if(entries.begin(), entries.end(),
                                      [document](QAction *a) {
                                          return a->isSeparator() || a == document->mnuWindowPalette
-                                             || a == document->mnuWindowEditPhrases;
+                                             || a == document->mnuWindowEditPhrases
+                                             || a == document->mnuWindowVertical;
                                      }),
                       entries.end());
         return entries;

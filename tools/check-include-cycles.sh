@@ -31,7 +31,7 @@ root = os.path.abspath(sys.argv[1])
 widget_headers = set(os.listdir(sys.argv[2]))
 
 # The rooms that hold no widget. A path ending in .h names one header alone.
-WIDGET_FREE = ["fileaccess", "text", "longwork/WorkProgress.h"]
+WIDGET_FREE = ["fileaccess", "text", "longwork/WorkProgress.h", "vertical/VerticalLayout.h"]
 # The rooms that include nothing of ours outside themselves.
 GROUND_FLOOR = ["encoding"]
 

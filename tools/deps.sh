@@ -11,7 +11,7 @@ packages=(
   ibus ibus-mozc dbus-x11 procps fcitx5 fcitx5-mozc fcitx5-frontend-qt6
   dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   desktop-file-utils appstream dpkg-dev file acl lintian strace util-linux
-  manpages-ja nkf python3
+  manpages-ja nkf python3 libharfbuzz-dev
   cups printer-driver-cups-pdf poppler-utils libcups2-dev
   manpages-ja
 )
