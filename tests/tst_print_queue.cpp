@@ -33,6 +33,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QApplication>
 #include <QGuiApplication>
@@ -164,6 +165,8 @@ private slots:
     void verticalPagesComeOutInReadingOrder_data();
     void verticalPagesComeOutInReadingOrder();
     void longVerticalPrintCancelledSendsNothing();
+    void verticalPreviewShowsThePrintsPaper_data();
+    void verticalPreviewShowsThePrintsPaper();
     void textCopiesOutAsTyped_data();
     void textCopiesOutAsTyped();
     void dialogPrintsOnThePrintersPaper_data();
@@ -558,6 +561,47 @@ void tst_print_queue::longVerticalPrintCancelledSendsNothing()
     QVERIFY2(fixture.desktop->messages.isEmpty(), qPrintable(fixture.desktop->messages.value(0).text));
     QCOMPARE(jobsKnown(), jobsBefore);
     QCOMPARE(pdfsIn(m_outputFolder), before);
+}
+
+// The vertical window's preview shows the paper its print would use: JIS B5, or with the dialog
+// chosen the default printer's own; the window lays its pages out on the same paper.
+void tst_print_queue::verticalPreviewShowsThePrintsPaper_data()
+{
+    QTest::addColumn<bool>("dialog");
+    QTest::addColumn<double>("widthPt");
+    QTest::addColumn<double>("heightPt");
+    QTest::newRow("A4 printer, dialog") << true << 595.0 << 842.0;
+    QTest::newRow("A4 printer, no dialog") << false << kJisB5WidthPt << kJisB5HeightPt;
+}
+
+void tst_print_queue::verticalPreviewShowsThePrintsPaper()
+{
+    QFETCH(bool, dialog);
+    QFETCH(double, widthPt);
+    QFETCH(double, heightPt);
+    makeDefault(kA4Queue);
+    const auto back = qScopeGuard([this] { makeDefault(kQueue); });
+    FrameFixture fixture;
+    fixture.start();
+    frmVertical window(*fixture.desktop);
+    window.SetPrintDialog(dialog);
+    window.Follow(QStringLiteral("tategaki.txt"), QFont(QStringLiteral("Noto Sans CJK JP")),
+                  [] { return QStringLiteral("拝啓\r\n敬具"); });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSizeF previewed;
+    fixture.desktop->dialogScripts.enqueue([&previewed](QDialog &shown) {
+        if (auto *preview = qobject_cast<QPrintPreviewDialog *>(&shown))
+            previewed = preview->printer()->pageLayout().fullRect(QPageLayout::Point).size();
+        shown.reject();
+    });
+    QTest::mouseClick(window.cmdPreview, Qt::LeftButton);
+    QVERIFY2(fixture.desktop->messages.isEmpty(), qPrintable(fixture.desktop->messages.value(0).text));
+    QVERIFY2(qAbs(previewed.width() - widthPt) <= 3.0 && qAbs(previewed.height() - heightPt) <= 3.0,
+             qPrintable(QStringLiteral("preview shows %1 x %2 pt").arg(previewed.width()).arg(previewed.height())));
+    const QSizeF shown = window.PaperShown().size.size(QPageSize::Point);
+    QVERIFY2(qAbs(shown.width() - widthPt) <= 3.0 && qAbs(shown.height() - heightPt) <= 3.0,
+             qPrintable(QStringLiteral("window shows %1 x %2 pt").arg(shown.width()).arg(shown.height())));
 }
 
 bool tst_print_queue::spooledJob(const QString &text, const PrintChoices &choices, const QString &path)
