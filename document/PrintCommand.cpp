@@ -4,25 +4,19 @@
 #include "document/Editor.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
-#include "longwork/LongWork.h"
 #include "printing/PageLayout.h"
+#include "printing/PrintChoice.h"
 
 #include <QDate>
 #include <QFileInfo>
 #include <QFont>
 #include <QPaintEngine>
 #include <QPointer>
-#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
 
 namespace {
-
-void report(Desktop &services, const QString &failure)
-{
-    services.MessageBox(QStringLiteral("印刷できません。\r\n") + failure, MsgStyle::Warning, Desktop::ApplicationTitle());
-}
 
 std::optional<PageHeading> headingFor(const frmNotePad &document, const PrintChoices &choices)
 {
@@ -33,40 +27,14 @@ std::optional<PageHeading> headingFor(const frmNotePad &document, const PrintCho
                        QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"))};
 }
 
-// The paper a printer is set to (its default media when nothing else was chosen), upright or
-// lying as it says, with the margins the editor always leaves.
-Paper paperOf(const QPrinter &printer)
-{
-    Paper paper;
-    paper.size = printer.pageLayout().pageSize();
-    paper.orientation = printer.pageLayout().orientation();
-    return paper;
-}
-
-// Makes and sends the pages on a thread of their own, with progress and ｷｬﾝｾﾙ for a long text;
-// reports a failure. A cancelled job sends nothing and needs no word.
 void runJob(Editor &editor, std::function<std::optional<QString>(WorkProgress &)> job)
 {
-    Desktop &services = editor.Services();
-    // A missing or refusing printer is reported and the editor carries on with every document.
-    services.SetBusyPointer(true);
-    const std::optional<std::optional<QString>> result =
-        services.Work().RunOnWorker<std::optional<QString>>(QStringLiteral("印刷しています..."), std::move(job));
-    services.SetBusyPointer(false);
-    if (!result || !*result || PageLayout::IsCancel(*result))
-        return;
-    report(services, **result);
+    RunPrintJob(editor.Services(), std::move(job));
 }
 
-// False, after saying why, when the print server stalls: the toolkit's dialogs would wait on it.
 bool serverAnswers(Desktop &services)
 {
-    services.SetBusyPointer(true);
-    const std::optional<QString> stalled = PrintServerStalls();
-    services.SetBusyPointer(false);
-    if (stalled)
-        report(services, *stalled);
-    return !stalled;
+    return PrintServerAnswers(services);
 }
 
 void printWithDialog(Editor &editor, frmNotePad &document, const PrintChoices &choices)
@@ -79,16 +47,10 @@ void printWithDialog(Editor &editor, frmNotePad &document, const PrintChoices &c
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(QStringLiteral("Veltrin"));
     const bool selection = document.Text1->SelLength() > 0;
-    QPrintDialog dialog(&printer, services.DialogParent());
-    dialog.setWindowTitle(QStringLiteral("印刷"));
-    dialog.setAccessibleName(QStringLiteral("印刷"));
-    dialog.setOption(QAbstractPrintDialog::PrintSelection, selection);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-    if (services.ShowModal(dialog) != QDialog::Accepted || !held)
+    if (!ChoosePrinter(services, printer, selection) || !held)
         return;
     const QString text = printer.printRange() == QPrinter::Selection ? document.Text1->SelText() : document.Text1->Text();
-    const PageLayout layout(text, document.Text1->font(), paperOf(printer), headingFor(document, choices));
+    const PageLayout layout(text, document.Text1->font(), PaperOf(printer), headingFor(document, choices));
     runJob(editor, [layout, target = PrintTarget::From(printer)](WorkProgress &progress) {
         return PrintAsChosen(target, layout, &progress);
     });
@@ -137,7 +99,7 @@ void PrintPreviewCommand(Editor &editor, frmNotePad &document, const PrintChoice
     // (with no printer at all, the toolkit's default paper).
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(QStringLiteral("Veltrin"));
-    const Paper paper = choices.dialog ? paperOf(printer) : Paper();
+    const Paper paper = choices.dialog ? PaperOf(printer) : Paper();
     const PageLayout layout(document.Text1->Text(), document.Text1->font(), paper, headingFor(document, choices));
     layout.ApplyTo(printer);
 

@@ -3,6 +3,7 @@
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
 #include "frame/frmVeltrin.h"
+#include "options/ViewOptions.h"
 #include "vertical/frmVertical.h"
 
 #include <QEvent>
@@ -25,6 +26,9 @@ void VerticalLink::Show()
         // A window of its own, closed with the frame.
         m_window = new frmVertical(m_frame.Services(), &m_frame);
         m_window->resize(620, 860);
+        // Printed as the document's print is: by way of the print dialog when so chosen.
+        m_window->SetPrintDialog(m_frame.Options().PrintDialog());
+        connect(&m_frame.Options(), &ViewOptions::PrintDialogChanged, m_window, &frmVertical::SetPrintDialog);
     }
     follow(m_frame.ActiveDocument());
     m_window->show();

@@ -122,10 +122,11 @@ std::optional<QString> PrintPagesToPdfFile(const QString &path, const PageDrawer
 }
 
 std::optional<QString> PrintPagesToDefaultPrinter(const PageDrawer &draw, const QString &drawn, const QFont &font,
-                                                  const QPageSize &paper, QPageLayout::Orientation orientation)
+                                                  const QPageSize &paper, QPageLayout::Orientation orientation,
+                                                  WorkProgress *progress)
 {
     return toDefaultPrinter([&](const QString &pdf) { return PrintPagesToPdfFile(pdf, draw, drawn, font); }, paper,
-                            orientation, nullptr);
+                            orientation, progress);
 }
 
 namespace {
@@ -187,7 +188,11 @@ PrintTarget PrintTarget::From(const QPrinter &printer)
     return target;
 }
 
-std::optional<QString> PrintAsChosen(const PrintTarget &target, const PageLayout &layout, WorkProgress *progress)
+namespace {
+
+// Makes the PDF with make and writes it to the chosen file or sends it to the chosen printer.
+std::optional<QString> asChosen(const PrintTarget &target, const std::function<std::optional<QString>(const QString &pdf)> &make,
+                                WorkProgress *progress)
 {
     if (target.printer.isEmpty() && target.file.isEmpty())
         return QStringLiteral("既定のプリンタが設定されていません。");
@@ -201,7 +206,7 @@ std::optional<QString> PrintAsChosen(const PrintTarget &target, const PageLayout
     if (!folder.isValid())
         return QStringLiteral("印刷用の一時ﾌｧｲﾙを作れません: %1").arg(folder.errorString());
     const QString pdf = folder.filePath(QStringLiteral("job.pdf"));
-    if (std::optional<QString> failure = makePdf(pdf, layout, &target, progress))
+    if (std::optional<QString> failure = make(pdf))
         return failure;
     if (target.printer.isEmpty()) {
         if (progress && progress->CancelRequested())
@@ -219,6 +224,26 @@ std::optional<QString> PrintAsChosen(const PrintTarget &target, const PageLayout
     if (target.copies > 1)
         options.append(qMakePair(QByteArray("copies"), QByteArray::number(target.copies)));
     return sendFile(target.printer, pdf, options, progress);
+}
+
+} // namespace
+
+std::optional<QString> PrintAsChosen(const PrintTarget &target, const PageLayout &layout, WorkProgress *progress)
+{
+    return asChosen(target, [&](const QString &pdf) { return makePdf(pdf, layout, &target, progress); }, progress);
+}
+
+std::optional<QString> PrintPagesAsChosen(const PrintTarget &target, const PageDrawer &draw, const QString &drawn,
+                                          const QFont &font, WorkProgress *progress)
+{
+    const PageDrawer onTarget = [&](QPrinter &printer) {
+        if (target.fromPage > 0) {
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setFromTo(target.fromPage, qMax(target.fromPage, target.toPage));
+        }
+        return draw(printer);
+    };
+    return asChosen(target, [&](const QString &pdf) { return PrintPagesToPdfFile(pdf, onTarget, drawn, font); }, progress);
 }
 
 std::optional<QString> PrintServerStalls()

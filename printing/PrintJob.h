@@ -58,7 +58,12 @@ using PageDrawer = std::function<std::optional<QString>(QPrinter &printer)>;
 std::optional<QString> PrintPagesToPdfFile(const QString &path, const PageDrawer &draw, const QString &drawn,
                                            const QFont &font);
 std::optional<QString> PrintPagesToDefaultPrinter(const PageDrawer &draw, const QString &drawn, const QFont &font,
-                                                  const QPageSize &paper, QPageLayout::Orientation orientation);
+                                                  const QPageSize &paper, QPageLayout::Orientation orientation,
+                                                  WorkProgress *progress = nullptr);
+// On the printer or file chosen in a print dialog; draw gives the printer the chosen paper, and
+// is asked for the chosen pages only. A cancel heard by draw's own progress sends nothing.
+std::optional<QString> PrintPagesAsChosen(const PrintTarget &target, const PageDrawer &draw, const QString &drawn,
+                                          const QFont &font, WorkProgress *progress = nullptr);
 
 // Where the print command sends its pages; the default printer unless a caller says otherwise.
 using PrintEngine = std::function<std::optional<QString>(const PageLayout &layout, WorkProgress *progress)>;

@@ -14,6 +14,7 @@
 
 #include "PdfTools.h"
 #include "support/FrameFixture.h"
+#include "support/ProgressWindow.h"
 
 #include "document/PrintCommand.h"
 #include "options/ViewOptions.h"
@@ -32,12 +33,14 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QPrinterInfo>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
 #include <QTemporaryDir>
@@ -159,7 +162,11 @@ private slots:
     void wholeDocumentComesOutOnB5Portrait();
     void selectionIsPrintedAndStaysOnTheClipboard();
     void longTextComesOutOnSeveralPages();
+    void verticalPagesComeOutInReadingOrder_data();
     void verticalPagesComeOutInReadingOrder();
+    void longVerticalPrintCancelledSendsNothing();
+    void verticalPreviewShowsThePrintsPaper_data();
+    void verticalPreviewShowsThePrintsPaper();
     void textCopiesOutAsTyped_data();
     void textCopiesOutAsTyped();
     void dialogPrintsOnThePrintersPaper_data();
@@ -442,25 +449,62 @@ void tst_print_queue::longTextComesOutOnSeveralPages()
     QVERIFY2(printed.contains(QStringLiteral("第200行")), qPrintable(printed.right(400)));
 }
 
-// The vertical window's 印刷 sends its pages to the default printer; the PDF the queue writes holds
-// the document's characters in reading order, vertical forms read as their characters.
+// The vertical window's 印刷 sends its pages to the default printer, on JIS B5; with the print
+// dialog chosen, to the dialog's printer on its paper, the window then showing that paper. The
+// PDF the queue writes holds the document's characters in reading order, vertical forms read as
+// their characters.
+void tst_print_queue::verticalPagesComeOutInReadingOrder_data()
+{
+    QTest::addColumn<QString>("queue");
+    QTest::addColumn<bool>("dialog");
+    QTest::addColumn<double>("widthPt");
+    QTest::addColumn<double>("heightPt");
+    QTest::newRow("B5 printer") << kQueue << false << kJisB5WidthPt << kJisB5HeightPt;
+    QTest::newRow("A4 printer, dialog") << kA4Queue << true << 595.0 << 842.0;
+    QTest::newRow("A4 printer, no dialog") << kA4Queue << false << kJisB5WidthPt << kJisB5HeightPt;
+}
+
 void tst_print_queue::verticalPagesComeOutInReadingOrder()
 {
+    QFETCH(QString, queue);
+    QFETCH(bool, dialog);
+    QFETCH(double, widthPt);
+    QFETCH(double, heightPt);
+    makeDefault(queue);
+    const auto back = qScopeGuard([this] { makeDefault(kQueue); });
     const QString text = QStringLiteral("拝啓\r\n「ハーブティーの会」は、今夜に。\r\n敬具");
     const QSet<QString> before = pdfsIn(m_outputFolder);
     FrameFixture fixture;
     fixture.start();
     frmVertical window(*fixture.desktop);
+    window.SetPrintDialog(dialog);
     window.Follow(QStringLiteral("tategaki.txt"), QFont(QStringLiteral("Noto Sans CJK JP")), [&] { return text; });
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QString shownPrinter;
+    if (dialog) {
+        // The system's dialog as it opens: the default printer on its default paper, accepted.
+        fixture.desktop->dialogScripts.enqueue([&shownPrinter](QDialog &shown) {
+            if (auto *print = qobject_cast<QPrintDialog *>(&shown)) {
+                shownPrinter = print->printer()->printerName();
+                shown.accept();
+            }
+        });
+    }
     QTest::mouseClick(window.cmdPrint, Qt::LeftButton);
     QVERIFY2(fixture.desktop->messages.isEmpty(), qPrintable(fixture.desktop->messages.value(0).text));
+    QVERIFY2(fixture.desktop->unexpected.isEmpty(), qPrintable(fixture.desktop->unexpected.join(QLatin1Char('|'))));
+    if (dialog)
+        QCOMPARE(shownPrinter, queue);
+    // The window lays its pages out on the paper printed on.
+    const QSizeF shown = window.PaperShown().size.size(QPageSize::Point);
+    QVERIFY2(qAbs(shown.width() - widthPt) <= 3.0 && qAbs(shown.height() - heightPt) <= 3.0,
+             qPrintable(QStringLiteral("window shows %1 x %2 pt").arg(shown.width()).arg(shown.height())));
     const QString pdf = waitForPdf(before);
     QVERIFY(!pdf.isEmpty());
     const std::optional<PdfFacts> facts = ReadPdfFacts(pdf);
     QVERIFY(facts);
-    QVERIFY2(qAbs(facts->widthPt - kJisB5WidthPt) <= 3.0 && qAbs(facts->heightPt - kJisB5HeightPt) <= 3.0,
+    QVERIFY2(qAbs(facts->widthPt - widthPt) <= 3.0 && qAbs(facts->heightPt - heightPt) <= 3.0,
              qPrintable(QStringLiteral("page is %1 x %2 pt").arg(facts->widthPt).arg(facts->heightPt)));
     const std::optional<QString> raw = RunTool(
         QStringLiteral("pdftotext"), {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
@@ -479,6 +523,85 @@ void tst_print_queue::verticalPagesComeOutInReadingOrder()
         if (once.isEmpty() || once.back() != c || c == u'ー')
             once += c;
     QCOMPARE(once, QStringLiteral("拝啓「ハーブティーの会」は、今夜に。敬具"));
+}
+
+// A long vertical print shows its progress; ｷｬﾝｾﾙ there stops it between two pages and the queue
+// receives no job at all.
+void tst_print_queue::longVerticalPrintCancelledSendsNothing()
+{
+    const QString line = QStringLiteral("縦書きの長い印刷を途中で止める試験の行です。\r\n");
+    QString text;
+    while (text.size() < 1000000)
+        text += line;
+    const QSet<QString> before = pdfsIn(m_outputFolder);
+    const auto jobsKnown = [] {
+        return run(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o")})
+            .output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+            .size();
+    };
+    const int jobsBefore = jobsKnown();
+    FrameFixture fixture;
+    fixture.start();
+    frmVertical window(*fixture.desktop);
+    window.Follow(QStringLiteral("nagai.txt"), QFont(QStringLiteral("Noto Sans CJK JP")), [&] { return text; });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    bool progressShown = false;
+    whenShown([&](QDialog &progress) {
+        progressShown = true;
+        auto *bar = progress.findChild<QProgressBar *>();
+        QVERIFY(bar);
+        // Pages are being drawn: the bar counts them.
+        QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 10 && bar->value() > 0, 240000);
+        QTest::keyClick(progress.findChild<QPushButton *>(QStringLiteral("cmdCancel")), Qt::Key_Space);
+    });
+    QTest::mouseClick(window.cmdPrint, Qt::LeftButton);
+    QVERIFY(progressShown);
+    // Nothing is said of a cancel, and nothing reaches the queue.
+    QVERIFY2(fixture.desktop->messages.isEmpty(), qPrintable(fixture.desktop->messages.value(0).text));
+    QCOMPARE(jobsKnown(), jobsBefore);
+    QCOMPARE(pdfsIn(m_outputFolder), before);
+}
+
+// The vertical window's preview shows the paper its print would use: JIS B5, or with the dialog
+// chosen the default printer's own; the window lays its pages out on the same paper.
+void tst_print_queue::verticalPreviewShowsThePrintsPaper_data()
+{
+    QTest::addColumn<bool>("dialog");
+    QTest::addColumn<double>("widthPt");
+    QTest::addColumn<double>("heightPt");
+    QTest::newRow("A4 printer, dialog") << true << 595.0 << 842.0;
+    QTest::newRow("A4 printer, no dialog") << false << kJisB5WidthPt << kJisB5HeightPt;
+}
+
+void tst_print_queue::verticalPreviewShowsThePrintsPaper()
+{
+    QFETCH(bool, dialog);
+    QFETCH(double, widthPt);
+    QFETCH(double, heightPt);
+    makeDefault(kA4Queue);
+    const auto back = qScopeGuard([this] { makeDefault(kQueue); });
+    FrameFixture fixture;
+    fixture.start();
+    frmVertical window(*fixture.desktop);
+    window.SetPrintDialog(dialog);
+    window.Follow(QStringLiteral("tategaki.txt"), QFont(QStringLiteral("Noto Sans CJK JP")),
+                  [] { return QStringLiteral("拝啓\r\n敬具"); });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSizeF previewed;
+    fixture.desktop->dialogScripts.enqueue([&previewed](QDialog &shown) {
+        if (auto *preview = qobject_cast<QPrintPreviewDialog *>(&shown))
+            previewed = preview->printer()->pageLayout().fullRect(QPageLayout::Point).size();
+        shown.reject();
+    });
+    QTest::mouseClick(window.cmdPreview, Qt::LeftButton);
+    QVERIFY2(fixture.desktop->messages.isEmpty(), qPrintable(fixture.desktop->messages.value(0).text));
+    QVERIFY2(qAbs(previewed.width() - widthPt) <= 3.0 && qAbs(previewed.height() - heightPt) <= 3.0,
+             qPrintable(QStringLiteral("preview shows %1 x %2 pt").arg(previewed.width()).arg(previewed.height())));
+    const QSizeF shown = window.PaperShown().size.size(QPageSize::Point);
+    QVERIFY2(qAbs(shown.width() - widthPt) <= 3.0 && qAbs(shown.height() - heightPt) <= 3.0,
+             qPrintable(QStringLiteral("window shows %1 x %2 pt").arg(shown.width()).arg(shown.height())));
 }
 
 bool tst_print_queue::spooledJob(const QString &text, const PrintChoices &choices, const QString &path)

@@ -7,6 +7,8 @@
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
 #include "frame/VerticalLink.h"
+#include "frame/frmVeltrin.h"
+#include "options/ViewOptions.h"
 #include "vertical/frmVertical.h"
 
 #include <QMenu>
@@ -18,6 +20,7 @@ class tst_verticalframe : public QObject {
 private slots:
     void initTestCase();
     void followsTheActiveDocument();
+    void printsAsTheDocumentPrints();
 
 private:
     QTemporaryDir m_settings;
@@ -89,6 +92,30 @@ void tst_verticalframe::followsTheActiveDocument()
     QVERIFY(frame.ActiveDocument());
     frame.ActiveDocument()->Text1->ReplaceRange(0, 0, QStringLiteral("残"));
     QTRY_COMPARE(window->LaidText(), frame.ActiveDocument()->Text1->Text());
+}
+
+// The vertical window's print goes by way of the print dialog exactly when the document's does:
+// the ｵﾌﾟｼｮﾝ choice as it was when the window opened, and as it is turned later. Turned off, the
+// pages go back to JIS B5.
+void tst_verticalframe::printsAsTheDocumentPrints()
+{
+    FrameFixture fixture;
+    frmVeltrin &frame = fixture.start();
+    frame.Options().SetPrintDialog(true);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    frmNotePad *document = frame.ActiveDocument();
+    QVERIFY(document);
+    document->Text1->setFocus();
+    QTest::keyClick(document->Text1, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    frmVertical *window = frame.findChild<VerticalLink *>()->Window();
+    QVERIFY(window);
+    QVERIFY(window->PrintDialog());
+    frame.Options().SetPrintDialog(false);
+    QVERIFY(!window->PrintDialog());
+    QVERIFY(window->PaperShown().size.isEquivalentTo(QPageSize(QPageSize::JisB5)));
+    frame.Options().SetPrintDialog(true);
+    QVERIFY(window->PrintDialog());
 }
 
 QTEST_MAIN(tst_verticalframe)

@@ -3,7 +3,11 @@
 
 #include "PdfTools.h"
 
+#include "longwork/WorkProgress.h"
+#include "printing/PageLayout.h"
+#include "printing/PrintJob.h"
 #include "vertical/VerticalLayout.h"
+#include "vertical/VerticalPage.h"
 #include "vertical/VerticalPrint.h"
 
 #include <QFontDatabase>
@@ -51,6 +55,9 @@ private slots:
     void initTestCase();
     void readingOrder_data();
     void readingOrder();
+    void chosenPaper_data();
+    void chosenPaper();
+    void cancelledPrintLeavesTheChosenFile();
 
 private:
     QTemporaryDir m_folder;
@@ -96,6 +103,90 @@ void tst_verticalprint::readingOrder()
     // Read back in reading order; a radical copy of an ideograph (⽉ for 月, as the toolkit's PDF
     // writer names a glyph the font shares) would be a fault.
     QCOMPARE(readBack(*raw), withoutSpaces(kLetter));
+}
+
+// Printed as chosen in the print dialog (here into a file): the pages are laid out anew on the
+// dialog's paper and orientation, only the pages of a chosen range come out, and the text still
+// reads back in order.
+void tst_verticalprint::chosenPaper_data()
+{
+    QTest::addColumn<int>("paper");
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<int>("fromPage");
+    QTest::addColumn<double>("widthPt");
+    QTest::addColumn<double>("heightPt");
+    QTest::newRow("A4 upright") << int(QPageSize::A4) << int(QPageLayout::Portrait) << 0 << 595.3 << 841.9;
+    QTest::newRow("A4 lying") << int(QPageSize::A4) << int(QPageLayout::Landscape) << 0 << 841.9 << 595.3;
+    QTest::newRow("JIS B5") << int(QPageSize::JisB5) << int(QPageLayout::Portrait) << 0 << kJisB5WidthPt << kJisB5HeightPt;
+    QTest::newRow("A5, from page 2") << int(QPageSize::A5) << int(QPageLayout::Portrait) << 2 << 419.5 << 595.3;
+}
+
+void tst_verticalprint::chosenPaper()
+{
+    QFETCH(int, paper);
+    QFETCH(int, orientation);
+    QFETCH(int, fromPage);
+    QFETCH(double, widthPt);
+    QFETCH(double, heightPt);
+    QFont font(QStringLiteral("Noto Sans CJK JP"));
+    font.setPointSizeF(10.5);
+    // Long enough for several pages of 原稿用紙 on any of these papers.
+    QString text;
+    for (int i = 0; i < 12; ++i)
+        text += kLetter;
+    PrintTarget target;
+    target.file = m_folder.filePath(QStringLiteral("chosen-%1-%2-%3.pdf").arg(paper).arg(orientation).arg(fromPage));
+    target.pageSize = QPageSize(QPageSize::PageSizeId(paper));
+    target.orientation = QPageLayout::Orientation(orientation);
+    target.fromPage = fromPage;
+    target.toPage = fromPage;
+    WorkProgress progress;
+    const std::optional<QString> failure =
+        PrintVerticalAsChosen(target, text, font, VerticalLayout::Style::Manuscript, &progress);
+    QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
+    const std::optional<PdfFacts> facts = ReadPdfFacts(target.file);
+    QVERIFY(facts);
+    QVERIFY2(qAbs(facts->widthPt - widthPt) < 1 && qAbs(facts->heightPt - heightPt) < 1,
+             qPrintable(QStringLiteral("page is %1 x %2 pt").arg(facts->widthPt).arg(facts->heightPt)));
+    // The whole text on as many pages as the paper's own layout makes, or the one page asked for.
+    const VerticalPage sheet(VerticalBody(Paper{target.pageSize, target.orientation, Paper().marginsMm}), VerticalEm(font),
+                             VerticalLayout::Style::Manuscript);
+    const VerticalLayout layout(text, VerticalLayout::Style::Manuscript, sheet.Geometry());
+    QVERIFY(layout.PageCount() >= 2);
+    QCOMPARE(facts->pages, fromPage > 0 ? 1 : layout.PageCount());
+    QCOMPARE(progress.Done(), qint64(facts->pages));
+
+    const std::optional<QString> raw = RunTool(
+        QStringLiteral("pdftotext"), {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), target.file,
+                                      QStringLiteral("-")});
+    QVERIFY(raw);
+    if (fromPage == 0) {
+        QCOMPARE(readBack(*raw), withoutSpaces(text));
+    } else {
+        // Page 2 begins where page 1 ended.
+        const QString read = readBack(*raw);
+        QVERIFY(!read.isEmpty());
+        QVERIFY2(withoutSpaces(text).indexOf(read) > 0, qPrintable(read));
+    }
+}
+
+// A cancel heard between two pages stops the print; the file chosen keeps what it held.
+void tst_verticalprint::cancelledPrintLeavesTheChosenFile()
+{
+    PrintTarget target;
+    target.file = m_folder.filePath(QStringLiteral("kept.pdf"));
+    {
+        QFile file(target.file);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    }
+    WorkProgress progress;
+    progress.RequestCancel();
+    QVERIFY(PageLayout::IsCancel(PrintVerticalAsChosen(target, kLetter, QFont(QStringLiteral("Noto Sans CJK JP")),
+                                                       VerticalLayout::Style::Letter, &progress)));
+    QFile file(target.file);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("kept"));
 }
 
 QTEST_MAIN(tst_verticalprint)

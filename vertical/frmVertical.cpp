@@ -1,6 +1,7 @@
 #include "vertical/frmVertical.h"
 
 #include "desktop/Desktop.h"
+#include "printing/PrintChoice.h"
 #include "printing/PrintJob.h"
 #include "vertical/VerticalPage.h"
 #include "vertical/VerticalPrint.h"
@@ -10,6 +11,8 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEngine>
+#include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -252,38 +255,86 @@ void frmVertical::showPageNumber()
     lblPage->setText(QStringLiteral("%1 / %2 ページ").arg(PageCount() ? Page() + 1 : 0).arg(PageCount()));
 }
 
+void frmVertical::SetPrintDialog(bool on)
+{
+    m_printDialog = on;
+    // The printer's own paper is asked for only when a print or preview is asked for, once the
+    // print server has answered: asking a silent one here would hold the window.
+    if (!on)
+        setPaper(Paper());
+}
+
+void frmVertical::setPaper(const Paper &paper)
+{
+    if (paper.size.isEquivalentTo(m_paper.size) && paper.orientation == m_paper.orientation
+        && paper.marginsMm == m_paper.marginsMm)
+        return;
+    m_paper = paper;
+    schedule();
+}
+
 void frmVertical::cmdPrint_Click()
 {
     const QString text = m_text ? m_text() : QString();
     const VerticalLayout::Style style = Style();
-    m_services.SetBusyPointer(true);
-    const std::optional<QString> failure = PrintVerticalToDefaultPrinter(text, m_font, style, m_paper);
-    m_services.SetBusyPointer(false);
-    if (failure)
-        m_services.MessageBox(QStringLiteral("印刷できません。\r\n") + *failure, MsgStyle::Warning,
-                              Desktop::ApplicationTitle());
+    const QFont font = m_font;
+    if (!m_printDialog) {
+        RunPrintJob(m_services, [text, font, style, paper = m_paper](WorkProgress &progress) {
+            return PrintVerticalToDefaultPrinter(text, font, style, paper, &progress);
+        });
+        return;
+    }
+    const QPointer<frmVertical> held(this);
+    if (!PrintServerAnswers(m_services) || !held)
+        return;
+    // The system's default printer, on its default paper, as the document's print dialog starts.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(QStringLiteral("Veltrin"));
+    if (!ChoosePrinter(m_services, printer, false) || !held)
+        return;
+    // The window shows the pages on the paper chosen.
+    setPaper(PaperOf(printer));
+    RunPrintJob(m_services, [text, font, style, target = PrintTarget::From(printer)](WorkProgress &progress) {
+        return PrintVerticalAsChosen(target, text, font, style, &progress);
+    });
 }
 
 void frmVertical::cmdPreview_Click()
 {
     // The toolkit's preview asks the print server itself and would wait on a silent one for
     // minutes: it is shown only once the server answers (or is plainly not there).
-    m_services.SetBusyPointer(true);
-    const std::optional<QString> stalled = PrintServerStalls();
-    m_services.SetBusyPointer(false);
-    if (stalled) {
-        m_services.MessageBox(QStringLiteral("印刷できません。\r\n") + *stalled, MsgStyle::Warning,
-                              Desktop::ApplicationTitle());
+    const QPointer<frmVertical> held(this);
+    if (!PrintServerAnswers(m_services) || !held)
         return;
-    }
     const QString text = m_text ? m_text() : QString();
     const VerticalLayout::Style style = Style();
+    const QFont font = m_font;
     QPrinter printer(QPrinter::HighResolution);
-    PageLayout(QString(), m_font, m_paper).ApplyTo(printer);
+    printer.setDocName(QStringLiteral("Veltrin"));
+    // The paper the next print would use: JIS B5, or with the dialog the default printer's own.
+    if (m_printDialog)
+        setPaper(PaperOf(printer));
+    const Paper paper = m_paper;
+    PageLayout(QString(), font, paper).ApplyTo(printer);
     QPrintPreviewDialog dialog(&printer, this);
     dialog.setObjectName(QStringLiteral("dlgVerticalPreview"));
     dialog.setAccessibleName(QStringLiteral("縦書きの印刷ﾌﾟﾚﾋﾞｭｰ"));
-    connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
-            [&](QPrinter *target) { DrawVertical(*target, text, m_font, style); });
+    std::optional<PrintTarget> chosen;
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter *target) {
+        // The preview draws into pictures of its own; anything else is the print from the
+        // preview, which goes the way every print goes, once the preview has closed.
+        if (target->paintEngine() && target->paintEngine()->type() == QPaintEngine::Picture) {
+            m_services.SetBusyPointer(true);
+            DrawVertical(*target, text, font, style);
+            m_services.SetBusyPointer(false);
+        } else {
+            chosen = PrintTarget::From(*target);
+        }
+    });
     m_services.ShowModal(dialog);
+    if (!chosen || !held)
+        return;
+    RunPrintJob(m_services, [text, font, style, target = *chosen](WorkProgress &progress) {
+        return PrintVerticalAsChosen(target, text, font, style, &progress);
+    });
 }

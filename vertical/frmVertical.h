@@ -40,6 +40,13 @@ public:
     // long one, never holding the window that is typed in.
     void TextChanged();
 
+    // Whether print goes by way of the system's print dialog (ｵﾌﾟｼｮﾝ), whose printer's paper the
+    // pages then take; otherwise they are on JIS B5, as every print without the dialog.
+    void SetPrintDialog(bool on);
+    bool PrintDialog() const { return m_printDialog; }
+    // The paper the pages are laid out on now.
+    const Paper &PaperShown() const { return m_paper; }
+
     VerticalLayout::Style Style() const;
     void SetStyle(VerticalLayout::Style style);
     int Page() const;
@@ -80,10 +87,12 @@ private:
     void layNow();
     void showLayout(std::shared_ptr<const VerticalLayout> layout, const QString &text);
     void showPageNumber();
+    void setPaper(const Paper &paper);
 
     Desktop &m_services;
     QFont m_font;
     Paper m_paper;
+    bool m_printDialog = false;
     std::function<QString()> m_text;
     std::shared_ptr<const VerticalLayout> m_layout;
     QString m_laidText;
