@@ -7,9 +7,12 @@
 void UndoHistory::Record(Step step)
 {
     m_redo.clear();
+    // The saved text was among the steps redo would have made again: none leads back to it.
+    if (m_saved > m_undo.size())
+        m_savedKnown = false;
     step.group = m_openGroup ? m_openGroup : m_nextGroup++;
     // A run of typed characters, the caret not moved in between, is one step.
-    if (!m_undo.empty() && !m_openGroup && step.typed && step.removed.isEmpty()) {
+    if (!m_undo.empty() && !m_openGroup && step.typed && step.removed.isEmpty() && !AtSaved()) {
         Step &last = m_undo.back();
         const int end = last.start + static_cast<int>(last.inserted.size());
         const auto hasBreak = [](const QString &t) {
@@ -28,6 +31,7 @@ void UndoHistory::Clear()
 {
     m_undo.clear();
     m_redo.clear();
+    m_savedKnown = false;
 }
 
 bool UndoHistory::Undo(const Replace &replace, const Apply &apply, int &anchor, int &position)

@@ -447,7 +447,7 @@ void frmNotePad::SetStatusNote(const QString &note)
 void frmNotePad::Text1_Change()
 {
     SetStatusNote(QString());
-    m_document->SetChanged(true);
+    m_document->TextChanged();
     emit changed();
 }
 
