@@ -11,6 +11,7 @@ void UndoHistory::Record(Step step)
     if (m_saved > m_undo.size())
         m_savedKnown = false;
     step.group = m_openGroup ? m_openGroup : m_nextGroup++;
+    step.grouped = m_openGroup != 0;
     // A run of typed characters, the caret not moved in between, is one step.
     if (!m_undo.empty() && !m_openGroup && step.typed && step.removed.isEmpty() && !AtSaved()) {
         Step &last = m_undo.back();
@@ -18,7 +19,7 @@ void UndoHistory::Record(Step step)
         const auto hasBreak = [](const QString &t) {
             return std::any_of(t.begin(), t.end(), [](QChar c) { return LineBreaks::StartsBlock(c.unicode()); });
         };
-        if (last.typed && last.removed.isEmpty() && step.start == end && step.anchorBefore == end
+        if (last.typed && !last.grouped && last.removed.isEmpty() && step.start == end && step.anchorBefore == end
             && step.positionBefore == end && !hasBreak(step.inserted) && !hasBreak(last.inserted)) {
             last.inserted += step.inserted;
             return;

@@ -23,6 +23,8 @@ public:
         int positionBefore = 0;
         bool typed = false;
         quint64 group = 0;
+        // Made with others as one group (a break and its indent): typing after it is a step of its own.
+        bool grouped = false;
     };
     // Makes the change of a step, or takes it back: [start, end) of the text becomes text.
     using Replace = std::function<void(int start, int end, const QString &text)>;

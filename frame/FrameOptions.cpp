@@ -34,6 +34,12 @@ bool frmVeltrin::OptionChecked(OptionChoice choice) const
         return m_viewOptions->PrintDialog();
     case OptionChoice::PrintHeading:
         return m_viewOptions->PrintHeading();
+    case OptionChoice::LineNumbers:
+        return m_viewOptions->LineNumbers();
+    case OptionChoice::CurrentLine:
+        return m_viewOptions->CurrentLine();
+    case OptionChoice::AutoIndent:
+        return m_viewOptions->AutoIndent();
     case OptionChoice::LinuxWays:
         return m_viewOptions->LinuxWays();
     }
@@ -63,6 +69,15 @@ void frmVeltrin::ChooseOption(OptionChoice choice, bool on)
         break;
     case OptionChoice::PrintHeading:
         m_viewOptions->SetPrintHeading(on);
+        break;
+    case OptionChoice::LineNumbers:
+        m_viewOptions->SetLineNumbers(on);
+        break;
+    case OptionChoice::CurrentLine:
+        m_viewOptions->SetCurrentLine(on);
+        break;
+    case OptionChoice::AutoIndent:
+        m_viewOptions->SetAutoIndent(on);
         break;
     case OptionChoice::LinuxWays:
         m_viewOptions->SetLinuxWays(on);
@@ -103,6 +118,9 @@ void frmVeltrin::applyViewOptions(frmNotePad &document)
 {
     document.Text1->SetWordWrap(m_viewOptions->WordWrap());
     document.Text1->SetShowMarks(m_viewOptions->Marks());
+    document.Text1->SetLineNumbers(m_viewOptions->LineNumbers());
+    document.Text1->SetCurrentLine(m_viewOptions->CurrentLine());
+    document.Text1->SetAutoIndent(m_viewOptions->AutoIndent());
     if (document.LinuxWays() != m_viewOptions->LinuxWays())
         document.SetLinuxWays(m_viewOptions->LinuxWays());
 }

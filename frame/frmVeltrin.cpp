@@ -82,6 +82,7 @@ frmVeltrin::frmVeltrin(Desktop &desktop)
         showChangedMarks();
     });
     connect(m_viewOptions, &ViewOptions::NewDocumentEncodingChanged, this, &frmVeltrin::applyViewOptionsToAll);
+    connect(m_viewOptions, &ViewOptions::EditingAidsChanged, this, &frmVeltrin::applyViewOptionsToAll);
     connect(m_viewOptions, &ViewOptions::WordWrapChanged, this, [this] {
         applyViewOptionsToAll();
         if (frmNotePad *document = ActiveDocument())

@@ -33,6 +33,15 @@ public:
     bool PrintHeading() const { return m_printHeading; }
     void SetPrintHeading(bool on);
 
+    // A margin with line numbers, the caret's line painted faintly, Enter copying the line's
+    // leading spaces and tabs.
+    bool LineNumbers() const { return m_lineNumbers; }
+    void SetLineNumbers(bool on);
+    bool CurrentLine() const { return m_currentLine; }
+    void SetCurrentLine(bool on);
+    bool AutoIndent() const { return m_autoIndent; }
+    void SetAutoIndent(bool on);
+
     // The encoding a new document is saved in: code page 932 (with CR LF breaks) or UTF-8 (with
     // LF breaks), the choices kNewDocumentEncodings offers.
     static constexpr std::array<TextEncoding, 2> kNewDocumentEncodings = {TextEncoding::Cp932, TextEncoding::Utf8};
@@ -47,6 +56,8 @@ signals:
     void PrintDialogChanged(bool on);
     void PrintHeadingChanged(bool on);
     void NewDocumentEncodingChanged(TextEncoding encoding);
+    // Any of the line numbers, the current line and auto indent.
+    void EditingAidsChanged();
 
 private:
     bool m_wordWrap = false;
@@ -55,5 +66,8 @@ private:
     bool m_linuxWays = false;
     bool m_printDialog = false;
     bool m_printHeading = false;
+    bool m_lineNumbers = false;
+    bool m_currentLine = false;
+    bool m_autoIndent = false;
     TextEncoding m_newDocumentEncoding = TextEncoding::Cp932;
 };
