@@ -13,8 +13,9 @@ enum class OptionChoice { Toolbar, WordWrap, StatusBar, LargeFiles, Marks, Print
                           CurrentLine, AutoIndent, LinuxWays };
 
 struct OptionEntry {
-    // Where the entry stands in ｵﾌﾟｼｮﾝ: first, among the view choices, or last, below a line.
-    enum class Place { First, View, Last };
+    // Where the entry stands in ｵﾌﾟｼｮﾝ: first, among the view choices, after the encoding of new
+    // documents, or last, below a line.
+    enum class Place { First, View, Comforts, Last };
     OptionChoice choice;
     Place place;
     const char *name;
@@ -29,9 +30,9 @@ inline constexpr std::array<OptionEntry, 11> kOptionEntries = {{
     {OptionChoice::Marks, OptionEntry::Place::View, "mnuOptionsMarks", u"記号を表示(&M)"},
     {OptionChoice::PrintDialog, OptionEntry::Place::View, "mnuOptionsPrintDialog", u"印刷ﾀﾞｲｱﾛｸﾞを使う(&D)"},
     {OptionChoice::PrintHeading, OptionEntry::Place::View, "mnuOptionsPrintHeading", u"ﾍｯﾀﾞｰとﾍﾟｰｼﾞ番号を印刷(&H)"},
-    {OptionChoice::LineNumbers, OptionEntry::Place::View, "mnuOptionsLineNumbers", u"行番号(&G)"},
-    {OptionChoice::CurrentLine, OptionEntry::Place::View, "mnuOptionsCurrentLine", u"現在行を強調(&C)"},
-    {OptionChoice::AutoIndent, OptionEntry::Place::View, "mnuOptionsAutoIndent", u"自動ｲﾝﾃﾞﾝﾄ(&I)"},
+    {OptionChoice::LineNumbers, OptionEntry::Place::Comforts, "mnuOptionsLineNumbers", u"行番号(&G)"},
+    {OptionChoice::CurrentLine, OptionEntry::Place::Comforts, "mnuOptionsCurrentLine", u"現在行を強調(&C)"},
+    {OptionChoice::AutoIndent, OptionEntry::Place::Comforts, "mnuOptionsAutoIndent", u"自動ｲﾝﾃﾞﾝﾄ(&I)"},
     {OptionChoice::LinuxWays, OptionEntry::Place::Last, "mnuOptionsLinuxWays", u"Linux の操作と表示(&L)"},
 }};
 

@@ -77,7 +77,9 @@ frmVeltrin::frmVeltrin(Desktop &desktop)
         applyViewOptionsToAll();
     });
     connect(m_viewOptions, &ViewOptions::MarksChanged, this, &frmVeltrin::applyViewOptionsToAll);
-    connect(m_viewOptions, &ViewOptions::LinuxWaysChanged, this, [this] {
+    m_state.OneWindowPerFile = m_viewOptions->LinuxWays();
+    connect(m_viewOptions, &ViewOptions::LinuxWaysChanged, this, [this](bool on) {
+        m_state.OneWindowPerFile = on;
         applyViewOptionsToAll();
         showChangedMarks();
     });
@@ -147,6 +149,7 @@ void frmVeltrin::createMenus()
         newEncodings->addAction(choice);
         mnuNewEncodingChoice[i] = choice;
     }
+    AddOptionEntries(*mnuOptions, OptionEntry::Place::Comforts, m_optionEntries);
     AddOptionEntries(*mnuOptions, OptionEntry::Place::Last, m_optionEntries);
     mnuOptionsToolbar = m_optionEntries[OptionIndex(OptionChoice::Toolbar)];
     mnuOptionsWordWrap = m_optionEntries[OptionIndex(OptionChoice::WordWrap)];
@@ -155,6 +158,9 @@ void frmVeltrin::createMenus()
     mnuOptionsMarks = m_optionEntries[OptionIndex(OptionChoice::Marks)];
     mnuOptionsPrintDialog = m_optionEntries[OptionIndex(OptionChoice::PrintDialog)];
     mnuOptionsPrintHeading = m_optionEntries[OptionIndex(OptionChoice::PrintHeading)];
+    mnuOptionsLineNumbers = m_optionEntries[OptionIndex(OptionChoice::LineNumbers)];
+    mnuOptionsCurrentLine = m_optionEntries[OptionIndex(OptionChoice::CurrentLine)];
+    mnuOptionsAutoIndent = m_optionEntries[OptionIndex(OptionChoice::AutoIndent)];
     mnuOptionsLinuxWays = m_optionEntries[OptionIndex(OptionChoice::LinuxWays)];
     wireOptions(*mnuOptions, m_optionEntries, mnuNewEncodingChoice);
     showOptionChecks();

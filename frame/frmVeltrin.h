@@ -119,6 +119,9 @@ public:
     QAction *mnuOptionsMarks = nullptr;
     QAction *mnuOptionsPrintDialog = nullptr;
     QAction *mnuOptionsPrintHeading = nullptr;
+    QAction *mnuOptionsLineNumbers = nullptr;
+    QAction *mnuOptionsCurrentLine = nullptr;
+    QAction *mnuOptionsAutoIndent = nullptr;
     QAction *mnuOptionsLinuxWays = nullptr;
     QMenu *mnuNewEncoding = nullptr;
     std::array<QAction *, 2> mnuNewEncodingChoice{};

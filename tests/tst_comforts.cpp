@@ -111,7 +111,7 @@ void tst_comforts::entries()
     QVERIFY(!choice->isChecked());
     // After the entries already there, before the Linux choice below its line.
     const QList<QAction *> all = doc.mnuOptions->actions();
-    QVERIFY(all.indexOf(entry(doc, "mnuOptionsPrintHeading")) < all.indexOf(choice));
+    QVERIFY(all.indexOf(doc.mnuNewEncoding->menuAction()) < all.indexOf(choice));
     QVERIFY(all.indexOf(choice) < all.indexOf(doc.mnuOptionsLinuxWays));
 
     // Chosen from the menu with its access key.
