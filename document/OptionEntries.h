@@ -50,6 +50,12 @@ constexpr bool OneRowPerChoice()
 }
 static_assert(OneRowPerChoice(), "one row per choice, in the order of the choices");
 
+// The ﾀﾌﾞ幅 submenu: the width of a tab in columns of a half-width character, one radio entry
+// each, none checked while the box keeps its own width.
+inline constexpr std::array<int, 3> kTabWidths = {2, 4, 8};
+using TabWidthActions = std::array<QAction *, kTabWidths.size()>;
+void AddTabWidthMenu(QMenu &menu, TabWidthActions &entries);
+
 // A menu's entries for one row each, by choice.
 using OptionActions = std::array<QAction *, kOptionEntries.size()>;
 

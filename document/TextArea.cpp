@@ -424,7 +424,11 @@ bool TextArea::event(QEvent *e)
             return true;
         }
     }
-    return QPlainTextEdit::event(e);
+    const bool done = QPlainTextEdit::event(e);
+    // Zoomed: a tab stays as many half-width characters wide.
+    if (e->type() == QEvent::FontChange && m_tabColumns)
+        applyTabWidth();
+    return done;
 }
 
 void TextArea::keyPressEvent(QKeyEvent *e)

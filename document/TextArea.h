@@ -100,6 +100,9 @@ public:
     bool CurrentLine() const { return m_currentLine; }
     // Enter copies the leading spaces and tabs of the line; a full-width space is left alone.
     void SetAutoIndent(bool on) { m_autoIndent = on; }
+    // A tab as wide as this many half-width characters of the font, at any zoom; 0: the box's own.
+    void SetTabWidth(int columns);
+    int TabWidth() const { return m_tabColumns; }
     bool AutoIndent() const { return m_autoIndent; }
 
     // Keys that belong to the window's menu entries; the text box gives them up.
@@ -200,5 +203,8 @@ private:
     int m_litLine = -1;
     QMetaObject::Connection m_currentLineWatch;
     bool m_autoIndent = false;
+    int m_tabColumns = 0;
+    qreal m_ownTabDistance = -1;
+    void applyTabWidth();
     bool m_settingText = false;
 };

@@ -159,3 +159,21 @@ QString TextArea::indentForEnter(const QKeyEvent *event, const QTextCursor &care
         ++n;
     return text.left(n);
 }
+
+void TextArea::SetTabWidth(int columns)
+{
+    if (columns == m_tabColumns)
+        return;
+    if (m_ownTabDistance < 0)
+        m_ownTabDistance = tabStopDistance();
+    m_tabColumns = columns;
+    applyTabWidth();
+}
+
+void TextArea::applyTabWidth()
+{
+    const qreal distance = m_tabColumns ? m_tabColumns * QFontMetricsF(font()).horizontalAdvance(QLatin1Char(' '))
+                                        : m_ownTabDistance;
+    if (distance > 0 && !qFuzzyCompare(distance, tabStopDistance()))
+        setTabStopDistance(distance);
+}

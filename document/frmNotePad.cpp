@@ -257,6 +257,7 @@ void frmNotePad::createMenus()
     AddOptionEntries(*mnuOptions, OptionEntry::Place::View, m_optionEntries);
     createEncodingMenu();
     AddOptionEntries(*mnuOptions, OptionEntry::Place::Comforts, m_optionEntries);
+    AddTabWidthMenu(*mnuOptions, mnuTabWidthChoice);
     mnuOptions->addSeparator()->setObjectName(QStringLiteral("mnuLinuxWaysSep"));
     AddOptionEntries(*mnuOptions, OptionEntry::Place::Last, m_optionEntries);
     mnuOptionsToolbar = OptionAction(OptionChoice::Toolbar);

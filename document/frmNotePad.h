@@ -140,6 +140,7 @@ public:
     QAction *mnuOptionsCurrentLine = nullptr;
     QAction *mnuOptionsAutoIndent = nullptr;
     QAction *mnuOptionsLinuxWays = nullptr;
+    TabWidthActions mnuTabWidthChoice{};
     // ｵﾌﾟｼｮﾝ → 文字ｺｰﾄﾞ: the encoding of the next save, one entry per kTextEncodings, the
     // document's own checked; below a separator, reading the file again as another encoding.
     QMenu *mnuEncoding = nullptr;

@@ -150,6 +150,7 @@ void frmVeltrin::createMenus()
         mnuNewEncodingChoice[i] = choice;
     }
     AddOptionEntries(*mnuOptions, OptionEntry::Place::Comforts, m_optionEntries);
+    AddTabWidthMenu(*mnuOptions, mnuTabWidthChoice);
     AddOptionEntries(*mnuOptions, OptionEntry::Place::Last, m_optionEntries);
     mnuOptionsToolbar = m_optionEntries[OptionIndex(OptionChoice::Toolbar)];
     mnuOptionsWordWrap = m_optionEntries[OptionIndex(OptionChoice::WordWrap)];
@@ -162,7 +163,7 @@ void frmVeltrin::createMenus()
     mnuOptionsCurrentLine = m_optionEntries[OptionIndex(OptionChoice::CurrentLine)];
     mnuOptionsAutoIndent = m_optionEntries[OptionIndex(OptionChoice::AutoIndent)];
     mnuOptionsLinuxWays = m_optionEntries[OptionIndex(OptionChoice::LinuxWays)];
-    wireOptions(*mnuOptions, m_optionEntries, mnuNewEncodingChoice);
+    wireOptions(*mnuOptions, m_optionEntries, mnuNewEncodingChoice, mnuTabWidthChoice);
     showOptionChecks();
 
     m_menuArea->addWidget(m_frameMenuBar);
@@ -305,7 +306,7 @@ frmNotePad *frmVeltrin::DocumentWindows(int slot)
         });
         connect(made, &frmNotePad::unloaded, this, [this, made] { DocumentUnloaded(*made); });
         m_menuArea->addWidget(made->MenuBar());
-        wireOptions(*made->mnuOptions, made->OptionActionList(), made->mnuNewEncodingChoice);
+        wireOptions(*made->mnuOptions, made->OptionActionList(), made->mnuNewEncodingChoice, made->mnuTabWidthChoice);
         applyViewOptions(*made);
         showOptionChecks();
         emit documentMade(made);

@@ -41,6 +41,10 @@ public:
     void SetCurrentLine(bool on);
     bool AutoIndent() const { return m_autoIndent; }
     void SetAutoIndent(bool on);
+    // The width of a tab in columns of a half-width character (2, 4 or 8); 0 while the text
+    // box keeps its own.
+    int TabWidth() const { return m_tabWidth; }
+    void SetTabWidth(int columns);
 
     // The encoding a new document is saved in: code page 932 (with CR LF breaks) or UTF-8 (with
     // LF breaks), the choices kNewDocumentEncodings offers.
@@ -69,5 +73,6 @@ private:
     bool m_lineNumbers = false;
     bool m_currentLine = false;
     bool m_autoIndent = false;
+    int m_tabWidth = 0;
     TextEncoding m_newDocumentEncoding = TextEncoding::Cp932;
 };

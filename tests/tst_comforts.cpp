@@ -33,6 +33,8 @@ private slots:
     void autoIndent();
     void lineNumbers();
     void currentLine();
+    void tabWidth_data();
+    void tabWidth();
 
 private:
     frmNotePad &loaded(const QByteArray &bytes);
@@ -256,6 +258,56 @@ void tst_comforts::currentLine()
     const QImage selectedOff = box.viewport()->grab().toImage();
     QCOMPARE(selectedOn.pixel(inSelection, rowCentre(2) + rowHeight / 3),
              selectedOff.pixel(inSelection, rowCentre(2) + rowHeight / 3));
+}
+
+void tst_comforts::tabWidth_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::newRow("2") << 2;
+    QTest::newRow("4") << 4;
+    QTest::newRow("8") << 8;
+}
+
+void tst_comforts::tabWidth()
+{
+    QFETCH(int, columns);
+    frmNotePad &doc = loaded("\tx\r\n        x\r\n");
+    TextArea &box = *doc.Text1;
+    QMenu *widths = doc.mnuOptions->findChild<QMenu *>(QStringLiteral("mnuTabWidth"));
+    QVERIFY(widths);
+    QCOMPARE(widths->menuAction()->text(), QStringLiteral("ﾀﾌﾞ幅(&A)"));
+    // Today's width until one is chosen: nothing checked.
+    for (QAction *choice : doc.mnuTabWidthChoice)
+        QVERIFY(!choice->isChecked());
+
+    // Chosen with the keyboard: ｵﾌﾟｼｮﾝ, ﾀﾌﾞ幅 (A), the width's digit.
+    QMenuBar *bar = doc.MenuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(doc.mnuOptions->menuAction()).center());
+    QTRY_VERIFY(doc.mnuOptions->isVisible());
+    QTest::keyClick(doc.mnuOptions, Qt::Key_A);
+    QTRY_VERIFY(widths->isVisible());
+    QTest::keyClick(widths, Qt::Key(Qt::Key_0 + columns));
+    QTRY_VERIFY(!doc.mnuOptions->isVisible());
+    QCOMPARE(m_frame->Options().TabWidth(), columns);
+    QVERIFY(doc.mnuTabWidthChoice[static_cast<size_t>(columns == 2 ? 0 : columns == 4 ? 1 : 2)]->isChecked());
+
+    // The x after the tab stands where it would after as many half-width spaces as the width.
+    const auto xLeft = [&box](int line, int column) {
+        QTextCursor c(box.document()->findBlockByNumber(line));
+        c.setPosition(c.position() + column);
+        return box.cursorRect(c).left();
+    };
+    QCOMPARE(xLeft(0, 1), xLeft(1, columns));
+    // At another size too.
+    QFont larger = box.font();
+    larger.setPointSize(larger.pointSize() * 2);
+    box.setFont(larger);
+    QCOMPARE(xLeft(0, 1), xLeft(1, columns));
+
+    // Remembered into the next run.
+    m_frame = &m_fixture->restart();
+    frmNotePad &again = loaded("\tx\r\n");
+    QCOMPARE(again.Text1->TabWidth(), columns);
 }
 
 QTEST_MAIN(tst_comforts)
