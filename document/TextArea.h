@@ -183,6 +183,8 @@ private:
     friend class LineNumberArea;
     void paintLineNumbers(QPainter &painter, const QRect &exposed);
     int lineNumberWidth() const;
+    quint64 lineNumbersLook() const;
+    quint64 m_lineNumbersLook = 0;
     void fitLineNumbers();
     // What Enter with auto indent adds after the break: the line's leading spaces and tabs.
     QString indentForEnter(const QKeyEvent *event, const QTextCursor &caret) const;

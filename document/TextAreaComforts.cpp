@@ -60,14 +60,38 @@ void TextArea::SetLineNumbers(bool on)
     connect(this, &QPlainTextEdit::updateRequest, m_lineNumbers, [this](const QRect &rect, int dy) {
         if (m_lineNumbers->width() != lineNumberWidth())
             fitLineNumbers();
-        if (dy)
+        if (dy) {
             m_lineNumbers->scroll(0, dy);
-        else
+            return;
+        }
+        // The box asks for its text to be drawn anew at every key; the margin only when the
+        // lines shown, or where they stand, are other than when it was last drawn.
+        const quint64 look = lineNumbersLook();
+        if (look != m_lineNumbersLook) {
+            m_lineNumbersLook = look;
             m_lineNumbers->update(0, rect.y(), m_lineNumbers->width(), rect.height());
+        }
     });
     connect(this, &QPlainTextEdit::blockCountChanged, m_lineNumbers, [this] { fitLineNumbers(); });
     fitLineNumbers();
     m_lineNumbers->show();
+}
+
+quint64 TextArea::lineNumbersLook() const
+{
+    // The first line shown, where it starts, the height of each line shown and the number of
+    // lines, folded together.
+    QTextBlock block = firstVisibleBlock();
+    quint64 look = static_cast<quint64>(block.blockNumber()) * 1000003u + static_cast<quint64>(qRound(contentOffset().y() * 4));
+    qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
+    const int bottom = viewport()->height();
+    while (block.isValid() && top <= bottom) {
+        const qreal height = block.isVisible() ? blockBoundingRect(block).height() : 0;
+        look = look * 31u + static_cast<quint64>(qRound(height * 4)) + 1u;
+        top += height;
+        block = block.next();
+    }
+    return (look * 31u + static_cast<quint64>(block.isValid())) * 31u + static_cast<quint64>(document()->blockCount());
 }
 
 int TextArea::lineNumberWidth() const
