@@ -11,6 +11,15 @@ Document::Document(QObject *parent)
     // The layout a plain text box needs; the model reads its changes only once there is one.
     m_text->setDocumentLayout(new QPlainTextDocumentLayout(m_text));
     m_model = new TextModel(m_text, this);
+    // An undo or redo of several steps tells each change of the text on the way, before the
+    // history has finished moving; once it has, the document is changed or not by where it ended.
+    connect(m_model, &TextModel::UndoRedoChanged, this, [this] {
+        const bool changed = !m_model->AtSaved();
+        if (changed != m_changed) {
+            m_changed = changed;
+            emit ChangedSet(changed);
+        }
+    });
 }
 
 Document::~Document()
@@ -51,6 +60,16 @@ void Document::SetEncoding(TextEncoding encoding)
 
 void Document::SetChanged(bool changed)
 {
+    if (changed)
+        m_model->ForgetSaved();
+    else
+        m_model->MarkSaved();
     m_changed = changed;
     emit ChangedSet(changed);
+}
+
+void Document::TextChanged()
+{
+    m_changed = !m_model->AtSaved();
+    emit ChangedSet(m_changed);
 }

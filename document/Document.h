@@ -69,8 +69,13 @@ public:
     // Whether the text differs from its file (or, untitled, from nothing). Every call is told,
     // even one that changes nothing: the registry's flag for the slot follows it, and may have
     // been set on its own.
+    // Set unchanged, the text as it is becomes the saved one, which undo and redo may come back
+    // to; set changed, the document differs from its file whatever the text (an encoding chosen,
+    // a copy restored), until it is saved again.
     bool IsChanged() const { return m_changed; }
     void SetChanged(bool changed);
+    // The text changed: the document is changed unless the text is back at the saved one.
+    void TextChanged();
 
 signals:
     void TitleChanged();

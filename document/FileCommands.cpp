@@ -255,8 +255,34 @@ void showNewNamed(Editor &editor, const QString &path)
 
 } // namespace
 
+namespace {
+
+// With one window per file, the window already showing the file at path is made the active one:
+// true then. The file is known by what it is on disk, not by how its path is spelled.
+bool broughtToFront(Editor &editor, const QString &path)
+{
+    if (!editor.State().OneWindowPerFile)
+        return false;
+    const std::optional<FileIdentity> wanted = IdentityOf(path);
+    if (!wanted)
+        return false;
+    for (frmNotePad *open : editor.OpenDocuments()) {
+        if (!open->Doc().IsUntitled() && IdentityOf(open->Doc().SavePath()) == wanted) {
+            editor.ShowDocument(open);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 void OpenPath(Editor &editor, const QString &path, OpenLimit limit)
 {
+    if (broughtToFront(editor, path)) {
+        afterOpen(editor, path);
+        return;
+    }
     Desktop &desktop = editor.Services();
     const bool classic = limit == OpenLimit::Classic;
     // One read, limited to the size allowed: the length a file reports is not trusted (a link
@@ -282,6 +308,10 @@ namespace {
 // Opens one file given from outside; false when it could not be read (nothing is said yet).
 bool openGiven(Editor &editor, const QString &path)
 {
+    if (broughtToFront(editor, path)) {
+        afterOpen(editor, path);
+        return true;
+    }
     frmNotePad *window = nullptr;
     const std::optional<ReadResult> cancellable = ReadAndShow(editor, path, kLoadLimit, window);
     if (!cancellable)
@@ -453,7 +483,7 @@ bool CloseQuestion(Editor &editor, frmNotePad &document)
 
 void OpenRecentFile(Editor &editor, const QString &path, bool fromFrame)
 {
-    if (!loadOrCancel(editor, path))
+    if (!broughtToFront(editor, path) && !loadOrCancel(editor, path))
         return;
     editor.Recent().Refresh();
     RunState &state = editor.State();

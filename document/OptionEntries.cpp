@@ -1,6 +1,7 @@
 #include "document/OptionEntries.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 
 void AddOptionEntries(QMenu &menu, OptionEntry::Place place, OptionActions &entries)
@@ -13,5 +14,19 @@ void AddOptionEntries(QMenu &menu, OptionEntry::Place place, OptionActions &entr
         action->setObjectName(QString::fromLatin1(entry.name));
         action->setCheckable(true);
         entries[i] = action;
+    }
+}
+
+void AddTabWidthMenu(QMenu &menu, TabWidthActions &entries)
+{
+    QMenu *widths = menu.addMenu(QStringLiteral("ﾀﾌﾞ幅(&A)"));
+    widths->setObjectName(QStringLiteral("mnuTabWidth"));
+    auto *group = new QActionGroup(widths);
+    for (size_t i = 0; i < kTabWidths.size(); ++i) {
+        QAction *choice = widths->addAction(QStringLiteral("&%1").arg(kTabWidths[i]));
+        choice->setObjectName(QStringLiteral("mnuTabWidthChoice(%1)").arg(kTabWidths[i]));
+        choice->setCheckable(true);
+        group->addAction(choice);
+        entries[i] = choice;
     }
 }

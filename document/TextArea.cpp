@@ -337,6 +337,10 @@ void TextArea::updateCaretDrawing()
 
 void TextArea::paintEvent(QPaintEvent *e)
 {
+    if (m_currentLine) {
+        QPainter under(viewport());
+        paintCurrentLine(under);
+    }
     QPlainTextEdit::paintEvent(e);
     if (m_showMarks) {
         QPainter marks(viewport());
@@ -352,6 +356,7 @@ void TextArea::paintEvent(QPaintEvent *e)
 void TextArea::resizeEvent(QResizeEvent *e)
 {
     QPlainTextEdit::resizeEvent(e);
+    fitLineNumbers();
     // The lines shown wrap elsewhere now.
     m_caretAtLineEnd = false;
     updateCaretDrawing();
@@ -419,7 +424,11 @@ bool TextArea::event(QEvent *e)
             return true;
         }
     }
-    return QPlainTextEdit::event(e);
+    const bool done = QPlainTextEdit::event(e);
+    // Zoomed: a tab stays as many half-width characters wide.
+    if (e->type() == QEvent::FontChange && m_tabColumns)
+        applyTabWidth();
+    return done;
 }
 
 void TextArea::keyPressEvent(QKeyEvent *e)
@@ -456,13 +465,24 @@ void TextArea::keyPressEvent(QKeyEvent *e)
     } else if (mayChangeText(e)) {
         keepAroundSelection();
     }
+    // The break and the indent after it are one undo step.
+    const QString indent = indentForEnter(e, caret);
+    if (!indent.isEmpty())
+        m_model.BeginGroup();
     // Shift+Enter would insert a Unicode line separator; every Enter starts a new line here.
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && (e->modifiers() & Qt::ShiftModifier)) {
         QKeyEvent plain(e->type(), e->key(), e->modifiers() & ~Qt::ShiftModifier, e->text());
         QPlainTextEdit::keyPressEvent(&plain);
-        return;
+    } else {
+        QPlainTextEdit::keyPressEvent(e);
     }
-    QPlainTextEdit::keyPressEvent(e);
+    if (!indent.isEmpty()) {
+        m_model.KeepNothing();
+        QTextCursor after = textCursor();
+        after.insertText(indent);
+        setTextCursor(after);
+        m_model.EndGroup();
+    }
 }
 
 void TextArea::inputMethodEvent(QInputMethodEvent *e)

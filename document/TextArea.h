@@ -90,6 +90,21 @@ public:
     void SetShowMarks(bool on);
     bool ShowMarks() const { return m_showMarks; }
 
+    // A margin at the left with the number of each line (a line ends at CR LF, LF or CR) beside
+    // its first row; only the lines shown are numbered, so a long text costs nothing more.
+    void SetLineNumbers(bool on);
+    bool LineNumbers() const { return m_lineNumbers != nullptr; }
+    QWidget *LineNumberMargin() const { return m_lineNumbers; }
+    // The caret's line (all its rows when it wraps) painted faintly, under the selection.
+    void SetCurrentLine(bool on);
+    bool CurrentLine() const { return m_currentLine; }
+    // Enter copies the leading spaces and tabs of the line; a full-width space is left alone.
+    void SetAutoIndent(bool on) { m_autoIndent = on; }
+    // A tab as wide as this many half-width characters of the font, at any zoom; 0: the box's own.
+    void SetTabWidth(int columns);
+    int TabWidth() const { return m_tabColumns; }
+    bool AutoIndent() const { return m_autoIndent; }
+
     // Keys that belong to the window's menu entries; the text box gives them up.
     void setReservedShortcuts(const QList<QKeySequence> &keys) { m_reserved = keys; }
 
@@ -163,6 +178,16 @@ private:
     bool caretAtWrap() const;
     void updateCaretDrawing();
     void paintMarks(QPainter &painter, const QRect &exposed);
+    // The comforts (TextAreaComforts.cpp).
+    void paintCurrentLine(QPainter &painter);
+    friend class LineNumberArea;
+    void paintLineNumbers(QPainter &painter, const QRect &exposed);
+    int lineNumberWidth() const;
+    quint64 lineNumbersLook() const;
+    quint64 m_lineNumbersLook = 0;
+    void fitLineNumbers();
+    // What Enter with auto indent adds after the break: the line's leading spaces and tabs.
+    QString indentForEnter(const QKeyEvent *event, const QTextCursor &caret) const;
     void select(int anchor, int position);
     // Before a change the toolkit makes: what it may remove, around the selection, is kept so
     // that the change can be undone.
@@ -175,5 +200,13 @@ private:
     bool m_movingToLineEnd = false;
     bool m_drawingCaret = false;
     bool m_showMarks = false;
+    QWidget *m_lineNumbers = nullptr;
+    bool m_currentLine = false;
+    int m_litLine = -1;
+    QMetaObject::Connection m_currentLineWatch;
+    bool m_autoIndent = false;
+    int m_tabColumns = 0;
+    qreal m_ownTabDistance = -1;
+    void applyTabWidth();
     bool m_settingText = false;
 };

@@ -101,6 +101,10 @@ public:
         m_selAnchor = anchor;
         m_selPosition = position;
     }
+    // The text as it is now is the one saved or loaded; undo and redo may come back to it.
+    void MarkSaved() { m_history.MarkSaved(); }
+    void ForgetSaved() { m_history.ForgetSaved(); }
+    bool AtSaved() const { return m_history.AtSaved(); }
     bool CanUndo() const { return m_history.CanUndo(); }
     bool CanRedo() const { return m_history.CanRedo(); }
     struct Selection {

@@ -7,15 +7,19 @@
 void UndoHistory::Record(Step step)
 {
     m_redo.clear();
+    // The saved text was among the steps redo would have made again: none leads back to it.
+    if (m_saved > m_undo.size())
+        m_savedKnown = false;
     step.group = m_openGroup ? m_openGroup : m_nextGroup++;
+    step.grouped = m_openGroup != 0;
     // A run of typed characters, the caret not moved in between, is one step.
-    if (!m_undo.empty() && !m_openGroup && step.typed && step.removed.isEmpty()) {
+    if (!m_undo.empty() && !m_openGroup && step.typed && step.removed.isEmpty() && !AtSaved()) {
         Step &last = m_undo.back();
         const int end = last.start + static_cast<int>(last.inserted.size());
         const auto hasBreak = [](const QString &t) {
             return std::any_of(t.begin(), t.end(), [](QChar c) { return LineBreaks::StartsBlock(c.unicode()); });
         };
-        if (last.typed && last.removed.isEmpty() && step.start == end && step.anchorBefore == end
+        if (last.typed && !last.grouped && last.removed.isEmpty() && step.start == end && step.anchorBefore == end
             && step.positionBefore == end && !hasBreak(step.inserted) && !hasBreak(last.inserted)) {
             last.inserted += step.inserted;
             return;
@@ -28,6 +32,7 @@ void UndoHistory::Clear()
 {
     m_undo.clear();
     m_redo.clear();
+    m_savedKnown = false;
 }
 
 bool UndoHistory::Undo(const Replace &replace, const Apply &apply, int &anchor, int &position)

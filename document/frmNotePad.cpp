@@ -256,6 +256,8 @@ void frmNotePad::createMenus()
     mnuOptions->addSeparator()->setObjectName(QStringLiteral("mnuOSep1"));
     AddOptionEntries(*mnuOptions, OptionEntry::Place::View, m_optionEntries);
     createEncodingMenu();
+    AddOptionEntries(*mnuOptions, OptionEntry::Place::Comforts, m_optionEntries);
+    AddTabWidthMenu(*mnuOptions, mnuTabWidthChoice);
     mnuOptions->addSeparator()->setObjectName(QStringLiteral("mnuLinuxWaysSep"));
     AddOptionEntries(*mnuOptions, OptionEntry::Place::Last, m_optionEntries);
     mnuOptionsToolbar = OptionAction(OptionChoice::Toolbar);
@@ -263,6 +265,9 @@ void frmNotePad::createMenus()
     mnuOptionsStatusBar = OptionAction(OptionChoice::StatusBar);
     mnuOptionsLargeFiles = OptionAction(OptionChoice::LargeFiles);
     mnuOptionsMarks = OptionAction(OptionChoice::Marks);
+    mnuOptionsLineNumbers = OptionAction(OptionChoice::LineNumbers);
+    mnuOptionsCurrentLine = OptionAction(OptionChoice::CurrentLine);
+    mnuOptionsAutoIndent = OptionAction(OptionChoice::AutoIndent);
     mnuOptionsLinuxWays = OptionAction(OptionChoice::LinuxWays);
 
     mnuWindow = m_menuBar->addMenu(QStringLiteral("ｳｨﾝﾄﾞｳ(&W)"));
@@ -450,7 +455,7 @@ void frmNotePad::SetStatusNote(const QString &note)
 void frmNotePad::Text1_Change()
 {
     SetStatusNote(QString());
-    m_document->SetChanged(true);
+    m_document->TextChanged();
     emit changed();
 }
 

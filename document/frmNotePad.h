@@ -136,7 +136,11 @@ public:
     QAction *mnuOptionsStatusBar = nullptr;
     QAction *mnuOptionsLargeFiles = nullptr;
     QAction *mnuOptionsMarks = nullptr;
+    QAction *mnuOptionsLineNumbers = nullptr;
+    QAction *mnuOptionsCurrentLine = nullptr;
+    QAction *mnuOptionsAutoIndent = nullptr;
     QAction *mnuOptionsLinuxWays = nullptr;
+    TabWidthActions mnuTabWidthChoice{};
     // ｵﾌﾟｼｮﾝ → 文字ｺｰﾄﾞ: the encoding of the next save, one entry per kTextEncodings, the
     // document's own checked; below a separator, reading the file again as another encoding.
     QMenu *mnuEncoding = nullptr;

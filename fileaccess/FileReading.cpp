@@ -68,6 +68,15 @@ ReadResult ReadWholeFile(const QString &path, qint64 limit, WorkProgress *progre
     return result;
 }
 
+std::optional<FileIdentity> IdentityOf(const QString &path)
+{
+    const std::optional<QByteArray> name = exactName(path);
+    struct stat st {};
+    if (!name || name->isEmpty() || ::stat(name->constData(), &st) != 0)
+        return std::nullopt;
+    return FileIdentity{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)};
+}
+
 DiskState CompareWithDisk(const QString &path, const FileStamp &stamp)
 {
     const std::optional<QByteArray> name = exactName(path);

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 // Every file the editor reads goes through here: documents, the layout and phrase files,
 // recovery copies. One place decides what counts as a file we may read.
@@ -31,6 +32,15 @@ ReadResult ReadWholeFile(const QString &path, qint64 limit);
 // with nothing read, once progress asks to cancel. For a read on a worker thread.
 class WorkProgress;
 ReadResult ReadWholeFile(const QString &path, qint64 limit, WorkProgress *progress);
+
+// Which file is at path, found through links: the device and the inode, so that a link or
+// another spelling of the path names the same file. None when nothing can be found there.
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FileIdentity &other) const { return device == other.device && inode == other.inode; }
+};
+std::optional<FileIdentity> IdentityOf(const QString &path);
 
 // Compares the file at path with what it was when stamped. Size and modification time decide,
 // but where they cannot tell (the same size within the same tick of the file system's clock,

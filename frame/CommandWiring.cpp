@@ -11,6 +11,7 @@
 #include "frame/picToolbar.h"
 #include "options/OpenOptions.h"
 #include "options/ViewOptions.h"
+#include "options/ViewOptions.h"
 #include "recent/RecentFiles.h"
 #include "recovery/RecoveryLink.h"
 #include "search/ReplaceCommands.h"
@@ -24,7 +25,8 @@ namespace {
 // The Open command's limit as the user chose it in ｵﾌﾟｼｮﾝ.
 OpenLimit openLimit(const frmVeltrin &frame)
 {
-    return frame.OpenChoices().LargeFiles() ? OpenLimit::AsRecentEntry : OpenLimit::Classic;
+    // The Linux ways open a file of any size, as other editors there do.
+    return frame.OpenChoices().LargeFiles() || frame.Options().LinuxWays() ? OpenLimit::AsRecentEntry : OpenLimit::Classic;
 }
 
 // How the user chose to print in ｵﾌﾟｼｮﾝ.

@@ -34,6 +34,12 @@ bool frmVeltrin::OptionChecked(OptionChoice choice) const
         return m_viewOptions->PrintDialog();
     case OptionChoice::PrintHeading:
         return m_viewOptions->PrintHeading();
+    case OptionChoice::LineNumbers:
+        return m_viewOptions->LineNumbers();
+    case OptionChoice::CurrentLine:
+        return m_viewOptions->CurrentLine();
+    case OptionChoice::AutoIndent:
+        return m_viewOptions->AutoIndent();
     case OptionChoice::LinuxWays:
         return m_viewOptions->LinuxWays();
     }
@@ -64,6 +70,15 @@ void frmVeltrin::ChooseOption(OptionChoice choice, bool on)
     case OptionChoice::PrintHeading:
         m_viewOptions->SetPrintHeading(on);
         break;
+    case OptionChoice::LineNumbers:
+        m_viewOptions->SetLineNumbers(on);
+        break;
+    case OptionChoice::CurrentLine:
+        m_viewOptions->SetCurrentLine(on);
+        break;
+    case OptionChoice::AutoIndent:
+        m_viewOptions->SetAutoIndent(on);
+        break;
     case OptionChoice::LinuxWays:
         m_viewOptions->SetLinuxWays(on);
         break;
@@ -71,8 +86,13 @@ void frmVeltrin::ChooseOption(OptionChoice choice, bool on)
     showOptionChecks();
 }
 
-void frmVeltrin::wireOptions(QMenu &menu, const OptionActions &entries, const std::array<QAction *, 2> &newEncodings)
+void frmVeltrin::wireOptions(QMenu &menu, const OptionActions &entries, const std::array<QAction *, 2> &newEncodings,
+                             const TabWidthActions &tabWidths)
 {
+    for (size_t i = 0; i < tabWidths.size(); ++i) {
+        const int width = kTabWidths[i];
+        connect(tabWidths[i], &QAction::triggered, this, [this, width] { m_viewOptions->SetTabWidth(width); });
+    }
     for (size_t i = 0; i < entries.size(); ++i) {
         const OptionChoice choice = kOptionEntries[i].choice;
         connect(entries[i], &QAction::triggered, this, [this, choice](bool on) { ChooseOption(choice, on); });
@@ -86,16 +106,19 @@ void frmVeltrin::wireOptions(QMenu &menu, const OptionActions &entries, const st
 
 void frmVeltrin::showOptionChecks()
 {
-    auto show = [this](const OptionActions &entries, const std::array<QAction *, 2> &newEncodings) {
+    auto show = [this](const OptionActions &entries, const std::array<QAction *, 2> &newEncodings,
+                       const TabWidthActions &tabWidths) {
+        for (size_t i = 0; i < tabWidths.size(); ++i)
+            tabWidths[i]->setChecked(kTabWidths[i] == m_viewOptions->TabWidth());
         for (size_t i = 0; i < entries.size(); ++i)
             entries[i]->setChecked(OptionChecked(kOptionEntries[i].choice));
         for (size_t i = 0; i < newEncodings.size(); ++i)
             newEncodings[i]->setChecked(ViewOptions::kNewDocumentEncodings[i] == m_viewOptions->NewDocumentEncoding());
     };
-    show(m_optionEntries, mnuNewEncodingChoice);
+    show(m_optionEntries, mnuNewEncodingChoice, mnuTabWidthChoice);
     for (const QPointer<frmNotePad> &document : m_documentWindows) {
         if (document)
-            show(document->OptionActionList(), document->mnuNewEncodingChoice);
+            show(document->OptionActionList(), document->mnuNewEncodingChoice, document->mnuTabWidthChoice);
     }
 }
 
@@ -103,6 +126,10 @@ void frmVeltrin::applyViewOptions(frmNotePad &document)
 {
     document.Text1->SetWordWrap(m_viewOptions->WordWrap());
     document.Text1->SetShowMarks(m_viewOptions->Marks());
+    document.Text1->SetLineNumbers(m_viewOptions->LineNumbers());
+    document.Text1->SetCurrentLine(m_viewOptions->CurrentLine());
+    document.Text1->SetAutoIndent(m_viewOptions->AutoIndent());
+    document.Text1->SetTabWidth(m_viewOptions->TabWidth());
     if (document.LinuxWays() != m_viewOptions->LinuxWays())
         document.SetLinuxWays(m_viewOptions->LinuxWays());
 }

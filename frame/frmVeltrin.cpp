@@ -77,11 +77,14 @@ frmVeltrin::frmVeltrin(Desktop &desktop)
         applyViewOptionsToAll();
     });
     connect(m_viewOptions, &ViewOptions::MarksChanged, this, &frmVeltrin::applyViewOptionsToAll);
-    connect(m_viewOptions, &ViewOptions::LinuxWaysChanged, this, [this] {
+    m_state.OneWindowPerFile = m_viewOptions->LinuxWays();
+    connect(m_viewOptions, &ViewOptions::LinuxWaysChanged, this, [this](bool on) {
+        m_state.OneWindowPerFile = on;
         applyViewOptionsToAll();
         showChangedMarks();
     });
     connect(m_viewOptions, &ViewOptions::NewDocumentEncodingChanged, this, &frmVeltrin::applyViewOptionsToAll);
+    connect(m_viewOptions, &ViewOptions::EditingAidsChanged, this, &frmVeltrin::applyViewOptionsToAll);
     connect(m_viewOptions, &ViewOptions::WordWrapChanged, this, [this] {
         applyViewOptionsToAll();
         if (frmNotePad *document = ActiveDocument())
@@ -146,6 +149,8 @@ void frmVeltrin::createMenus()
         newEncodings->addAction(choice);
         mnuNewEncodingChoice[i] = choice;
     }
+    AddOptionEntries(*mnuOptions, OptionEntry::Place::Comforts, m_optionEntries);
+    AddTabWidthMenu(*mnuOptions, mnuTabWidthChoice);
     AddOptionEntries(*mnuOptions, OptionEntry::Place::Last, m_optionEntries);
     mnuOptionsToolbar = m_optionEntries[OptionIndex(OptionChoice::Toolbar)];
     mnuOptionsWordWrap = m_optionEntries[OptionIndex(OptionChoice::WordWrap)];
@@ -154,8 +159,11 @@ void frmVeltrin::createMenus()
     mnuOptionsMarks = m_optionEntries[OptionIndex(OptionChoice::Marks)];
     mnuOptionsPrintDialog = m_optionEntries[OptionIndex(OptionChoice::PrintDialog)];
     mnuOptionsPrintHeading = m_optionEntries[OptionIndex(OptionChoice::PrintHeading)];
+    mnuOptionsLineNumbers = m_optionEntries[OptionIndex(OptionChoice::LineNumbers)];
+    mnuOptionsCurrentLine = m_optionEntries[OptionIndex(OptionChoice::CurrentLine)];
+    mnuOptionsAutoIndent = m_optionEntries[OptionIndex(OptionChoice::AutoIndent)];
     mnuOptionsLinuxWays = m_optionEntries[OptionIndex(OptionChoice::LinuxWays)];
-    wireOptions(*mnuOptions, m_optionEntries, mnuNewEncodingChoice);
+    wireOptions(*mnuOptions, m_optionEntries, mnuNewEncodingChoice, mnuTabWidthChoice);
     showOptionChecks();
 
     m_menuArea->addWidget(m_frameMenuBar);
@@ -298,7 +306,7 @@ frmNotePad *frmVeltrin::DocumentWindows(int slot)
         });
         connect(made, &frmNotePad::unloaded, this, [this, made] { DocumentUnloaded(*made); });
         m_menuArea->addWidget(made->MenuBar());
-        wireOptions(*made->mnuOptions, made->OptionActionList(), made->mnuNewEncodingChoice);
+        wireOptions(*made->mnuOptions, made->OptionActionList(), made->mnuNewEncodingChoice, made->mnuTabWidthChoice);
         applyViewOptions(*made);
         showOptionChecks();
         emit documentMade(made);

@@ -119,7 +119,11 @@ public:
     QAction *mnuOptionsMarks = nullptr;
     QAction *mnuOptionsPrintDialog = nullptr;
     QAction *mnuOptionsPrintHeading = nullptr;
+    QAction *mnuOptionsLineNumbers = nullptr;
+    QAction *mnuOptionsCurrentLine = nullptr;
+    QAction *mnuOptionsAutoIndent = nullptr;
     QAction *mnuOptionsLinuxWays = nullptr;
+    TabWidthActions mnuTabWidthChoice{};
     QMenu *mnuNewEncoding = nullptr;
     std::array<QAction *, 2> mnuNewEncodingChoice{};
     std::array<QAction *, 11> mnuRecentFile{};
@@ -158,7 +162,8 @@ private:
     void applyViewOptions(frmNotePad &document);
     void applyViewOptionsToAll();
     // A menu bar's ｵﾌﾟｼｮﾝ entries act on the choices, and show them as they stand when it opens.
-    void wireOptions(QMenu &menu, const OptionActions &entries, const std::array<QAction *, 2> &newEncodings);
+    void wireOptions(QMenu &menu, const OptionActions &entries, const std::array<QAction *, 2> &newEncodings,
+                     const TabWidthActions &tabWidths);
     // Every menu bar's check marks as the choices stand.
     void showOptionChecks();
     void createPaletteKey();

@@ -12,6 +12,14 @@ const char *const kNewDocumentEncodingKey = "Options/NewDocumentEncoding";
 const char *const kLinuxWaysKey = "Options/LinuxWays";
 const char *const kPrintDialogKey = "Options/PrintDialog";
 const char *const kPrintHeadingKey = "Options/PrintHeading";
+const char *const kLineNumbersKey = "Options/LineNumbers";
+const char *const kCurrentLineKey = "Options/CurrentLine";
+const char *const kAutoIndentKey = "Options/AutoIndent";
+const char *const kTabWidthKey = "Options/TabWidth";
+bool offeredTabWidth(int columns)
+{
+    return columns == 2 || columns == 4 || columns == 8;
+}
 
 // The same store as the recent files.
 void write(const char *key, const QVariant &value)
@@ -33,6 +41,12 @@ ViewOptions::ViewOptions(QObject *parent)
     m_linuxWays = settings.value(QLatin1String(kLinuxWaysKey), false).toBool();
     m_printDialog = settings.value(QLatin1String(kPrintDialogKey), false).toBool();
     m_printHeading = settings.value(QLatin1String(kPrintHeadingKey), false).toBool();
+    m_lineNumbers = settings.value(QLatin1String(kLineNumbersKey), false).toBool();
+    m_currentLine = settings.value(QLatin1String(kCurrentLineKey), false).toBool();
+    m_autoIndent = settings.value(QLatin1String(kAutoIndentKey), false).toBool();
+    // Only the offered widths; anything else in the store leaves the box its own.
+    const int columns = settings.value(QLatin1String(kTabWidthKey), 0).toInt();
+    m_tabWidth = offeredTabWidth(columns) ? columns : 0;
     // Only the offered choices; anything else in the store is the default.
     const std::optional<TextEncoding> stored =
         EncodingFromName(settings.value(QLatin1String(kNewDocumentEncodingKey)).toString().toLatin1());
@@ -102,4 +116,40 @@ void ViewOptions::SetPrintHeading(bool on)
     m_printHeading = on;
     write(kPrintHeadingKey, on);
     emit PrintHeadingChanged(on);
+}
+
+void ViewOptions::SetLineNumbers(bool on)
+{
+    if (on == m_lineNumbers)
+        return;
+    m_lineNumbers = on;
+    write(kLineNumbersKey, on);
+    emit EditingAidsChanged();
+}
+
+void ViewOptions::SetCurrentLine(bool on)
+{
+    if (on == m_currentLine)
+        return;
+    m_currentLine = on;
+    write(kCurrentLineKey, on);
+    emit EditingAidsChanged();
+}
+
+void ViewOptions::SetAutoIndent(bool on)
+{
+    if (on == m_autoIndent)
+        return;
+    m_autoIndent = on;
+    write(kAutoIndentKey, on);
+    emit EditingAidsChanged();
+}
+
+void ViewOptions::SetTabWidth(int columns)
+{
+    if (columns == m_tabWidth || !offeredTabWidth(columns))
+        return;
+    m_tabWidth = columns;
+    write(kTabWidthKey, columns);
+    emit EditingAidsChanged();
 }

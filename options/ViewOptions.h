@@ -33,6 +33,19 @@ public:
     bool PrintHeading() const { return m_printHeading; }
     void SetPrintHeading(bool on);
 
+    // A margin with line numbers, the caret's line painted faintly, Enter copying the line's
+    // leading spaces and tabs.
+    bool LineNumbers() const { return m_lineNumbers; }
+    void SetLineNumbers(bool on);
+    bool CurrentLine() const { return m_currentLine; }
+    void SetCurrentLine(bool on);
+    bool AutoIndent() const { return m_autoIndent; }
+    void SetAutoIndent(bool on);
+    // The width of a tab in columns of a half-width character (2, 4 or 8); 0 while the text
+    // box keeps its own.
+    int TabWidth() const { return m_tabWidth; }
+    void SetTabWidth(int columns);
+
     // The encoding a new document is saved in: code page 932 (with CR LF breaks) or UTF-8 (with
     // LF breaks), the choices kNewDocumentEncodings offers.
     static constexpr std::array<TextEncoding, 2> kNewDocumentEncodings = {TextEncoding::Cp932, TextEncoding::Utf8};
@@ -47,6 +60,8 @@ signals:
     void PrintDialogChanged(bool on);
     void PrintHeadingChanged(bool on);
     void NewDocumentEncodingChanged(TextEncoding encoding);
+    // Any of the line numbers, the current line and auto indent.
+    void EditingAidsChanged();
 
 private:
     bool m_wordWrap = false;
@@ -55,5 +70,9 @@ private:
     bool m_linuxWays = false;
     bool m_printDialog = false;
     bool m_printHeading = false;
+    bool m_lineNumbers = false;
+    bool m_currentLine = false;
+    bool m_autoIndent = false;
+    int m_tabWidth = 0;
     TextEncoding m_newDocumentEncoding = TextEncoding::Cp932;
 };

@@ -18,4 +18,7 @@ struct RunState {
     DocumentRegistry Registry;
     SearchSettings Search;
     qint16 DocumentButtonsHidden = kFalse;
+    // A file already open is brought to the front instead of opened in a second window (one
+    // of the Linux ways, which the frame keeps this following).
+    bool OneWindowPerFile = false;
 };

@@ -399,6 +399,7 @@ void TestRecovery::copyRemoved_data()
     QTest::newRow("saved") << QStringLiteral("save");
     QTest::newRow("closed with No") << QStringLiteral("close No");
     QTest::newRow("program ends") << QStringLiteral("end");
+    QTest::newRow("undone back to the saved text") << QStringLiteral("undo");
 }
 
 void TestRecovery::copyRemoved()
@@ -420,6 +421,11 @@ void TestRecovery::copyRemoved()
     } else if (how == QLatin1String("close No")) {
         desktop.messageAnswers.enqueue(MsgAnswer::No);
         doc->close();
+    } else if (how == QLatin1String("undo")) {
+        QTest::keyClick(doc->Text1, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(!doc->Doc().IsChanged());
+        // Gone when the next copy would have been due.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(copyPath), kLongestMs + 2000);
     } else {
         desktop.messageAnswers.enqueue(MsgAnswer::No);
         frame.close();

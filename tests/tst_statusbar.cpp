@@ -149,6 +149,9 @@ void tst_statusbar::chosenWithNoDocumentOpen()
              (QList<QAction *>{m_frame->mnuOptionsToolbar, m_frame->mnuOptionsWordWrap, m_frame->mnuOptionsStatusBar,
                                m_frame->mnuOptionsLargeFiles, m_frame->mnuOptionsMarks, m_frame->mnuOptionsPrintDialog,
                                m_frame->mnuOptionsPrintHeading, m_frame->mnuNewEncoding->menuAction(),
+                               m_frame->mnuOptionsLineNumbers, m_frame->mnuOptionsCurrentLine,
+                               m_frame->mnuOptionsAutoIndent,
+                               m_frame->mnuOptions->findChild<QMenu *>(QStringLiteral("mnuTabWidth"))->menuAction(),
                                m_frame->mnuOptionsLinuxWays}));
     QCOMPARE(m_frame->mnuOptionsWordWrap->text(), QStringLiteral("右端で折り返す(&R)"));
     QCOMPARE(m_frame->mnuOptionsStatusBar->text(), QStringLiteral("ｽﾃｰﾀｽﾊﾞｰ(&S)"));
