@@ -1,5 +1,7 @@
 #include "fileaccess/PrivateFiles.h"
 
+#include "fileaccess/Descriptor.h"
+
 #include "fileaccess/FileNames.h"
 
 #include <QDir>
@@ -19,33 +21,7 @@ namespace {
 constexpr mode_t kPrivateFolder = S_IRWXU;
 constexpr mode_t kPrivateFile = S_IRUSR | S_IWUSR;
 
-class Fd {
-public:
-    explicit Fd(int fd = -1)
-        : m_fd(fd)
-    {
-    }
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    Fd(Fd &&other) noexcept
-        : m_fd(std::exchange(other.m_fd, -1))
-    {
-    }
-    Fd &operator=(Fd &&other) noexcept
-    {
-        std::swap(m_fd, other.m_fd);
-        return *this;
-    }
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
+using Fd = fileaccess::Descriptor;
 
 QString shown(const QByteArray &path)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fileaccess/Descriptor.h"
 #include "fileaccess/FileStamp.h"
 
 #include <QByteArray>
@@ -16,34 +17,6 @@ struct stat;
 // outside the room includes this.
 namespace fileaccess {
 
-// Closes the descriptor whichever way the routine ends, unless handed back with release().
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1)
-        : m_fd(fd)
-    {
-    }
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return m_fd; }
-    // Hands the descriptor over, open.
-    int release() { return std::exchange(m_fd, -1); }
-    // Closes now and reports the error of close itself (a delayed write failure shows up here).
-    int close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0 ? 0 : errno;
-    }
-
-private:
-    int m_fd;
-};
 
 QString nativePath(const QString &path);
 // open() that retries an interrupted call.

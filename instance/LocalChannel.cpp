@@ -1,5 +1,6 @@
 #include "instance/LocalChannel.h"
 
+#include "fileaccess/Descriptor.h"
 #include "fileaccess/FileNames.h"
 
 #include <QFile>
@@ -40,25 +41,7 @@ std::optional<sockaddr_un> addressOf(const QString &path)
     return address;
 }
 
-class Fd {
-public:
-    explicit Fd(int fd = -1)
-        : m_fd(fd)
-    {
-    }
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
+using Fd = fileaccess::Descriptor;
 
 int connectTo(const sockaddr_un &address)
 {
