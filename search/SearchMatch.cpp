@@ -1,0 +1,298 @@
+#include "search/SearchMatch.h"
+
+#include "search/FindStep.h"
+
+#include <QChar>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace {
+
+constexpr char16_t kVoicedMark = 0x3099;     // combining ゛, what ﾞ stands for
+constexpr char16_t kSemiVoicedMark = 0x309A; // combining ゜, what ﾟ stands for
+
+// The fold of each character of the Basic Multilingual Plane for one pair of choices, from Qt's
+// Unicode data: the <wide> and <narrow> decompositions for width, and for kana the katakana
+// standing 0x60 after a hiragana letter of the same kind (the two blocks are laid out alike).
+const char16_t *widthKanaTable(bool width, bool kana)
+{
+    static std::array<std::vector<char16_t>, 4> tables;
+    std::vector<char16_t> &t = tables[(width ? 1 : 0) | (kana ? 2 : 0)];
+    if (!t.empty())
+        return t.data();
+    t.resize(0x10000);
+    for (char32_t c = 0; c < 0x10000; ++c) {
+        char32_t u = c;
+        if (width && !QChar::isSurrogate(c)) {
+            const QChar::Decomposition tag = QChar::decompositionTag(u);
+            if (tag == QChar::Wide || tag == QChar::Narrow) {
+                const QString d = QChar::decomposition(u);
+                if (d.size() == 1)
+                    u = d.at(0).unicode();
+            }
+        }
+        if (kana && QChar::script(u) == QChar::Script_Hiragana && QChar::decompositionTag(u) != QChar::Vertical) {
+            const char32_t k = u + 0x60;
+            if (QChar::script(k) == QChar::Script_Katakana && QChar::category(k) == QChar::category(u)
+                && QChar::decompositionTag(k) != QChar::Vertical)
+                u = k;
+        }
+        t[c] = char16_t(u);
+    }
+    return t.data();
+}
+
+// A base character and a following voiced or semi-voiced mark as one character, or 0 when they
+// do not compose.
+char16_t composed(char16_t base, char16_t mark)
+{
+    const QString pair = QString(QChar(base)) + QChar(mark);
+    const QString nfc = pair.normalized(QString::NormalizationForm_C);
+    return nfc.size() == 1 ? nfc.at(0).unicode() : char16_t(0);
+}
+
+// A text folded, and where each folded character came from: a join is a folded index where two
+// characters of the text (a kana and its mark) became one.
+struct Folded {
+    QString text;
+    std::vector<qsizetype> joins;
+
+    // The index in the text where folded character i begins (i may be text.size()).
+    qsizetype toText(qsizetype i) const
+    {
+        return i + (std::lower_bound(joins.begin(), joins.end(), i) - joins.begin());
+    }
+    // The first folded index whose character begins at or after p in the text.
+    qsizetype fromText(qsizetype p) const
+    {
+        qsizetype lo = std::max<qsizetype>(0, p - qsizetype(joins.size()));
+        qsizetype hi = std::min(p, text.size());
+        while (lo < hi) {
+            const qsizetype mid = (lo + hi) / 2;
+            if (toText(mid) >= p)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return lo;
+    }
+};
+
+Folded fold(QStringView text, bool width, bool kana)
+{
+    Folded out;
+    const char16_t *table = widthKanaTable(width, kana);
+    out.text.reserve(text.size());
+    const char16_t *in = text.utf16();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = table[in[i]];
+        if (width && (c == kVoicedMark || c == kSemiVoicedMark) && !out.text.isEmpty()) {
+            const char16_t joined = composed(out.text.back().unicode(), c);
+            if (joined) {
+                // The mark joins the kana before it: kana folding then applies to the whole.
+                out.text.back() = QChar(table[joined]);
+                out.joins.push_back(out.text.size() - 1);
+                continue;
+            }
+        }
+        out.text.append(QChar(c));
+    }
+    return out;
+}
+
+bool isLowSurrogateAt(QStringView s, qsizetype i)
+{
+    return i > 0 && i < s.size() && QChar::isLowSurrogate(s[i].unicode()) && QChar::isHighSurrogate(s[i - 1].unicode());
+}
+
+// Whether i lies inside a CR LF or a surrogate pair, where no match may begin or end.
+bool splitsPair(QStringView s, qsizetype i)
+{
+    if (i <= 0 || i >= s.size())
+        return false;
+    return (s[i - 1] == u'\r' && s[i] == u'\n') || isLowSurrogateAt(s, i);
+}
+
+QRegularExpression::PatternOptions regexOptions(const SearchSettings &settings)
+{
+    QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::MultilineOption;
+    if (settings.FindMatchCase == 0)
+        options |= QRegularExpression::CaseInsensitiveOption;
+    return options;
+}
+
+// CR, LF and CR LF all end a line for ^, $ and the dot.
+const QString kLineEnds = QStringLiteral("(*ANYCRLF)");
+
+// The pattern's literal characters folded as the text is; a character that folds to one the
+// pattern language treats specially (＊ to *) is escaped so it stays literal.
+QString foldPattern(const QString &pattern, bool width, bool kana)
+{
+    if (!width && !kana)
+        return pattern;
+    QString out;
+    qsizetype i = 0;
+    while (i < pattern.size()) {
+        if (pattern[i] == u'\\' && i + 1 < pattern.size()) {
+            out += pattern.mid(i, 2);
+            i += 2;
+            continue;
+        }
+        qsizetype j = i + 1;
+        while (j < pattern.size() && pattern[j] != u'\\')
+            ++j;
+        const Folded f = fold(QStringView(pattern).mid(i, j - i), width, kana);
+        const QStringView original = QStringView(pattern).mid(i, j - i);
+        for (qsizetype k = 0; k < f.text.size(); ++k) {
+            const QChar c = f.text[k];
+            const QChar was = original[f.toText(k)];
+            if (c != was && c.unicode() < 0x80 && !c.isLetterOrNumber() && !c.isSpace())
+                out += u'\\';
+            out += c;
+        }
+        i = j;
+    }
+    return out;
+}
+
+std::optional<SearchMatch> regexStep(QStringView subject, const Folded &f, qsizetype start, const QRegularExpression &re,
+                                     bool down)
+{
+    const QString &s = f.text;
+    if (down) {
+        if (start > subject.size())
+            return std::nullopt; // past an empty match at the very end
+        qsizetype from = f.fromText(start);
+        while (from <= s.size()) {
+            const QRegularExpressionMatch m = re.match(s, from);
+            if (!m.hasMatch())
+                return std::nullopt;
+            const qsizetype a = f.toText(m.capturedStart());
+            const qsizetype b = f.toText(m.capturedEnd());
+            if (!splitsPair(subject, a) && !splitsPair(subject, b))
+                return SearchMatch{a, b - a};
+            from = m.capturedStart() + 1;
+            if (isLowSurrogateAt(s, from))
+                ++from;
+        }
+        return std::nullopt;
+    }
+    // Up: the last match that begins at or before the 0-based start - 2, as FindStep's rule.
+    qsizetype from = f.fromText(start - 1) - 1;
+    while (from >= 0) {
+        QRegularExpressionMatch m;
+        const qsizetype at = s.lastIndexOf(re, from, &m);
+        if (at < 0)
+            return std::nullopt;
+        const qsizetype a = f.toText(m.capturedStart());
+        const qsizetype b = f.toText(m.capturedEnd());
+        if (!splitsPair(subject, a) && !splitsPair(subject, b))
+            return SearchMatch{a, b - a};
+        from = at - 1;
+    }
+    return std::nullopt;
+}
+
+std::optional<SearchMatch> foldedStep(QStringView subject, qsizetype start, const SearchSettings &settings)
+{
+    const bool down = settings.FindDirection == 1;
+    const Folded f = fold(subject, settings.IgnoreWidth, settings.IgnoreKana);
+    if (settings.Regex) {
+        const QString pattern = kLineEnds + foldPattern(settings.FindText, settings.IgnoreWidth, settings.IgnoreKana);
+        const QRegularExpression re(pattern, regexOptions(settings));
+        return regexStep(subject, f, start, re, down);
+    }
+    QString pattern = fold(settings.FindText, settings.IgnoreWidth, settings.IgnoreKana).text;
+    qsizetype found = 0;
+    if (settings.FindMatchCase != 0) {
+        found = down ? ScanDown(f.text, pattern, f.fromText(start)) : ScanUp(f.text, pattern, f.fromText(start - 1) + 1);
+    } else {
+        pattern = FoldCase(pattern);
+        found = down ? ScanDownCaseless(f.text, pattern, f.fromText(start))
+                     : ScanUpCaseless(f.text, pattern, f.fromText(start - 1) + 1);
+    }
+    if (found == 0)
+        return std::nullopt;
+    const qsizetype a = f.toText(found - 1);
+    const qsizetype b = f.toText(found - 1 + pattern.size());
+    return SearchMatch{a, b - a};
+}
+
+std::optional<SearchMatch> oneStep(QStringView subject, qsizetype selStart, const SearchSettings &settings)
+{
+    if (!FoldsOrPattern(settings)) {
+        const std::optional<qsizetype> at = FindStep(subject, selStart, settings);
+        if (!at)
+            return std::nullopt;
+        return SearchMatch{*at, settings.FindText.size()};
+    }
+    const qsizetype step = (selStart == settings.LastFoundStart && !settings.FindRestart) ? 1 : 0;
+    qsizetype start = selStart + step;
+    // Stepping past an empty match never stops inside a CR LF or a surrogate pair.
+    if (step && settings.FindDirection == 1 && splitsPair(subject, start))
+        ++start;
+    return foldedStep(subject, start, settings);
+}
+
+} // namespace
+
+bool FoldsOrPattern(const SearchSettings &settings)
+{
+    return settings.Regex || settings.IgnoreWidth || settings.IgnoreKana;
+}
+
+QString FoldText(QStringView text, bool width, bool kana)
+{
+    return fold(text, width, kana).text;
+}
+
+QString PatternError(const QString &pattern)
+{
+    const QRegularExpression re(kLineEnds + pattern);
+    if (re.isValid())
+        return QString();
+    const qsizetype at = std::max<qsizetype>(0, re.patternErrorOffset() - kLineEnds.size());
+    return QStringLiteral("正規表現 \"%1\" が正しくありません: %2 (%3 文字目)")
+        .arg(pattern, re.errorString())
+        .arg(at + 1);
+}
+
+QString CheckReplacement(const QString &pattern, const QString &replacement)
+{
+    const QRegularExpression re(kLineEnds + pattern);
+    const int groups = re.captureCount();
+    for (qsizetype i = 0; i + 1 < replacement.size(); ++i) {
+        if (replacement[i] != u'\\')
+            continue;
+        const QChar next = replacement[i + 1];
+        if (next >= u'0' && next <= u'9' && next.digitValue() > groups) {
+            return QStringLiteral("置換後の文字列の \\%1 に当たるグループが正規表現 \"%2\" にありません。")
+                .arg(next.digitValue())
+                .arg(pattern);
+        }
+        ++i; // \\ stands for one backslash
+    }
+    return QString();
+}
+
+SearchOutcome SearchStep(QStringView subject, qsizetype selStart, const SearchSettings &settings)
+{
+    SearchOutcome out;
+    if (settings.Regex) {
+        out.error = PatternError(settings.FindText);
+        if (!out.error.isEmpty())
+            return out;
+    }
+    out.match = oneStep(subject, selStart, settings);
+    if (out.match || !settings.Wrap)
+        return out;
+    // Round the end: from the other end, as a fresh search from there.
+    SearchSettings fresh = settings;
+    fresh.FindRestart = true;
+    out.match = oneStep(subject, settings.FindDirection == 1 ? 0 : subject.size() + 2, fresh);
+    out.wrapped = out.match.has_value();
+    return out;
+}

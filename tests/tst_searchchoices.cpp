@@ -1,0 +1,188 @@
+// The search step with the per-user choices, on a text alone: wrap-around, regular expressions,
+// width and kana folding, and how they combine.
+#include "search/SearchMatch.h"
+#include "state/RunState.h"
+
+#include <QtTest>
+
+class tst_searchchoices : public QObject {
+    Q_OBJECT
+
+private slots:
+    void step_data();
+    void step();
+    void foldsFromUnicodeData_data();
+    void foldsFromUnicodeData();
+    void badPatternNamesFaultAndPlace();
+    void replacementGroups_data();
+    void replacementGroups();
+};
+
+namespace {
+
+QString emoji()
+{
+    return QString::fromUcs4(U"\U0001F600");
+}
+
+} // namespace
+
+void tst_searchchoices::step_data()
+{
+    // choices: c match case, w wrap, x regex, z width, k kana; again: the caret sits on the
+    // previous find (the step moves on one), otherwise a fresh search from the caret.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<QString>("choices");
+    QTest::addColumn<bool>("down");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<bool>("again");
+    QTest::addColumn<int>("start"); // -1: not found
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("wrapped");
+
+    const QString e = emoji();
+    QTest::newRow("width: ABC finds fullwidth") << u"xＡＢＣy"_qs << u"abc"_qs << u"z"_qs << true << 0 << false << 1 << 3 << false;
+    QTest::newRow("width with case") << u"ａｂｃ ABC"_qs << u"ABC"_qs << u"zc"_qs << true << 0 << false << 4 << 3 << false;
+    QTest::newRow("width ignoring case") << u"ａｂｃ ABC"_qs << u"ABC"_qs << u"z"_qs << true << 0 << false << 0 << 3 << false;
+    QTest::newRow("width: digits") << u"年１２３"_qs << u"123"_qs << u"z"_qs << true << 0 << false << 1 << 3 << false;
+    QTest::newRow("width: half kana pair finds one") << u"あガい"_qs << u"ｶﾞ"_qs << u"z"_qs << true << 0 << false << 1 << 1 << false;
+    QTest::newRow("width: one finds half kana pair") << u"aｶﾞb"_qs << u"ガ"_qs << u"z"_qs << true << 0 << false << 1 << 2 << false;
+    QTest::newRow("width: pair at a match's end") << u"ｷｶﾞ"_qs << u"キガ"_qs << u"z"_qs << true << 0 << false << 0 << 3 << false;
+    QTest::newRow("width: never half of a pair") << u"ｶﾞ"_qs << u"カ"_qs << u"z"_qs << true << 0 << false << -1 << 0 << false;
+    QTest::newRow("width: ideographic space") << u"a　b"_qs << u" "_qs << u"z"_qs << true << 0 << false << 1 << 1 << false;
+    QTest::newRow("width off: fullwidth differs") << u"ＡＢＣ"_qs << u"abc"_qs << u""_qs << true << 0 << false << -1 << 0 << false;
+    QTest::newRow("width up past a pair") << u"ｶﾞｶﾞ"_qs << u"ガ"_qs << u"z"_qs << false << 4 << false << 2 << 2 << false;
+    QTest::newRow("width up again") << u"ｶﾞｶﾞ"_qs << u"ガ"_qs << u"z"_qs << false << 2 << true << 0 << 2 << false;
+    QTest::newRow("width up, fresh") << u"ａｂｃ abc"_qs << u"abc"_qs << u"z"_qs << false << 7 << false << 4 << 3 << false;
+    QTest::newRow("kana: hiragana finds katakana") << u"ひらがなカタカナ"_qs << u"かたかな"_qs << u"k"_qs << true << 0 << false << 4 << 4 << false;
+    QTest::newRow("kana off") << u"カタカナ"_qs << u"かたかな"_qs << u""_qs << true << 0 << false << -1 << 0 << false;
+    QTest::newRow("kana without width: half kana differ") << u"ｶﾀｶﾅ"_qs << u"かたかな"_qs << u"k"_qs << true << 0 << false << -1 << 0 << false;
+    QTest::newRow("kana and width") << u"ｶﾀｶﾅ"_qs << u"かたかな"_qs << u"kz"_qs << true << 0 << false << 0 << 4 << false;
+    QTest::newRow("kana: vu") << u"ヴ"_qs << u"ゔ"_qs << u"k"_qs << true << 0 << false << 0 << 1 << false;
+    QTest::newRow("kana: iteration mark") << u"ヽ"_qs << u"ゝ"_qs << u"k"_qs << true << 0 << false << 0 << 1 << false;
+    QTest::newRow("kana and width: half vu") << u"ｳﾞｧ"_qs << u"ゔぁ"_qs << u"kz"_qs << true << 0 << false << 0 << 3 << false;
+    QTest::newRow("wrap down") << u"abc abc"_qs << u"abc"_qs << u"w"_qs << true << 5 << false << 0 << 3 << true;
+    QTest::newRow("wrap up") << u"abc abc"_qs << u"abc"_qs << u"w"_qs << false << 1 << false << 4 << 3 << true;
+    QTest::newRow("wrap onto the only match") << u"xabc"_qs << u"abc"_qs << u"w"_qs << true << 1 << true << 1 << 3 << true;
+    QTest::newRow("wrap, no match at all") << u"abc"_qs << u"x"_qs << u"w"_qs << true << 2 << false << -1 << 0 << false;
+    QTest::newRow("no wrap at the end") << u"abc abc"_qs << u"abc"_qs << u""_qs << true << 5 << false << -1 << 0 << false;
+    QTest::newRow("wrap with width") << u"ＡＢＣ x"_qs << u"abc"_qs << u"wz"_qs << true << 4 << false << 0 << 3 << true;
+    QTest::newRow("regex") << u"foo123bar"_qs << u"\\d+"_qs << u"x"_qs << true << 0 << false << 3 << 3 << false;
+    QTest::newRow("regex ignoring case") << u"ABC"_qs << u"a.c"_qs << u"x"_qs << true << 0 << false << 0 << 3 << false;
+    QTest::newRow("regex with case") << u"ABC"_qs << u"a.c"_qs << u"xc"_qs << true << 0 << false << -1 << 0 << false;
+    QTest::newRow("regex ^ after CR LF") << u"ab\r\ncd"_qs << u"^c"_qs << u"x"_qs << true << 1 << false << 4 << 1 << false;
+    QTest::newRow("regex ^ after CR") << u"ab\rcd"_qs << u"^c"_qs << u"x"_qs << true << 1 << false << 3 << 1 << false;
+    QTest::newRow("regex ^ after LF") << u"ab\ncd"_qs << u"^c"_qs << u"x"_qs << true << 1 << false << 3 << 1 << false;
+    QTest::newRow("regex $ before CR LF") << u"ab\r\ncd"_qs << u"b$"_qs << u"x"_qs << true << 0 << false << 1 << 1 << false;
+    QTest::newRow("regex lines of mixed breaks") << u"a\nbb\r\nc\rd"_qs << u"^.$"_qs << u"x"_qs << true << 1 << false << 6 << 1 << false;
+    QTest::newRow("regex up, mixed breaks") << u"a\nbb\r\nc\rd"_qs << u"^.$"_qs << u"x"_qs << false << 9 << false << 6 << 1 << false;
+    QTest::newRow("regex: never the CR of a CR LF") << u"a\r\nb\rc"_qs << u"\\r"_qs << u"x"_qs << true << 0 << false << 4 << 1 << false;
+    QTest::newRow("regex: never the LF of a CR LF") << u"a\r\nb\nc"_qs << u"\\n"_qs << u"x"_qs << true << 0 << false << 4 << 1 << false;
+    QTest::newRow("regex: a pair as one") << (u"a"_qs + e + u"b"_qs) << u"a.b"_qs << u"x"_qs << true << 0 << false << 0 << 4 << false;
+    QTest::newRow("regex: empty match") << u"ab"_qs << u"x*"_qs << u"x"_qs << true << 0 << false << 0 << 0 << false;
+    QTest::newRow("regex: empty match steps on") << u"ab"_qs << u"x*"_qs << u"x"_qs << true << 0 << true << 1 << 0 << false;
+    QTest::newRow("regex: empty match past a pair") << (u"a"_qs + e + u"b"_qs) << u"x*"_qs << u"x"_qs << true << 1 << true << 3 << 0 << false;
+    QTest::newRow("regex: empty match past CR LF") << u"a\r\nb"_qs << u"x*"_qs << u"x"_qs << true << 1 << true << 3 << 0 << false;
+    QTest::newRow("regex: empty match at the end, no wrap") << u"ab"_qs << u"x*"_qs << u"x"_qs << true << 2 << true << -1 << 0 << false;
+    QTest::newRow("regex: empty match at the end wraps") << u"ab"_qs << u"x*"_qs << u"xw"_qs << true << 2 << true << 0 << 0 << true;
+    QTest::newRow("regex and width") << u"ＡＢＣ１２３"_qs << u"[a-c]+\\d+"_qs << u"xz"_qs << true << 0 << false << 0 << 6 << false;
+    QTest::newRow("regex and width: folded sign stays literal") << u"aab a*b"_qs << u"ａ＊ｂ"_qs << u"xz"_qs << true << 0 << false << 4 << 3 << false;
+    QTest::newRow("regex and kana") << u"カタカナ"_qs << u"か.か"_qs << u"xk"_qs << true << 0 << false << 0 << 3 << false;
+    QTest::newRow("regex, kana and width on half kana") << u"xｶﾞｷ"_qs << u"が[き]"_qs << u"xkz"_qs << true << 0 << false << 1 << 3 << false;
+}
+
+void tst_searchchoices::step()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, find);
+    QFETCH(QString, choices);
+    QFETCH(bool, down);
+    QFETCH(int, caret);
+    QFETCH(bool, again);
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(bool, wrapped);
+
+    SearchSettings s;
+    s.FindText = find;
+    s.FindMatchCase = choices.contains(u'c') ? 1 : 0;
+    s.FindDirection = down ? 1 : 0;
+    s.Wrap = choices.contains(u'w');
+    s.Regex = choices.contains(u'x');
+    s.IgnoreWidth = choices.contains(u'z');
+    s.IgnoreKana = choices.contains(u'k');
+    s.LastFoundStart = again ? caret : -1;
+    s.FindRestart = !again;
+
+    const SearchOutcome out = SearchStep(text, caret, s);
+    QVERIFY2(out.error.isEmpty(), qPrintable(out.error));
+    if (start < 0) {
+        QVERIFY(!out.match);
+        return;
+    }
+    QVERIFY(out.match);
+    QCOMPARE(out.match->start, start);
+    QCOMPARE(out.match->length, length);
+    QCOMPARE(out.wrapped, wrapped);
+}
+
+void tst_searchchoices::foldsFromUnicodeData_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("width");
+    QTest::addColumn<bool>("kana");
+    QTest::addColumn<QString>("folded");
+    QTest::newRow("fullwidth latin and signs") << u"Ｚｚ０９！～"_qs << true << false << u"Zz09!~"_qs;
+    QTest::newRow("half kana with marks") << u"ﾊﾟﾊﾞﾊｰ"_qs << true << false << u"パバハー"_qs;
+    QTest::newRow("half-width mark alone stays a mark") << u"ﾞa"_qs << true << false << QString(QChar(0x3099)) + u"a"_qs;
+    QTest::newRow("kana only: half kana kept") << u"ｱあ"_qs << false << true << u"ｱア"_qs;
+    QTest::newRow("kana: small and iteration marks") << u"ぁゕゖゞ"_qs << false << true << u"ァヵヶヾ"_qs;
+    QTest::newRow("kana: yori digraph is not koto") << QString(QChar(0x309F)) << false << true << QString(QChar(0x309F));
+    QTest::newRow("kanji and ASCII untouched") << u"漢字abc"_qs << true << true << u"漢字abc"_qs;
+}
+
+void tst_searchchoices::foldsFromUnicodeData()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, width);
+    QFETCH(bool, kana);
+    QFETCH(QString, folded);
+    QCOMPARE(FoldText(text, width, kana), folded);
+}
+
+void tst_searchchoices::badPatternNamesFaultAndPlace()
+{
+    SearchSettings s;
+    s.FindText = u"ab(c"_qs;
+    s.Regex = true;
+    s.Wrap = true;
+    const SearchOutcome out = SearchStep(u"ab(c ab(c"_qs, 0, s);
+    QVERIFY(!out.match);
+    QVERIFY(out.error.contains(u"ab(c"_qs));
+    QVERIFY2(out.error.contains(u"5 文字目"_qs), qPrintable(out.error));
+    QVERIFY(PatternError(u"a(b)c"_qs).isEmpty());
+}
+
+void tst_searchchoices::replacementGroups_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("groups it has") << u"(a)(b)"_qs << u"\\2\\1\\0"_qs << false;
+    QTest::newRow("a group it lacks") << u"(a)(b)"_qs << u"x\\3"_qs << true;
+    QTest::newRow("no groups, \\1") << u"ab"_qs << u"\\1"_qs << true;
+    QTest::newRow("an escaped backslash") << u"ab"_qs << u"\\\\1"_qs << false;
+    QTest::newRow("fullwidth digit is text") << u"ab"_qs << u"\\１"_qs << false;
+}
+
+void tst_searchchoices::replacementGroups()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, replacement);
+    QFETCH(bool, refused);
+    QCOMPARE(!CheckReplacement(pattern, replacement).isEmpty(), refused);
+}
+
+QTEST_GUILESS_MAIN(tst_searchchoices)
+#include "tst_searchchoices.moc"
