@@ -7,6 +7,7 @@
 #include "document/Editor.h"
 #include "search/FindStep.h"
 #include "search/ReplaceAll.h"
+#include "search/SearchMatch.h"
 #include "search/SearchCommands.h"
 #include "search/frmReplace.h"
 #include "state/RunState.h"
@@ -22,6 +23,22 @@ void notFound(Editor &editor)
     editor.Services().MessageBox(QStringLiteral("文字列 \"") + editor.State().Search.FindText
                                     + QStringLiteral("\" が見つかりません。"),
                                 MsgStyle::Plain, Desktop::ApplicationTitle());
+}
+
+// With 正規表現 on: a bad pattern, or a replacement naming a group the pattern lacks, is said
+// before anything changes. True when the command may go on.
+bool patternAccepted(Editor &editor, const QString &replacement)
+{
+    const SearchSettings &search = editor.State().Search;
+    if (!search.Regex)
+        return true;
+    QString fault = PatternError(search.FindText);
+    if (fault.isEmpty())
+        fault = CheckReplacement(search.FindText, replacement);
+    if (fault.isEmpty())
+        return true;
+    editor.Services().MessageBox(fault, MsgStyle::Plain, Desktop::ApplicationTitle());
+    return false;
 }
 
 } // namespace
@@ -53,12 +70,30 @@ void ReplaceNext(Editor &editor, const QString &replacement)
         return;
     SearchSettings &search = editor.State().Search;
     TextArea *area = document->Text1;
+    if (!patternAccepted(editor, replacement))
+        return;
     const QString selected = area->SelText();
-    const bool isMatch = !search.FindText.isEmpty()
-        && (search.FindMatchCase != 0 ? selected == search.FindText
-                                      : FoldCase(selected) == FoldCase(search.FindText));
+    QString newText = replacement;
+    bool isMatch = false;
+    if (FoldsOrPattern(search)) {
+        // The selection is a match when a fresh search from its start finds exactly it.
+        SearchSettings fresh = search;
+        fresh.FindDirection = 1;
+        fresh.FindRestart = true;
+        fresh.Wrap = false;
+        const QString text = area->Text();
+        const SearchOutcome at = SearchStep(text, area->SelStart(), fresh);
+        isMatch = !search.FindText.isEmpty() && at.match && at.match->start == area->SelStart()
+            && at.match->length == selected.size();
+        if (isMatch)
+            newText = ExpandReplacement(text, *at.match, replacement, search.Regex);
+    } else {
+        isMatch = !search.FindText.isEmpty()
+            && (search.FindMatchCase != 0 ? selected == search.FindText
+                                          : FoldCase(selected) == FoldCase(search.FindText));
+    }
     if (isMatch) {
-        area->setSelText(replacement);
+        area->setSelText(newText);
         // The next search starts right after the new text, even when that is empty and the
         // caret still sits where the match began.
         search.FindRestart = true;
@@ -76,7 +111,11 @@ int ReplaceAll(Editor &editor, const QString &replacement)
     if (work.Held(document))
         return 0;
     SearchSettings &search = editor.State().Search;
+    if (!patternAccepted(editor, replacement))
+        return 0;
     TextArea *area = document->Text1;
+    const SearchSettings settings = search;
+    const bool choices = FoldsOrPattern(search);
     const QString pattern = search.FindMatchCase != 0 ? search.FindText : FoldCase(search.FindText);
     const bool matchCase = search.FindMatchCase != 0;
     const quint64 revision = area->Revision();
@@ -85,10 +124,12 @@ int ReplaceAll(Editor &editor, const QString &replacement)
     // copy); the document takes no keys meanwhile, and ｷｬﾝｾﾙ leaves it untouched.
     std::optional<ReplaceAllResult> found = work.RunOnWorker<ReplaceAllResult>(
         QStringLiteral("置換しています..."),
-        [text = area->Text(), pattern, replacement, matchCase](WorkProgress &progress) mutable {
+        [text = area->Text(), pattern, replacement, matchCase, choices, settings](WorkProgress &progress) mutable {
             // Let go of the text before the result is handed back, so that the text box can
             // bring its own copy up to date in place.
             const QString subject = std::move(text);
+            if (choices)
+                return ReplaceAllMatching(subject, settings, replacement, &progress);
             if (matchCase)
                 return ReplaceAllIn(subject, subject, pattern, replacement, &progress);
             // A pattern with kana or kanji in it needs no folded copy of the whole text; any

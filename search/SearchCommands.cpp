@@ -4,7 +4,7 @@
 #include "document/Editor.h"
 #include "document/TextArea.h"
 #include "document/frmNotePad.h"
-#include "search/FindStep.h"
+#include "search/SearchMatch.h"
 #include "search/frmFind.h"
 
 #include <QCheckBox>
@@ -24,17 +24,25 @@ bool FindNext(Editor &editor, std::optional<int> direction)
     SearchSettings settings = search;
     if (direction)
         settings.FindDirection = static_cast<qint16>(*direction);
-    const std::optional<qsizetype> found = FindStep(subject, area->SelStart(), settings);
-    if (found) {
-        area->setSelStart(static_cast<int>(*found));
-        area->setSelLength(static_cast<int>(search.FindText.size()));
+    const SearchOutcome outcome = SearchStep(subject, area->SelStart(), settings);
+    if (!outcome.error.isEmpty()) {
+        // A bad pattern: said, and nothing moves.
+        editor.Services().MessageBox(outcome.error, MsgStyle::Plain, Desktop::ApplicationTitle());
+        return false;
+    }
+    if (outcome.match) {
+        area->setSelStart(static_cast<int>(outcome.match->start));
+        area->setSelLength(static_cast<int>(outcome.match->length));
+        if (outcome.wrapped)
+            document->SetStatusNote(settings.FindDirection == 1 ? QStringLiteral("先頭から検索しました")
+                                                                : QStringLiteral("末尾から検索しました"));
     } else {
         editor.Services().MessageBox(QStringLiteral("文字列 \"") + search.FindText + QStringLiteral("\" が見つかりません。"),
                                     MsgStyle::Plain, Desktop::ApplicationTitle());
     }
     search.LastFoundStart = area->SelStart();
     search.FindRestart = false;
-    return found.has_value();
+    return outcome.match.has_value();
 }
 
 void FindCommand(Editor &editor)

@@ -59,6 +59,7 @@ char16_t composed(char16_t base, char16_t mark)
 struct Folded {
     QString text;
     std::vector<qsizetype> joins;
+    qsizetype size = 0; // of the folded text, also when it is the text itself, not kept here
 
     // The index in the text where folded character i begins (i may be text.size()).
     qsizetype toText(qsizetype i) const
@@ -69,7 +70,9 @@ struct Folded {
     qsizetype fromText(qsizetype p) const
     {
         qsizetype lo = std::max<qsizetype>(0, p - qsizetype(joins.size()));
-        qsizetype hi = std::min(p, text.size());
+        qsizetype hi = std::min(p, size);
+        if (joins.empty())
+            return std::max<qsizetype>(0, hi);
         while (lo < hi) {
             const qsizetype mid = (lo + hi) / 2;
             if (toText(mid) >= p)
@@ -100,6 +103,7 @@ Folded fold(QStringView text, bool width, bool kana)
         }
         out.text.append(QChar(c));
     }
+    out.size = out.text.size();
     return out;
 }
 
@@ -158,10 +162,23 @@ QString foldPattern(const QString &pattern, bool width, bool kana)
     return out;
 }
 
-std::optional<SearchMatch> regexStep(QStringView subject, const Folded &f, qsizetype start, const QRegularExpression &re,
-                                     bool down)
+SearchMatch withGroups(SearchMatch match, const Folded &f, const QRegularExpressionMatch &m)
 {
-    const QString &s = f.text;
+    const int last = std::min(9, m.lastCapturedIndex());
+    for (int k = 0; k <= last; ++k) {
+        if (m.capturedStart(k) < 0) {
+            match.groups.emplace_back(-1, 0);
+            continue;
+        }
+        const qsizetype a = f.toText(m.capturedStart(k));
+        match.groups.emplace_back(a, f.toText(m.capturedEnd(k)) - a);
+    }
+    return match;
+}
+
+std::optional<SearchMatch> regexStep(QStringView subject, const Folded &f, QStringView s, qsizetype start,
+                                     const QRegularExpression &re, bool down)
+{
     if (down) {
         if (start > subject.size())
             return std::nullopt; // past an empty match at the very end
@@ -173,7 +190,7 @@ std::optional<SearchMatch> regexStep(QStringView subject, const Folded &f, qsize
             const qsizetype a = f.toText(m.capturedStart());
             const qsizetype b = f.toText(m.capturedEnd());
             if (!splitsPair(subject, a) && !splitsPair(subject, b))
-                return SearchMatch{a, b - a};
+                return withGroups(SearchMatch{a, b - a, {}}, f, m);
             from = m.capturedStart() + 1;
             if (isLowSurrogateAt(s, from))
                 ++from;
@@ -190,35 +207,61 @@ std::optional<SearchMatch> regexStep(QStringView subject, const Folded &f, qsize
         const qsizetype a = f.toText(m.capturedStart());
         const qsizetype b = f.toText(m.capturedEnd());
         if (!splitsPair(subject, a) && !splitsPair(subject, b))
-            return SearchMatch{a, b - a};
+            return withGroups(SearchMatch{a, b - a, {}}, f, m);
         from = at - 1;
     }
     return std::nullopt;
 }
 
-std::optional<SearchMatch> foldedStep(QStringView subject, qsizetype start, const SearchSettings &settings)
+// A search text made ready once for many steps over one text: the text folded (or, with no
+// folding, the text itself, not copied) and the pattern folded and compiled.
+struct Prepared {
+    Folded folded;
+    QStringView text; // folded.text, or the subject itself
+    QString pattern;  // plain search: folded as the text, and case-folded when ignoring case
+    QRegularExpression re;
+    bool regex = false;
+    bool matchCase = false;
+
+    Prepared(QStringView subject, const SearchSettings &settings)
+        : regex(settings.Regex)
+        , matchCase(settings.FindMatchCase != 0)
+    {
+        const bool width = settings.IgnoreWidth;
+        const bool kana = settings.IgnoreKana;
+        if (width || kana) {
+            folded = fold(subject, width, kana);
+            text = folded.text;
+        } else {
+            text = subject;
+            folded.size = subject.size();
+        }
+        if (regex) {
+            re = QRegularExpression(kLineEnds + foldPattern(settings.FindText, width, kana), regexOptions(settings));
+        } else {
+            pattern = fold(settings.FindText, width, kana).text;
+            if (!matchCase)
+                pattern = FoldCase(pattern);
+        }
+    }
+};
+
+std::optional<SearchMatch> preparedStep(QStringView subject, const Prepared &p, qsizetype start, bool down)
 {
-    const bool down = settings.FindDirection == 1;
-    const Folded f = fold(subject, settings.IgnoreWidth, settings.IgnoreKana);
-    if (settings.Regex) {
-        const QString pattern = kLineEnds + foldPattern(settings.FindText, settings.IgnoreWidth, settings.IgnoreKana);
-        const QRegularExpression re(pattern, regexOptions(settings));
-        return regexStep(subject, f, start, re, down);
-    }
-    QString pattern = fold(settings.FindText, settings.IgnoreWidth, settings.IgnoreKana).text;
+    const Folded &f = p.folded;
+    if (p.regex)
+        return regexStep(subject, f, p.text, start, p.re, down);
     qsizetype found = 0;
-    if (settings.FindMatchCase != 0) {
-        found = down ? ScanDown(f.text, pattern, f.fromText(start)) : ScanUp(f.text, pattern, f.fromText(start - 1) + 1);
-    } else {
-        pattern = FoldCase(pattern);
-        found = down ? ScanDownCaseless(f.text, pattern, f.fromText(start))
-                     : ScanUpCaseless(f.text, pattern, f.fromText(start - 1) + 1);
-    }
+    if (p.matchCase)
+        found = down ? ScanDown(p.text, p.pattern, f.fromText(start)) : ScanUp(p.text, p.pattern, f.fromText(start - 1) + 1);
+    else
+        found = down ? ScanDownCaseless(p.text, p.pattern, f.fromText(start))
+                     : ScanUpCaseless(p.text, p.pattern, f.fromText(start - 1) + 1);
     if (found == 0)
         return std::nullopt;
     const qsizetype a = f.toText(found - 1);
-    const qsizetype b = f.toText(found - 1 + pattern.size());
-    return SearchMatch{a, b - a};
+    const qsizetype b = f.toText(found - 1 + p.pattern.size());
+    return SearchMatch{a, b - a, {}};
 }
 
 std::optional<SearchMatch> oneStep(QStringView subject, qsizetype selStart, const SearchSettings &settings)
@@ -227,14 +270,15 @@ std::optional<SearchMatch> oneStep(QStringView subject, qsizetype selStart, cons
         const std::optional<qsizetype> at = FindStep(subject, selStart, settings);
         if (!at)
             return std::nullopt;
-        return SearchMatch{*at, settings.FindText.size()};
+        return SearchMatch{*at, settings.FindText.size(), {}};
     }
     const qsizetype step = (selStart == settings.LastFoundStart && !settings.FindRestart) ? 1 : 0;
     qsizetype start = selStart + step;
     // Stepping past an empty match never stops inside a CR LF or a surrogate pair.
     if (step && settings.FindDirection == 1 && splitsPair(subject, start))
         ++start;
-    return foldedStep(subject, start, settings);
+    const Prepared prepared(subject, settings);
+    return preparedStep(subject, prepared, start, settings.FindDirection == 1);
 }
 
 } // namespace
@@ -295,4 +339,58 @@ SearchOutcome SearchStep(QStringView subject, qsizetype selStart, const SearchSe
     out.match = oneStep(subject, settings.FindDirection == 1 ? 0 : subject.size() + 2, fresh);
     out.wrapped = out.match.has_value();
     return out;
+}
+
+QString ExpandReplacement(QStringView subject, const SearchMatch &match, const QString &replacement, bool regex)
+{
+    if (!regex || !replacement.contains(u'\\'))
+        return replacement;
+    QString out;
+    for (qsizetype i = 0; i < replacement.size(); ++i) {
+        const QChar c = replacement[i];
+        if (c != u'\\' || i + 1 == replacement.size()) {
+            out += c;
+            continue;
+        }
+        const QChar next = replacement[++i];
+        if (next >= u'0' && next <= u'9') {
+            const size_t k = size_t(next.unicode() - u'0');
+            if (k < match.groups.size() && match.groups[k].first >= 0)
+                out += subject.mid(match.groups[k].first, match.groups[k].second);
+        } else if (next == u'\\') {
+            out += next;
+        } else {
+            out += c;
+            out += next;
+        }
+    }
+    return out;
+}
+
+void ForEachMatch(QStringView subject, const SearchSettings &settings, const std::function<bool(const SearchMatch &)> &f)
+{
+    if (settings.FindText.isEmpty() || (settings.Regex && !PatternError(settings.FindText).isEmpty()))
+        return;
+    SearchSettings s = settings;
+    s.FindDirection = 1;
+    s.Wrap = false;
+    if (!FoldsOrPattern(s)) {
+        // Plain text: the next match begins where the last ended.
+        const QString pattern = s.FindMatchCase ? s.FindText : FoldCase(s.FindText);
+        for (qsizetype from = 0;;) {
+            const qsizetype found = s.FindMatchCase ? ScanDown(subject, pattern, from) : ScanDownCaseless(subject, pattern, from);
+            if (found == 0 || !f(SearchMatch{found - 1, pattern.size(), {}}))
+                return;
+            from = found - 1 + pattern.size();
+        }
+    }
+    const Prepared prepared(subject, s);
+    for (qsizetype from = 0; from <= subject.size();) {
+        const std::optional<SearchMatch> m = preparedStep(subject, prepared, from, true);
+        if (!m || !f(*m))
+            return;
+        from = m->start + std::max<qsizetype>(m->length, 1);
+        while (splitsPair(subject, from))
+            ++from;
+    }
 }

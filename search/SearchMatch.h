@@ -4,7 +4,10 @@
 
 #include <QString>
 #include <QStringView>
+#include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // One search step with the per-user choices (wrap-around, regular expressions, width and kana
 // folding) on a text, without any window. With every choice off it is exactly FindStep.
@@ -12,6 +15,8 @@
 struct SearchMatch {
     qsizetype start = 0;
     qsizetype length = 0; // as the match stands in the text, which may differ from FindText's
+    // A regular expression's groups 0 to 9 as (start, length) in the text; start -1 when unset.
+    std::vector<std::pair<qsizetype, qsizetype>> groups;
 };
 
 struct SearchOutcome {
@@ -38,3 +43,11 @@ QString PatternError(const QString &pattern);
 // An error message when a replacement names (\0 to \9) a group the pattern lacks; empty when
 // it names none or only groups the pattern has.
 QString CheckReplacement(const QString &pattern, const QString &replacement);
+
+// The replacement text for one match: with a regular expression \0 to \9 stand for the groups
+// as they are in the text and \\ for a backslash; otherwise the replacement as it is.
+QString ExpandReplacement(QStringView subject, const SearchMatch &match, const QString &replacement, bool regex);
+
+// Every match from the start of the text, left to right and without overlaps (after an empty
+// match the next begins one character on); f answers false to stop. Nothing for a bad pattern.
+void ForEachMatch(QStringView subject, const SearchSettings &settings, const std::function<bool(const SearchMatch &)> &f);

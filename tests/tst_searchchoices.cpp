@@ -16,6 +16,10 @@ private slots:
     void badPatternNamesFaultAndPlace();
     void replacementGroups_data();
     void replacementGroups();
+    void everyMatch_data();
+    void everyMatch();
+    void expandReplacement_data();
+    void expandReplacement();
 };
 
 namespace {
@@ -23,6 +27,18 @@ namespace {
 QString emoji()
 {
     return QString::fromUcs4(U"\U0001F600");
+}
+
+SearchSettings settingsOf(const QString &find, const QString &choices)
+{
+    SearchSettings s;
+    s.FindText = find;
+    s.FindMatchCase = choices.contains(u'c') ? 1 : 0;
+    s.Wrap = choices.contains(u'w');
+    s.Regex = choices.contains(u'x');
+    s.IgnoreWidth = choices.contains(u'z');
+    s.IgnoreKana = choices.contains(u'k');
+    return s;
 }
 
 } // namespace
@@ -104,14 +120,8 @@ void tst_searchchoices::step()
     QFETCH(int, length);
     QFETCH(bool, wrapped);
 
-    SearchSettings s;
-    s.FindText = find;
-    s.FindMatchCase = choices.contains(u'c') ? 1 : 0;
+    SearchSettings s = settingsOf(find, choices);
     s.FindDirection = down ? 1 : 0;
-    s.Wrap = choices.contains(u'w');
-    s.Regex = choices.contains(u'x');
-    s.IgnoreWidth = choices.contains(u'z');
-    s.IgnoreKana = choices.contains(u'k');
     s.LastFoundStart = again ? caret : -1;
     s.FindRestart = !again;
 
@@ -182,6 +192,65 @@ void tst_searchchoices::replacementGroups()
     QFETCH(QString, replacement);
     QFETCH(bool, refused);
     QCOMPARE(!CheckReplacement(pattern, replacement).isEmpty(), refused);
+}
+
+void tst_searchchoices::everyMatch_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<QString>("choices");
+    QTest::addColumn<QString>("matches"); // start:length, ...
+    QTest::newRow("plain, no overlaps") << u"aaaaa"_qs << u"aa"_qs << u""_qs << u"0:2 2:2"_qs;
+    QTest::newRow("plain ignoring case") << u"Ab aB"_qs << u"ab"_qs << u""_qs << u"0:2 3:2"_qs;
+    QTest::newRow("width and kana, lengths as in the text") << u"かｶﾞカガ"_qs << u"が"_qs << u"zk"_qs << u"1:2 4:1"_qs;
+    QTest::newRow("regex empty matches step on") << u"ab"_qs << u"x*"_qs << u"x"_qs << u"0:0 1:0 2:0"_qs;
+    QTest::newRow("regex lines of every break") << u"a\r\nb\rc\nd"_qs << u"^\\w$"_qs << u"x"_qs << u"0:1 3:1 5:1 7:1"_qs;
+    QTest::newRow("regex empty lines, never inside CR LF") << u"\r\n\r\na"_qs << u"^$"_qs << u"x"_qs << u"0:0 2:0"_qs;
+    QTest::newRow("bad pattern: none") << u"a(b"_qs << u"a(b"_qs << u"x"_qs << u""_qs;
+}
+
+void tst_searchchoices::everyMatch()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, find);
+    QFETCH(QString, choices);
+    QFETCH(QString, matches);
+    QStringList found;
+    ForEachMatch(text, settingsOf(find, choices), [&](const SearchMatch &m) {
+        found << QStringLiteral("%1:%2").arg(m.start).arg(m.length);
+        return true;
+    });
+    QCOMPARE(found.join(u' '), matches);
+}
+
+void tst_searchchoices::expandReplacement_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<QString>("choices");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<QString>("expanded");
+    QTest::newRow("groups swapped") << u"x a@b"_qs << u"(\\w)@(\\w)"_qs << u"x"_qs << u"\\2-\\1 \\0\\\\"_qs << u"b-a a@b\\"_qs;
+    QTest::newRow("groups as in the text") << u"ＡＢ"_qs << u"(a)(b)"_qs << u"xz"_qs << u"\\2\\1"_qs << u"ＢＡ"_qs;
+    QTest::newRow("unset group is empty") << u"b"_qs << u"(a)?b"_qs << u"x"_qs << u"[\\1]"_qs << u"[]"_qs;
+    QTest::newRow("plain keeps backslashes") << u"ab"_qs << u"ab"_qs << u""_qs << u"\\1"_qs << u"\\1"_qs;
+}
+
+void tst_searchchoices::expandReplacement()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, find);
+    QFETCH(QString, choices);
+    QFETCH(QString, replacement);
+    QFETCH(QString, expanded);
+    const SearchSettings s = settingsOf(find, choices);
+    std::optional<SearchMatch> first;
+    ForEachMatch(text, s, [&](const SearchMatch &m) {
+        first = m;
+        return false;
+    });
+    QVERIFY(first);
+    QCOMPARE(ExpandReplacement(text, *first, replacement, s.Regex), expanded);
 }
 
 QTEST_GUILESS_MAIN(tst_searchchoices)
