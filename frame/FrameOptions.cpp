@@ -12,6 +12,26 @@
 // The frame's side of the ｵﾌﾟｼｮﾝ choices: what each on/off entry holds and does, the same from
 // every menu bar, and the view choices put on the documents.
 
+namespace {
+
+ViewOptions::Search searchChoiceOf(OptionChoice choice)
+{
+    return static_cast<ViewOptions::Search>(OptionIndex(choice) - OptionIndex(OptionChoice::SearchWrap));
+}
+
+} // namespace
+
+void frmVeltrin::applySearchChoices()
+{
+    SearchSettings &search = m_state.Search;
+    search.Wrap = m_viewOptions->SearchChoice(ViewOptions::Search::Wrap);
+    search.Regex = m_viewOptions->SearchChoice(ViewOptions::Search::Regex);
+    search.IgnoreWidth = m_viewOptions->SearchChoice(ViewOptions::Search::Width);
+    search.IgnoreKana = m_viewOptions->SearchChoice(ViewOptions::Search::Kana);
+    search.HighlightAll = m_viewOptions->SearchChoice(ViewOptions::Search::Highlight);
+    showOptionChecks();
+}
+
 void frmVeltrin::ToggleToolbar()
 {
     ChooseOption(OptionChoice::Toolbar, !ToolbarVisible());
@@ -36,6 +56,12 @@ bool frmVeltrin::OptionChecked(OptionChoice choice) const
         return m_viewOptions->PrintHeading();
     case OptionChoice::LinuxWays:
         return m_viewOptions->LinuxWays();
+    case OptionChoice::SearchWrap:
+    case OptionChoice::SearchRegex:
+    case OptionChoice::SearchWidth:
+    case OptionChoice::SearchKana:
+    case OptionChoice::SearchHighlight:
+        return m_viewOptions->SearchChoice(searchChoiceOf(choice));
     }
     return false;
 }
@@ -67,6 +93,13 @@ void frmVeltrin::ChooseOption(OptionChoice choice, bool on)
     case OptionChoice::LinuxWays:
         m_viewOptions->SetLinuxWays(on);
         break;
+    case OptionChoice::SearchWrap:
+    case OptionChoice::SearchRegex:
+    case OptionChoice::SearchWidth:
+    case OptionChoice::SearchKana:
+    case OptionChoice::SearchHighlight:
+        m_viewOptions->SetSearchChoice(searchChoiceOf(choice), on);
+        break;
     }
     showOptionChecks();
 }
@@ -75,6 +108,8 @@ void frmVeltrin::wireOptions(QMenu &menu, const OptionActions &entries, const st
 {
     for (size_t i = 0; i < entries.size(); ++i) {
         const OptionChoice choice = kOptionEntries[i].choice;
+        if (!entries[i])
+            continue; // a row this menu bar does not show
         connect(entries[i], &QAction::triggered, this, [this, choice](bool on) { ChooseOption(choice, on); });
     }
     for (size_t i = 0; i < newEncodings.size(); ++i) {
@@ -88,7 +123,8 @@ void frmVeltrin::showOptionChecks()
 {
     auto show = [this](const OptionActions &entries, const std::array<QAction *, 2> &newEncodings) {
         for (size_t i = 0; i < entries.size(); ++i)
-            entries[i]->setChecked(OptionChecked(kOptionEntries[i].choice));
+            if (entries[i])
+                entries[i]->setChecked(OptionChecked(kOptionEntries[i].choice));
         for (size_t i = 0; i < newEncodings.size(); ++i)
             newEncodings[i]->setChecked(ViewOptions::kNewDocumentEncodings[i] == m_viewOptions->NewDocumentEncoding());
     };

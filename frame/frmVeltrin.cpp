@@ -82,6 +82,7 @@ frmVeltrin::frmVeltrin(Desktop &desktop)
         showChangedMarks();
     });
     connect(m_viewOptions, &ViewOptions::NewDocumentEncodingChanged, this, &frmVeltrin::applyViewOptionsToAll);
+    connect(m_viewOptions, &ViewOptions::SearchChoiceChanged, this, &frmVeltrin::applySearchChoices);
     connect(m_viewOptions, &ViewOptions::WordWrapChanged, this, [this] {
         applyViewOptionsToAll();
         if (frmNotePad *document = ActiveDocument())
@@ -247,6 +248,7 @@ void frmVeltrin::Form_Load(const QStringList &files)
     }
     m_recent.Refresh();
     m_state.Search.FindDirection = 1;
+    applySearchChoices();
     emit started();
 }
 

@@ -159,6 +159,8 @@ private:
     void wireOptions(QMenu &menu, const OptionActions &entries, const std::array<QAction *, 2> &newEncodings);
     // Every menu bar's check marks as the choices stand.
     void showOptionChecks();
+    // The 検索 menu's choices, as kept, into the run's search settings.
+    void applySearchChoices();
     void createPaletteKey();
     // With the Linux ways: each document's "*" from its Changed flag, and the frame's title.
     void showChangedMarks();

@@ -12,6 +12,9 @@ const char *const kNewDocumentEncodingKey = "Options/NewDocumentEncoding";
 const char *const kLinuxWaysKey = "Options/LinuxWays";
 const char *const kPrintDialogKey = "Options/PrintDialog";
 const char *const kPrintHeadingKey = "Options/PrintHeading";
+// In the order of ViewOptions::Search.
+const char *const kSearchKeys[] = {"Options/SearchWrap", "Options/SearchRegex", "Options/SearchWidth",
+                                   "Options/SearchKana", "Options/SearchHighlight"};
 
 // The same store as the recent files.
 void write(const char *key, const QVariant &value)
@@ -33,6 +36,9 @@ ViewOptions::ViewOptions(QObject *parent)
     m_linuxWays = settings.value(QLatin1String(kLinuxWaysKey), false).toBool();
     m_printDialog = settings.value(QLatin1String(kPrintDialogKey), false).toBool();
     m_printHeading = settings.value(QLatin1String(kPrintHeadingKey), false).toBool();
+    static_assert(std::size(kSearchKeys) == static_cast<size_t>(Search::Count));
+    for (size_t i = 0; i < m_search.size(); ++i)
+        m_search[i] = settings.value(QLatin1String(kSearchKeys[i]), false).toBool();
     // Only the offered choices; anything else in the store is the default.
     const std::optional<TextEncoding> stored =
         EncodingFromName(settings.value(QLatin1String(kNewDocumentEncodingKey)).toString().toLatin1());
@@ -48,6 +54,16 @@ void ViewOptions::SetNewDocumentEncoding(TextEncoding encoding)
     m_newDocumentEncoding = encoding;
     write(kNewDocumentEncodingKey, QString::fromLatin1(EncodingName(encoding)));
     emit NewDocumentEncodingChanged(encoding);
+}
+
+void ViewOptions::SetSearchChoice(Search which, bool on)
+{
+    const size_t i = static_cast<size_t>(which);
+    if (i >= m_search.size() || m_search[i] == on)
+        return;
+    m_search[i] = on;
+    write(kSearchKeys[i], on);
+    emit SearchChoiceChanged();
 }
 
 void ViewOptions::SetWordWrap(bool on)

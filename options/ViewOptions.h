@@ -3,6 +3,7 @@
 #include "encoding/TextEncoding.h"
 
 #include <QObject>
+#include <array>
 
 // How documents are shown, as each user chose it: word wrap, the status bar, the keys and titles
 // a Linux desktop uses, the encoding of new documents, and how they print. All are off (new documents code page
@@ -37,6 +38,12 @@ public:
     // LF breaks), the choices kNewDocumentEncodings offers.
     static constexpr std::array<TextEncoding, 2> kNewDocumentEncodings = {TextEncoding::Cp932, TextEncoding::Utf8};
     TextEncoding NewDocumentEncoding() const { return m_newDocumentEncoding; }
+
+    // The 検索 menu's choices: wrap-around, regular expressions, width and kana folding, every
+    // match highlighted.
+    enum class Search { Wrap, Regex, Width, Kana, Highlight, Count };
+    bool SearchChoice(Search which) const { return m_search[static_cast<size_t>(which)]; }
+    void SetSearchChoice(Search which, bool on);
     void SetNewDocumentEncoding(TextEncoding encoding);
 
 signals:
@@ -47,6 +54,7 @@ signals:
     void PrintDialogChanged(bool on);
     void PrintHeadingChanged(bool on);
     void NewDocumentEncodingChanged(TextEncoding encoding);
+    void SearchChoiceChanged();
 
 private:
     bool m_wordWrap = false;
@@ -56,4 +64,5 @@ private:
     bool m_printDialog = false;
     bool m_printHeading = false;
     TextEncoding m_newDocumentEncoding = TextEncoding::Cp932;
+    std::array<bool, static_cast<size_t>(Search::Count)> m_search = {};
 };
