@@ -8,7 +8,69 @@
 #include "search/frmFind.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QPointer>
+#include <QThread>
+
+#include <utility>
+
+namespace {
+
+// Up to this many characters the matches are counted at once; a longer text is counted on a
+// thread of its own, so that the window answers meanwhile.
+constexpr qsizetype kCountAtOnce = 1 << 20;
+
+// Which match begins at `at` among all matches of the text, and how many there are. Nothing is
+// kept but the two numbers.
+std::pair<int, int> countMatches(QStringView text, const SearchSettings &settings, qsizetype at)
+{
+    int index = 0;
+    int total = 0;
+    ForEachMatch(text, settings, [&](const SearchMatch &m) {
+        ++total;
+        if (m.start <= at)
+            index = total;
+        return true;
+    });
+    return {index, total};
+}
+
+QString countNote(const QString &before, std::pair<int, int> count)
+{
+    const QString text = QStringLiteral("一致 %1 / %2").arg(count.first).arg(count.second);
+    return before.isEmpty() ? text : before + QStringLiteral("　") + text;
+}
+
+// The status bar's "一致 3 / 17" for the match now selected, after the note of the step.
+void showMatchCount(frmNotePad *document, const QString &text, const SearchSettings &settings, qsizetype at,
+                    const QString &before)
+{
+    // Only the latest count is shown: one that comes late for an older step is dropped.
+    static quint64 latest = 0;
+    const quint64 ticket = ++latest;
+    if (text.size() <= kCountAtOnce) {
+        document->SetStatusNote(countNote(before, countMatches(text, settings, at)));
+        return;
+    }
+    document->SetStatusNote(before);
+    const QPointer<frmNotePad> held(document);
+    const quint64 revision = document->Text1->Revision();
+    QThread *worker = QThread::create([held, text, settings, at, before, ticket, revision] {
+        const std::pair<int, int> count = countMatches(text, settings, at);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [held, count, before, ticket, revision] {
+                if (held && ticket == latest && held->Text1->Revision() == revision)
+                    held->SetStatusNote(countNote(before, count));
+            },
+            Qt::QueuedConnection);
+    });
+    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start(QThread::LowPriority);
+}
+
+} // namespace
 
 bool FindNext(Editor &editor, std::optional<int> direction)
 {
@@ -33,9 +95,10 @@ bool FindNext(Editor &editor, std::optional<int> direction)
     if (outcome.match) {
         area->setSelStart(static_cast<int>(outcome.match->start));
         area->setSelLength(static_cast<int>(outcome.match->length));
+        QString note;
         if (outcome.wrapped)
-            document->SetStatusNote(settings.FindDirection == 1 ? QStringLiteral("先頭から検索しました")
-                                                                : QStringLiteral("末尾から検索しました"));
+            note = settings.FindDirection == 1 ? QStringLiteral("先頭から検索しました") : QStringLiteral("末尾から検索しました");
+        showMatchCount(document, subject, settings, outcome.match->start, note);
     } else {
         editor.Services().MessageBox(QStringLiteral("文字列 \"") + search.FindText + QStringLiteral("\" が見つかりません。"),
                                     MsgStyle::Plain, Desktop::ApplicationTitle());

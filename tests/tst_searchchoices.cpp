@@ -70,6 +70,12 @@ void tst_searchchoices::step_data()
     QTest::newRow("width off: fullwidth differs") << u"ＡＢＣ"_qs << u"abc"_qs << u""_qs << true << 0 << false << -1 << 0 << false;
     QTest::newRow("width up past a pair") << u"ｶﾞｶﾞ"_qs << u"ガ"_qs << u"z"_qs << false << 4 << false << 2 << 2 << false;
     QTest::newRow("width up again") << u"ｶﾞｶﾞ"_qs << u"ガ"_qs << u"z"_qs << false << 2 << true << 0 << 2 << false;
+    QTest::newRow("width, again after a joined pair") << u"xﾆｰﾄﾞﾙxxニードル"_qs << u"ニードル"_qs << u"z"_qs << true << 1 << true << 8 << 4 << false;
+    {
+        const QString filler((1 << 20) + 5, u'x');
+        QTest::newRow("width, again, long text") << filler + u"ﾆｰﾄﾞﾙ"_qs + filler + u"ニードル"_qs << u"ニードル"_qs << u"z"_qs << true
+                                                 << int(filler.size()) << true << int(2 * filler.size() + 5) << 4 << false;
+    }
     QTest::newRow("width up, fresh") << u"ａｂｃ abc"_qs << u"abc"_qs << u"z"_qs << false << 7 << false << 4 << 3 << false;
     QTest::newRow("kana: hiragana finds katakana") << u"ひらがなカタカナ"_qs << u"かたかな"_qs << u"k"_qs << true << 0 << false << 4 << 4 << false;
     QTest::newRow("kana off") << u"カタカナ"_qs << u"かたかな"_qs << u""_qs << true << 0 << false << -1 << 0 << false;

@@ -12,6 +12,7 @@
 #include "statusbar/DocumentStatusBar.h"
 #include "statusbar/StatusLabel.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
@@ -43,6 +44,7 @@ private slots:
     void entriesChosenByKeysAndRemembered();
     void f3RoundTheEnd_data();
     void f3RoundTheEnd();
+    void longTextCountedOnAThread();
     void badPatternSaidNothingMoves();
     void widthAndKanaSelectTheMatchAsItStands();
     void regexReplaceAllThenUndo();
@@ -201,9 +203,10 @@ void tst_searchwindow::f3RoundTheEnd_data()
     QTest::addColumn<int>("first");
     QTest::addColumn<QString>("note");
     QTest::addColumn<int>("second");
+    QTest::addColumn<QString>("secondNote");
     // a0 b1 c2 CR3 LF4 x5 y6 z7 space8 a9
-    QTest::newRow("down") << true << 11 << 0 << u"先頭から検索しました"_qs << 9;
-    QTest::newRow("up") << false << 0 << 9 << u"末尾から検索しました"_qs << 0;
+    QTest::newRow("down") << true << 11 << 0 << u"先頭から検索しました　一致 1 / 2"_qs << 9 << u"一致 2 / 2"_qs;
+    QTest::newRow("up") << false << 0 << 9 << u"末尾から検索しました　一致 2 / 2"_qs << 0 << u"一致 1 / 2"_qs;
 }
 
 void tst_searchwindow::f3RoundTheEnd()
@@ -213,6 +216,7 @@ void tst_searchwindow::f3RoundTheEnd()
     QFETCH(int, first);
     QFETCH(QString, note);
     QFETCH(int, second);
+    QFETCH(QString, secondNote);
     m_frame->ChooseOption(OptionChoice::StatusBar, true);
     choose(OptionChoice::SearchWrap);
     frmNotePad &doc = document(u"abc\r\nxyz abc"_qs, caret);
@@ -227,7 +231,30 @@ void tst_searchwindow::f3RoundTheEnd()
     QCOMPARE(m_frame->StatusBar()->Note->text(), note);
     QTest::keyClick(doc.Text1, Qt::Key_F3);
     QCOMPARE(doc.Text1->SelStart(), second);
+    // What a screen reader reads: the field's name is what it shows.
+    QAccessibleInterface *field = QAccessible::queryAccessibleInterface(m_frame->StatusBar()->Note);
+    QVERIFY(field);
+    QCOMPARE(field->text(QAccessible::Name), secondNote);
     QVERIFY(m_fixture->desktop->messages.isEmpty()); // never "not found" while there is a match
+}
+
+void tst_searchwindow::longTextCountedOnAThread()
+{
+    const QString filler((1 << 20) + 5, u'x');
+    frmNotePad &doc = document(filler + u"ﾆｰﾄﾞﾙ"_qs + filler + u"ニードル"_qs, 0);
+    choose(OptionChoice::SearchWidth);
+    SearchSettings &search = m_frame->State().Search;
+    search.FindText = u"ニードル"_qs;
+    search.FindRestart = true;
+    QTest::keyClick(doc.Text1, Qt::Key_F3);
+    QCOMPARE(doc.Text1->SelStart(), filler.size());
+    QTRY_COMPARE(doc.StatusNote(), u"一致 1 / 2"_qs);
+    m_frame->activateWindow();
+    QTRY_VERIFY(m_frame->isActiveWindow());
+    doc.Text1->setFocus();
+    QTest::keyClick(doc.Text1, Qt::Key_F3);
+    QCOMPARE(doc.Text1->SelText(), u"ニードル"_qs);
+    QTRY_COMPARE(doc.StatusNote(), u"一致 2 / 2"_qs);
 }
 
 void tst_searchwindow::badPatternSaidNothingMoves()
@@ -252,6 +279,7 @@ void tst_searchwindow::widthAndKanaSelectTheMatchAsItStands()
     QCOMPARE(doc.Text1->SelText(), u"ｶﾞｲﾄﾞ"_qs);
     QTest::keyClick(doc.Text1, Qt::Key_F3);
     QCOMPARE(doc.Text1->SelText(), u"ガイド"_qs);
+    QCOMPARE(doc.StatusNote(), u"一致 2 / 2"_qs);
     QVERIFY(m_fixture->desktop->messages.isEmpty());
 }
 
