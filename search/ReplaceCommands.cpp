@@ -54,6 +54,8 @@ void ReplaceCommand(Editor &editor)
                      [&editor](const QString &replacement) { ReplaceNext(editor, replacement); });
     QObject::connect(&dialog, &frmReplace::ReplaceAllRequested, &dialog,
                      [&editor](const QString &replacement) { ReplaceAll(editor, replacement); });
+    QObject::connect(&dialog, &frmReplace::ReplaceAllDocumentsRequested, &dialog,
+                     [&editor](const QString &replacement) { ReplaceAllDocuments(editor, replacement); });
     dialog.Text1->setText(search.FindText);
     dialog.chkCase->setChecked(search.FindMatchCase != 0);
     search.FindRestart = true;
@@ -101,18 +103,17 @@ void ReplaceNext(Editor &editor, const QString &replacement)
     FindNext(editor, 1);
 }
 
-int ReplaceAll(Editor &editor, const QString &replacement)
+namespace {
+
+// Replace All in one document; -1 when nothing was applied (cancelled, closed, changed meanwhile
+// or held by other work), otherwise the count, 0 for no match.
+int replaceAllIn(Editor &editor, frmNotePad *document, const QString &replacement)
 {
-    frmNotePad *document = editor.ActiveDocument();
-    if (!document)
-        return 0;
     LongWork &work = editor.Services().Work();
     // The dialog's button again while the first is waited for: that one is still to be applied.
     if (work.Held(document))
-        return 0;
+        return -1;
     SearchSettings &search = editor.State().Search;
-    if (!patternAccepted(editor, replacement))
-        return 0;
     TextArea *area = document->Text1;
     const SearchSettings settings = search;
     const bool choices = FoldsOrPattern(search);
@@ -140,19 +141,68 @@ int ReplaceAll(Editor &editor, const QString &replacement)
         document);
     // Cancelled, the document closed, or its text changed after all: nothing is applied.
     if (!found || !held || area->Revision() != revision)
-        return 0;
+        return -1;
     ReplaceAllResult &result = *found;
-    if (result.count == 0) {
-        notFound(editor);
+    if (result.count == 0)
         return 0;
-    }
     // One change of the text box, kept as its pieces: the undo step costs what it changes.
     area->ApplyChange(std::move(result.change));
     area->ensureCursorVisible();
-    search.LastFoundStart = area->SelStart();
-    search.FindRestart = true;
-    document->SetStatusNote(QStringLiteral("%1 個の文字列を置換しました").arg(result.count));
+    if (document == editor.ActiveDocument()) {
+        search.LastFoundStart = area->SelStart();
+        search.FindRestart = true;
+    }
     return result.count;
+}
+
+} // namespace
+
+int ReplaceAll(Editor &editor, const QString &replacement)
+{
+    frmNotePad *document = editor.ActiveDocument();
+    if (!document || editor.Services().Work().Held(document) || !patternAccepted(editor, replacement))
+        return 0;
+    const QPointer<frmNotePad> held(document);
+    const int count = replaceAllIn(editor, document, replacement);
+    if (count == 0)
+        notFound(editor);
+    if (count <= 0 || !held)
+        return 0;
+    document->SetStatusNote(QStringLiteral("%1 個の文字列を置換しました").arg(count));
+    return count;
+}
+
+int ReplaceAllDocuments(Editor &editor, const QString &replacement)
+{
+    frmNotePad *active = editor.ActiveDocument();
+    if (!active || !patternAccepted(editor, replacement))
+        return 0;
+    int total = 0;
+    int documents = 0;
+    QStringList leftAlone;
+    for (const QPointer<frmNotePad> document : editor.OpenDocuments()) {
+        if (!document)
+            continue;
+        if (editor.Services().Work().Held(document)) {
+            leftAlone << document->windowTitle();
+            continue;
+        }
+        const int count = replaceAllIn(editor, document, replacement);
+        if (count > 0) {
+            total += count;
+            ++documents;
+        }
+    }
+    if (total == 0 && leftAlone.isEmpty()) {
+        notFound(editor);
+        return 0;
+    }
+    QString note = QStringLiteral("%1 個の文書で %2 個の文字列を置換しました").arg(documents).arg(total);
+    if (!leftAlone.isEmpty())
+        note += QStringLiteral("（処理中の %1 は置換していません）").arg(leftAlone.join(QStringLiteral("、")));
+    if (frmNotePad *now = editor.ActiveDocument())
+        now->SetStatusNote(note);
+    return total;
 }
 
 std::optional<int> ParseLineNumber(const QString &answer, int lineCount)

@@ -49,6 +49,7 @@ private slots:
     void widthAndKanaSelectTheMatchAsItStands();
     void regexReplaceAllThenUndo();
     void missingGroupRefusedBeforeAnyChange();
+    void replaceInEveryDocumentThenUndoEach();
 
 private:
     frmNotePad &document(const QString &text, int caret);
@@ -304,6 +305,53 @@ void tst_searchwindow::missingGroupRefusedBeforeAnyChange()
     QCOMPARE(doc.Text1->Text(), u"a@b"_qs);
     QCOMPARE(m_fixture->desktop->messages.size(), 1);
     QVERIFY(m_fixture->desktop->messages.first().text.contains(u"\\2"_qs));
+}
+
+// すべての文書で置換 over three documents, one of them with nothing to replace and the width
+// choice on; then Ctrl+Z in each takes its own change back.
+void tst_searchwindow::replaceInEveryDocumentThenUndoEach()
+{
+    m_frame->ChooseOption(OptionChoice::StatusBar, true);
+    choose(OptionChoice::SearchWidth);
+    const QStringList before = {u"ＡＢＣ abc\r\nabc"_qs, u"nothing here"_qs, u"xabcx\nＡbc"_qs, u"ａｂｃ"_qs};
+    const QStringList after = {u"Z Z\r\nZ"_qs, u"nothing here"_qs, u"xZx\nZ"_qs, u"Z"_qs};
+    QList<frmNotePad *> docs{m_frame->ActiveDocument()};
+    for (int i = 1; i < before.size(); ++i)
+        docs << m_frame->NewDocument();
+    for (int i = 0; i < before.size(); ++i)
+        docs[i]->Text1->setText(before[i]);
+    m_frame->ShowDocument(docs.first());
+    docs.first()->Text1->setFocus();
+
+    bool ran = false;
+    m_fixture->desktop->dialogScripts.enqueue([&](QDialog &d) {
+        auto &dialog = static_cast<frmReplace &>(d);
+        QTRY_VERIFY(dialog.isActiveWindow());
+        QCOMPARE(dialog.cmdReplaceAllDocuments->text(), u"すべての文書で置換(&D)"_qs);
+        QVERIFY(!dialog.cmdReplaceAllDocuments->isEnabled());
+        dialog.Text1->selectAll();
+        typeText(dialog.Text1, u"abc"_qs);
+        typeText(dialog.Text2, u"Z"_qs);
+        QSignalSpy clicked(dialog.cmdReplaceAllDocuments, &QAbstractButton::clicked);
+        QTest::keyClick(&dialog, Qt::Key_D, Qt::AltModifier);
+        QTRY_COMPARE(clicked.size(), 1);
+        ran = true;
+    });
+    QTest::keyClick(docs.first()->Text1, Qt::Key_H, Qt::ControlModifier);
+    QVERIFY(ran);
+    for (int i = 0; i < before.size(); ++i)
+        QCOMPARE(docs[i]->Text1->Text(), after[i]);
+    QCOMPARE(m_frame->StatusBar()->Note->text(), u"3 個の文書で 6 個の文字列を置換しました"_qs);
+    QVERIFY(m_fixture->desktop->messages.isEmpty());
+
+    for (int i = 0; i < before.size(); ++i) {
+        m_frame->ShowDocument(docs[i]);
+        m_frame->activateWindow();
+        QTRY_VERIFY(m_frame->isActiveWindow());
+        docs[i]->Text1->setFocus();
+        QTest::keyClick(docs[i]->Text1, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(docs[i]->Text1->Text(), before[i]);
+    }
 }
 
 QTEST_MAIN(tst_searchwindow)
