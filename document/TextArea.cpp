@@ -338,6 +338,10 @@ void TextArea::updateCaretDrawing()
 void TextArea::paintEvent(QPaintEvent *e)
 {
     QPlainTextEdit::paintEvent(e);
+    if (m_matchFinder) {
+        QPainter matches(viewport());
+        paintMatches(matches, e->rect());
+    }
     if (m_showMarks) {
         QPainter marks(viewport());
         paintMarks(marks, e->rect());

@@ -89,6 +89,10 @@ public:
     // Marks over what cannot be seen (full-width spaces, tabs, line ends); only the view changes.
     void SetShowMarks(bool on);
     bool ShowMarks() const { return m_showMarks; }
+    // Every match of a search painted over the lines shown (the view only): finder calls back
+    // with each match's start and length in one line's text. An empty finder paints none.
+    using MatchFinder = std::function<void(QStringView line, const std::function<void(qsizetype, qsizetype)> &match)>;
+    void SetMatchHighlight(MatchFinder finder);
 
     // Keys that belong to the window's menu entries; the text box gives them up.
     void setReservedShortcuts(const QList<QKeySequence> &keys) { m_reserved = keys; }
@@ -163,6 +167,7 @@ private:
     bool caretAtWrap() const;
     void updateCaretDrawing();
     void paintMarks(QPainter &painter, const QRect &exposed);
+    void paintMatches(QPainter &painter, const QRect &exposed);
     void select(int anchor, int position);
     // Before a change the toolkit makes: what it may remove, around the selection, is kept so
     // that the change can be undone.
@@ -175,5 +180,6 @@ private:
     bool m_movingToLineEnd = false;
     bool m_drawingCaret = false;
     bool m_showMarks = false;
+    MatchFinder m_matchFinder;
     bool m_settingText = false;
 };

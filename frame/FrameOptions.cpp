@@ -5,6 +5,7 @@
 #include "frame/picToolbar.h"
 #include "options/OpenOptions.h"
 #include "options/ViewOptions.h"
+#include "search/SearchMatch.h"
 
 #include <QAction>
 #include <QMenu>
@@ -29,7 +30,7 @@ void frmVeltrin::applySearchChoices()
     search.IgnoreWidth = m_viewOptions->SearchChoice(ViewOptions::Search::Width);
     search.IgnoreKana = m_viewOptions->SearchChoice(ViewOptions::Search::Kana);
     search.HighlightAll = m_viewOptions->SearchChoice(ViewOptions::Search::Highlight);
-    showOptionChecks();
+    applyViewOptionsToAll();
 }
 
 void frmVeltrin::ToggleToolbar()
@@ -139,6 +140,20 @@ void frmVeltrin::applyViewOptions(frmNotePad &document)
 {
     document.Text1->SetWordWrap(m_viewOptions->WordWrap());
     document.Text1->SetShowMarks(m_viewOptions->Marks());
+    TextArea::MatchFinder finder;
+    if (m_state.Search.HighlightAll) {
+        // Read at each paint, so the highlight follows the latest search text and choices.
+        const SearchSettings &search = m_state.Search;
+        finder = [&search](QStringView line, const std::function<void(qsizetype, qsizetype)> &match) {
+            if (search.FindText.isEmpty())
+                return;
+            ForEachMatch(line, search, [&match](const SearchMatch &m) {
+                match(m.start, m.length);
+                return true;
+            });
+        };
+    }
+    document.Text1->SetMatchHighlight(std::move(finder));
     if (document.LinuxWays() != m_viewOptions->LinuxWays())
         document.SetLinuxWays(m_viewOptions->LinuxWays());
 }

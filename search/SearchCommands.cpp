@@ -105,6 +105,8 @@ bool FindNext(Editor &editor, std::optional<int> direction)
     }
     search.LastFoundStart = area->SelStart();
     search.FindRestart = false;
+    if (search.HighlightAll)
+        area->viewport()->update(); // the search text may be new: every match shown anew
     return outcome.match.has_value();
 }
 

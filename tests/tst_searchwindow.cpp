@@ -14,6 +14,9 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QDir>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -50,6 +53,7 @@ private slots:
     void regexReplaceAllThenUndo();
     void missingGroupRefusedBeforeAnyChange();
     void replaceInEveryDocumentThenUndoEach();
+    void everyMatchHighlighted();
 
 private:
     frmNotePad &document(const QString &text, int caret);
@@ -352,6 +356,51 @@ void tst_searchwindow::replaceInEveryDocumentThenUndoEach()
         QTest::keyClick(docs[i]->Text1, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(docs[i]->Text1->Text(), before[i]);
     }
+}
+
+// With 一致をすべて強調 on, every match shown is painted and nothing else; the text is untouched.
+void tst_searchwindow::everyMatchHighlighted()
+{
+    const QString text = u"かな xyz カナ\r\nｶﾅ と かな"_qs;
+    frmNotePad &doc = document(text, 0);
+    choose(OptionChoice::SearchWidth);
+    choose(OptionChoice::SearchKana);
+    SearchSettings &search = m_frame->State().Search;
+    search.FindText = u"かな"_qs;
+    search.FindRestart = true;
+    QTest::keyClick(doc.Text1, Qt::Key_F3);
+    doc.Text1->setSelStart(static_cast<int>(text.size())); // no selection over the matches
+    QWidget *view = doc.Text1->viewport();
+    const QImage plain = view->grab().toImage();
+    choose(OptionChoice::SearchHighlight);
+    doc.Text1->setSelStart(static_cast<int>(text.size()));
+    const QImage painted = view->grab().toImage();
+    QCOMPARE(doc.Text1->Text(), text);
+
+    const QDir shots(QStringLiteral(QT_TESTCASE_BUILDDIR "/../e2e-shots/search"));
+    QVERIFY(QDir().mkpath(shots.path()));
+    QVERIFY(m_frame->grab().save(shots.filePath(QStringLiteral("every-match-highlighted.png"))));
+
+    // Whether the cell of a character (by line and column) looks different with the highlight.
+    const auto differs = [&](int line, int column) {
+        QTextCursor c(doc.Text1->document()->findBlockByNumber(line));
+        c.setPosition(c.block().position() + column);
+        const QRect left = doc.Text1->cursorRect(c);
+        c.setPosition(c.position() + 1);
+        const QRect right = doc.Text1->cursorRect(c);
+        const int y = (left.top() + left.bottom()) / 2;
+        for (int x = left.left() + 2; x < right.left() - 1; ++x) {
+            const QPoint p = QPoint(x, y) * view->devicePixelRatio();
+            if (plain.pixel(p) != painted.pixel(p))
+                return true;
+        }
+        return false;
+    };
+    // Line 0: かな at 0-1, xyz at 3-5, カナ at 7-8; line 1: ｶﾅ at 0-1, と at 3, かな at 5-6.
+    for (const QPoint at : {QPoint(0, 0), QPoint(0, 1), QPoint(0, 7), QPoint(0, 8), QPoint(1, 0), QPoint(1, 1), QPoint(1, 5), QPoint(1, 6)})
+        QVERIFY2(differs(at.x(), at.y()), qPrintable(QStringLiteral("%1,%2").arg(at.x()).arg(at.y())));
+    for (const QPoint at : {QPoint(0, 4), QPoint(1, 3)})
+        QVERIFY2(!differs(at.x(), at.y()), qPrintable(QStringLiteral("%1,%2").arg(at.x()).arg(at.y())));
 }
 
 QTEST_MAIN(tst_searchwindow)
