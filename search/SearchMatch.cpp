@@ -17,13 +17,9 @@ constexpr char16_t kSemiVoicedMark = 0x309A; // combining ゜, what ﾟ stands f
 // The fold of each character of the Basic Multilingual Plane for one pair of choices, from Qt's
 // Unicode data: the <wide> and <narrow> decompositions for width, and for kana the katakana
 // standing 0x60 after a hiragana letter of the same kind (the two blocks are laid out alike).
-const char16_t *widthKanaTable(bool width, bool kana)
+std::vector<char16_t> makeWidthKanaTable(bool width, bool kana)
 {
-    static std::array<std::vector<char16_t>, 4> tables;
-    std::vector<char16_t> &t = tables[(width ? 1 : 0) | (kana ? 2 : 0)];
-    if (!t.empty())
-        return t.data();
-    t.resize(0x10000);
+    std::vector<char16_t> t(0x10000);
     for (char32_t c = 0; c < 0x10000; ++c) {
         char32_t u = c;
         if (width && !QChar::isSurrogate(c)) {
@@ -42,7 +38,16 @@ const char16_t *widthKanaTable(bool width, bool kana)
         }
         t[c] = char16_t(u);
     }
-    return t.data();
+    return t;
+}
+
+const char16_t *widthKanaTable(bool width, bool kana)
+{
+    // Made once, the first time any is asked for; a count on its own thread may ask at once.
+    static const std::array<std::vector<char16_t>, 4> tables = {
+        makeWidthKanaTable(false, false), makeWidthKanaTable(true, false), makeWidthKanaTable(false, true),
+        makeWidthKanaTable(true, true)};
+    return tables[(width ? 1 : 0) | (kana ? 2 : 0)].data();
 }
 
 // A base character and a following voiced or semi-voiced mark as one character, or 0 when they
@@ -88,22 +93,26 @@ Folded fold(QStringView text, bool width, bool kana)
 {
     Folded out;
     const char16_t *table = widthKanaTable(width, kana);
-    out.text.reserve(text.size());
+    // Written through a pointer, a character at a time: appending would cost most of a search.
+    out.text = QString(text.size(), Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(out.text.data());
     const char16_t *in = text.utf16();
+    qsizetype n = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = table[in[i]];
-        if (width && (c == kVoicedMark || c == kSemiVoicedMark) && !out.text.isEmpty()) {
-            const char16_t joined = composed(out.text.back().unicode(), c);
+        if (width && (c == kVoicedMark || c == kSemiVoicedMark) && n > 0) {
+            const char16_t joined = composed(o[n - 1], c);
             if (joined) {
                 // The mark joins the kana before it: kana folding then applies to the whole.
-                out.text.back() = QChar(table[joined]);
-                out.joins.push_back(out.text.size() - 1);
+                o[n - 1] = table[joined];
+                out.joins.push_back(n - 1);
                 continue;
             }
         }
-        out.text.append(QChar(c));
+        o[n++] = c;
     }
-    out.size = out.text.size();
+    out.text.truncate(n);
+    out.size = n;
     return out;
 }
 
