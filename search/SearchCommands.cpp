@@ -10,9 +10,10 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLineEdit>
-#include <QPointer>
 #include <QThread>
 
+#include <atomic>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -22,18 +23,26 @@ namespace {
 constexpr qsizetype kCountAtOnce = 1 << 20;
 
 // Which match begins at `at` among all matches of the text, and how many there are. Nothing is
-// kept but the two numbers.
-std::pair<int, int> countMatches(QStringView text, const SearchSettings &settings, qsizetype at)
+// kept but the two numbers. Stops early, with nothing, once `stop` is set.
+std::optional<std::pair<int, int>> countMatches(QStringView text, const SearchSettings &settings, qsizetype at,
+                                                const std::atomic_bool *stop = nullptr)
 {
     int index = 0;
     int total = 0;
+    bool stopped = false;
     ForEachMatch(text, settings, [&](const SearchMatch &m) {
+        if (stop && stop->load(std::memory_order_relaxed)) {
+            stopped = true;
+            return false;
+        }
         ++total;
         if (m.start <= at)
             index = total;
         return true;
     });
-    return {index, total};
+    if (stopped)
+        return std::nullopt;
+    return std::pair<int, int>{index, total};
 }
 
 QString countNote(const QString &before, std::pair<int, int> count)
@@ -42,32 +51,77 @@ QString countNote(const QString &before, std::pair<int, int> count)
     return before.isEmpty() ? text : before + QStringLiteral("　") + text;
 }
 
+// A count on a thread of its own, owned by the document it counts for: closing the document (or
+// the program ending) stops the thread and waits for it, so it never outlives what it reports to
+// nor the program's own data it reads. Its result comes back as an event to this object, which
+// is dropped with it.
+class MatchCount final : public QObject {
+public:
+    MatchCount(frmNotePad *document, const QString &text, const SearchSettings &settings, qsizetype at,
+               const QString &before, quint64 ticket)
+        : QObject(document)
+    {
+        const quint64 revision = document->Text1->Revision();
+        m_worker = QThread::create([this, document, text, settings, at, before, ticket, revision] {
+            const auto count = countMatches(text, settings, at, &m_stop);
+            if (!count)
+                return;
+            QMetaObject::invokeMethod(
+                this,
+                [this, document, count, before, ticket, revision] {
+                    if (ticket == latestTicket() && document->Text1->Revision() == revision)
+                        document->SetStatusNote(countNote(before, *count));
+                    deleteLater();
+                },
+                Qt::QueuedConnection);
+        });
+        m_worker->setObjectName(QStringLiteral("MatchCount"));
+        m_worker->setParent(this);
+        // The program may end with the document still open: the count stops before anything
+        // it uses goes away.
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &MatchCount::stop);
+        m_worker->start(QThread::LowPriority);
+    }
+
+    ~MatchCount() override { stop(); }
+
+    void stop()
+    {
+        m_stop.store(true, std::memory_order_relaxed);
+        m_worker->wait();
+    }
+
+    static quint64 &latestTicket()
+    {
+        static quint64 latest = 0;
+        return latest;
+    }
+
+private:
+    std::atomic_bool m_stop{false};
+    QThread *m_worker = nullptr;
+};
+
 // The status bar's "一致 3 / 17" for the match now selected, after the note of the step.
 void showMatchCount(frmNotePad *document, const QString &text, const SearchSettings &settings, qsizetype at,
                     const QString &before)
 {
-    // Only the latest count is shown: one that comes late for an older step is dropped.
-    static quint64 latest = 0;
-    const quint64 ticket = ++latest;
+    // Only the latest count is shown: one that comes late for an older step is dropped, and an
+    // older count still running is stopped.
+    const quint64 ticket = ++MatchCount::latestTicket();
+    for (QObject *child : document->children()) {
+        if (auto *older = dynamic_cast<MatchCount *>(child))
+        {
+            older->stop();
+            older->deleteLater();
+        }
+    }
     if (text.size() <= kCountAtOnce) {
-        document->SetStatusNote(countNote(before, countMatches(text, settings, at)));
+        document->SetStatusNote(countNote(before, *countMatches(text, settings, at)));
         return;
     }
     document->SetStatusNote(before);
-    const QPointer<frmNotePad> held(document);
-    const quint64 revision = document->Text1->Revision();
-    QThread *worker = QThread::create([held, text, settings, at, before, ticket, revision] {
-        const std::pair<int, int> count = countMatches(text, settings, at);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [held, count, before, ticket, revision] {
-                if (held && ticket == latest && held->Text1->Revision() == revision)
-                    held->SetStatusNote(countNote(before, count));
-            },
-            Qt::QueuedConnection);
-    });
-    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start(QThread::LowPriority);
+    new MatchCount(document, text, settings, at, before, ticket);
 }
 
 } // namespace

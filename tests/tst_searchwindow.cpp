@@ -20,7 +20,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -48,6 +50,8 @@ private slots:
     void f3RoundTheEnd_data();
     void f3RoundTheEnd();
     void longTextCountedOnAThread();
+    void countStoppedWhenItsOwnerGoes_data();
+    void countStoppedWhenItsOwnerGoes();
     void badPatternSaidNothingMoves();
     void widthAndKanaSelectTheMatchAsItStands();
     void regexReplaceAllThenUndo();
@@ -260,6 +264,50 @@ void tst_searchwindow::longTextCountedOnAThread()
     QTest::keyClick(doc.Text1, Qt::Key_F3);
     QCOMPARE(doc.Text1->SelText(), u"ニードル"_qs);
     QTRY_COMPARE(doc.StatusNote(), u"一致 2 / 2"_qs);
+}
+
+// A count still running when its document closes, or when the frame ends, is stopped and waited
+// for there and then: nothing of it is left to run against what is gone.
+void tst_searchwindow::countStoppedWhenItsOwnerGoes_data()
+{
+    QTest::addColumn<bool>("wholeFrame");
+    QTest::newRow("document closed with Ctrl+F4") << false;
+    QTest::newRow("frame ended") << true;
+}
+
+void tst_searchwindow::countStoppedWhenItsOwnerGoes()
+{
+    QFETCH(bool, wholeFrame);
+    choose(OptionChoice::SearchWidth);
+    choose(OptionChoice::SearchKana);
+    // Many matches, each a join to fold: a count long enough to be caught running.
+    QString text;
+    for (int i = 0; i < 1 << 20; ++i)
+        text += u"ｶﾞｲ "_qs;
+    QPointer<frmNotePad> doc = &document(text, 0);
+    SearchSettings &search = m_frame->State().Search;
+    search.FindText = u"がい"_qs;
+    search.FindRestart = true;
+    QTest::keyClick(doc->Text1, Qt::Key_F3);
+    QCOMPARE(doc->Text1->SelText(), u"ｶﾞｲ"_qs);
+    const QPointer<QThread> counting = doc->findChild<QThread *>(u"MatchCount"_qs);
+    QVERIFY(counting);
+    QVERIFY(counting->isRunning());
+    if (wholeFrame) {
+        m_fixture->desktop->unexpected.clear();
+        m_frame = nullptr;
+        m_fixture.reset();
+    } else {
+        m_fixture->desktop->messageAnswers.enqueue(MsgAnswer::No); // the changed text is not kept
+        QTest::keyClick(doc->Text1, Qt::Key_F4, Qt::ControlModifier);
+        QTRY_VERIFY(!doc);
+    }
+    // Gone with its owner, which only a finished thread can be.
+    QVERIFY(!counting);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    if (wholeFrame)
+        init(); // cleanup() checks a frame
 }
 
 void tst_searchwindow::badPatternSaidNothingMoves()
