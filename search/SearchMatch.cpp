@@ -273,6 +273,114 @@ std::optional<SearchMatch> preparedStep(QStringView subject, const Prepared &p, 
     return SearchMatch{a, b - a, {}};
 }
 
+// Whether a window of the text may begin or end at i: not inside a surrogate pair, and (with
+// width folding) not just before a voiced or semi-voiced mark that may join the kana before it.
+// Folding from such a place gives, character for character, what folding the whole text gives.
+bool foldBoundary(QStringView s, qsizetype i, const char16_t *table, bool width)
+{
+    if (i <= 0 || i >= s.size())
+        return true;
+    if (isLowSurrogateAt(s, i))
+        return false;
+    const char16_t c = table[s[i].unicode()];
+    return !(width && (c == kVoicedMark || c == kSemiVoicedMark));
+}
+
+// A plain search with width or kana folding, folding one stretch of the text at a time from the
+// caret on (the way ignoring case scans): a step near the caret costs only the stretch it reads,
+// and no folded copy of the whole text is made. A stretch small enough to stay in the cache is
+// folded and scanned while it is there.
+std::optional<SearchMatch> windowedStep(QStringView subject, qsizetype start, const SearchSettings &settings, bool down)
+{
+    const bool width = settings.IgnoreWidth;
+    const bool kana = settings.IgnoreKana;
+    const bool matchCase = settings.FindMatchCase != 0;
+    QString pattern = fold(settings.FindText, width, kana).text;
+    if (!matchCase)
+        pattern = FoldCase(pattern);
+    const char16_t *table = widthKanaTable(width, kana);
+    const qsizetype size = subject.size();
+    const qsizetype length = pattern.size();
+    // A folded character stands for at most two of the text.
+    const qsizetype reach = 2 * length + 2;
+    const qsizetype window = std::max<qsizetype>(1 << 16, 4 * reach);
+    start = std::clamp<qsizetype>(start, 0, size + 2);
+    // The characters of the text a match may begin with, as they stand: those folding to the
+    // pattern's first character, and (to be safe) surrogates and the marks that join a kana. A
+    // stretch with none of them is passed over without folding it.
+    std::vector<uint8_t> opens(0x10000, 0);
+    if (length > 0) {
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            const char16_t t = table[c];
+            const char16_t one[1] = {t};
+            const char16_t folded = matchCase ? t : FoldedCharAt(QStringView(one, 1), 0);
+            opens[c] = QChar::isSurrogate(c) || folded == pattern[0].unicode()
+                || (width && (t == kVoicedMark || t == kSemiVoicedMark));
+        }
+    }
+    const char16_t *raw = subject.utf16();
+    const uint8_t *open = opens.data();
+    const auto anyOpens = [raw, open](qsizetype from, qsizetype to) {
+        uint8_t seen = 0;
+        for (qsizetype i = std::max<qsizetype>(0, from); i < to; ++i)
+            seen |= open[raw[i]];
+        return seen != 0;
+    };
+    for (;;) {
+        qsizetype a = 0;
+        qsizetype b = size;
+        if (down) {
+            if (start > size)
+                return std::nullopt;
+            a = start;
+            b = std::min(size, a + window);
+        } else {
+            b = std::clamp<qsizetype>(start + reach, 0, size);
+            a = std::max<qsizetype>(0, std::min(b - window, start - 1));
+        }
+        // A stretch begins and ends where folding the whole text would also break: never inside
+        // a surrogate pair nor between a kana and a mark that joins it.
+        while (!foldBoundary(subject, a, table, width))
+            --a;
+        while (!foldBoundary(subject, b, table, width))
+            ++b;
+        if (length > 0 && !anyOpens(down ? start : a, b)) {
+            // No match begins here (nor one with a joined kana: its mark would be seen).
+            if (down ? b >= size : a <= 0)
+                return std::nullopt;
+            start = down ? b : a + 1;
+            continue;
+        }
+        const Folded f = fold(subject.mid(a, b - a), width, kana);
+        const QStringView text = f.text;
+        qsizetype found = 0;
+        if (down) {
+            const qsizetype from = f.fromText(start - a);
+            found = matchCase ? ScanDown(text, pattern, from) : ScanDownCaseless(text, pattern, from);
+        } else {
+            const qsizetype from = f.fromText(start - 1 - a) + 1;
+            found = matchCase ? ScanUp(text, pattern, from) : ScanUpCaseless(text, pattern, from);
+        }
+        if (found) {
+            const qsizetype first = a + f.toText(found - 1);
+            const qsizetype last = a + f.toText(found - 1 + length);
+            return SearchMatch{first, last - first, {}};
+        }
+        if (down) {
+            if (b >= size)
+                return std::nullopt;
+            // Every place a match could begin and still end in this stretch is tried; the next
+            // stretch takes up from the first that could not.
+            const qsizetype untried = std::max<qsizetype>(f.fromText(start - a), f.size - length + 1);
+            start = std::max(start + 1, a + f.toText(std::min(untried, f.size)));
+        } else {
+            if (a <= 0)
+                return std::nullopt;
+            start = a + 1; // every match beginning at a or later is tried
+        }
+    }
+}
+
 std::optional<SearchMatch> oneStep(QStringView subject, qsizetype selStart, const SearchSettings &settings)
 {
     if (!FoldsOrPattern(settings)) {
@@ -286,6 +394,8 @@ std::optional<SearchMatch> oneStep(QStringView subject, qsizetype selStart, cons
     // Stepping past an empty match never stops inside a CR LF or a surrogate pair.
     if (step && settings.FindDirection == 1 && splitsPair(subject, start))
         ++start;
+    if (!settings.Regex)
+        return windowedStep(subject, start, settings, settings.FindDirection == 1);
     const Prepared prepared(subject, settings);
     return preparedStep(subject, prepared, start, settings.FindDirection == 1);
 }

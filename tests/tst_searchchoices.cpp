@@ -20,6 +20,8 @@ private slots:
     void everyMatch();
     void expandReplacement_data();
     void expandReplacement();
+    void longTextStepsAgreeWithEveryMatch_data();
+    void longTextStepsAgreeWithEveryMatch();
 };
 
 namespace {
@@ -257,6 +259,87 @@ void tst_searchchoices::expandReplacement()
     });
     QVERIFY(first);
     QCOMPARE(ExpandReplacement(text, *first, replacement, s.Regex), expanded);
+}
+
+
+// A long text is folded a stretch at a time as a step reads it: joined kana, surrogate pairs
+// and matches lying across the places where stretches meet are found as in the text folded
+// whole, from carets all round those places, both ways.
+void tst_searchchoices::longTextStepsAgreeWithEveryMatch_data()
+{
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<bool>("width");
+    QTest::addColumn<bool>("kana");
+    QTest::addColumn<int>("matchCase");
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<int>("matches"); // at least
+    const QStringList mixed = {u"ｶﾞX"_qs, u"ガx"_qs, u"ＡＢＣ"_qs, u"abc"_qs, u"カナ"_qs, u"かな"_qs,
+                               u"\U0001F600ｶﾅ"_qs, u"\U0001F600カナ"_qs};
+    QTest::newRow("joined kana, width") << u"ガＸ"_qs << true << false << 1 << mixed << 20;
+    QTest::newRow("joined kana, width and kana") << u"がx"_qs << true << true << 0 << mixed << 20;
+    QTest::newRow("letters, width ignoring case") << u"abc"_qs << true << false << 0 << mixed << 20;
+    QTest::newRow("kana only") << u"かな"_qs << false << true << 1 << mixed << 20;
+    QTest::newRow("after a surrogate pair") << u"\U0001F600ｶﾅ"_qs << true << true << 0 << mixed << 20;
+    // Only joined kana: the kana alone is never found, wherever a stretch ends.
+    QTest::newRow("a kana, never one whose mark joins it") << u"カ"_qs << true << false << 1 << QStringList{u"ｶﾞ"_qs} << 0;
+    QTest::newRow("a kana whose mark joins it") << u"ガ"_qs << true << true << 1 << QStringList{u"ｶﾞ"_qs, u"ﾊﾟ"_qs} << 20;
+}
+
+void tst_searchchoices::longTextStepsAgreeWithEveryMatch()
+{
+    QFETCH(QString, find);
+    QFETCH(bool, width);
+    QFETCH(bool, kana);
+    QFETCH(int, matchCase);
+    QFETCH(QStringList, pieces);
+    QFETCH(int, matches);
+    // Matches placed across every 4096th place, so that some lie across a stretch's edge
+    // whatever its size, and the mark of a joined kana falls just after many of them.
+    QString text;
+    int k = 0;
+    while (text.size() < 1000000) {
+        const QString &piece = pieces[k++ % pieces.size()];
+        const qsizetype edge = (text.size() / 4096 + 1) * 4096;
+        text += QString(edge - text.size() - (k % 5), u'.');
+        text += piece;
+    }
+    SearchSettings s;
+    s.FindText = find;
+    s.IgnoreWidth = width;
+    s.IgnoreKana = kana;
+    s.FindMatchCase = qint16(matchCase);
+    s.FindRestart = true;
+    std::vector<qsizetype> starts;
+    std::vector<qsizetype> lengths;
+    ForEachMatch(text, s, [&](const SearchMatch &m) {
+        starts.push_back(m.start);
+        lengths.push_back(m.length);
+        return true;
+    });
+    QVERIFY(starts.size() >= size_t(matches));
+    for (qsizetype edge = 4096; edge < text.size(); edge += 4096 * 3) {
+        for (qsizetype caret = edge - 6; caret <= edge + 3; ++caret) {
+            s.FindDirection = 1;
+            const SearchOutcome down = SearchStep(text, caret, s);
+            const auto next = std::lower_bound(starts.begin(), starts.end(), caret);
+            if (next == starts.end()) {
+                QVERIFY(!down.match);
+            } else {
+                QVERIFY(down.match);
+                QCOMPARE(down.match->start, *next);
+                QCOMPARE(down.match->length, lengths[size_t(next - starts.begin())]);
+            }
+            s.FindDirection = 0;
+            const SearchOutcome up = SearchStep(text, caret, s);
+            const auto before = std::upper_bound(starts.begin(), starts.end(), caret - 2);
+            if (before == starts.begin()) {
+                QVERIFY(!up.match);
+            } else {
+                QVERIFY(up.match);
+                QCOMPARE(up.match->start, *(before - 1));
+            }
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_searchchoices)
