@@ -9,20 +9,22 @@ class QMenu;
 // The on/off choices of the ｵﾌﾟｼｮﾝ menu, the same in the frame's menu bar and in every document
 // window's: one row each. Whoever shows a menu makes its entries from these rows; the frame says
 // what each one holds and does (frmVeltrin::OptionChecked, ChooseOption).
-enum class OptionChoice { Toolbar, WordWrap, StatusBar, LargeFiles, Marks, PrintDialog, PrintHeading, LineNumbers,
-                          CurrentLine, AutoIndent, LinuxWays };
+enum class OptionChoice {
+    Toolbar, WordWrap, StatusBar, LargeFiles, Marks, PrintDialog, PrintHeading, LineNumbers, CurrentLine, AutoIndent,
+    LinuxWays, SearchWrap, SearchRegex, SearchWidth, SearchKana, SearchHighlight
+};
 
 struct OptionEntry {
     // Where the entry stands in ｵﾌﾟｼｮﾝ: first, among the view choices, after the encoding of new
-    // documents, or last, below a line.
-    enum class Place { First, View, Comforts, Last };
+    // documents, or last, below a line; or at the end of a document's 検索 menu, below a line.
+    enum class Place { First, View, Comforts, Last, Search };
     OptionChoice choice;
     Place place;
     const char *name;
     const char16_t *caption;
 };
 
-inline constexpr std::array<OptionEntry, 11> kOptionEntries = {{
+inline constexpr std::array<OptionEntry, 16> kOptionEntries = {{
     {OptionChoice::Toolbar, OptionEntry::Place::First, "mnuOptionsToolbar", u"ﾂｰﾙﾊﾞｰ表示(&T)"},
     {OptionChoice::WordWrap, OptionEntry::Place::View, "mnuOptionsWordWrap", u"右端で折り返す(&R)"},
     {OptionChoice::StatusBar, OptionEntry::Place::View, "mnuOptionsStatusBar", u"ｽﾃｰﾀｽﾊﾞｰ(&S)"},
@@ -34,6 +36,11 @@ inline constexpr std::array<OptionEntry, 11> kOptionEntries = {{
     {OptionChoice::CurrentLine, OptionEntry::Place::Comforts, "mnuOptionsCurrentLine", u"現在行を強調(&C)"},
     {OptionChoice::AutoIndent, OptionEntry::Place::Comforts, "mnuOptionsAutoIndent", u"自動ｲﾝﾃﾞﾝﾄ(&I)"},
     {OptionChoice::LinuxWays, OptionEntry::Place::Last, "mnuOptionsLinuxWays", u"Linux の操作と表示(&L)"},
+    {OptionChoice::SearchWrap, OptionEntry::Place::Search, "mnuSearchWrap", u"折り返して検索(&W)"},
+    {OptionChoice::SearchRegex, OptionEntry::Place::Search, "mnuSearchRegex", u"正規表現(&X)"},
+    {OptionChoice::SearchWidth, OptionEntry::Place::Search, "mnuSearchWidth", u"全角と半角を区別しない(&Z)"},
+    {OptionChoice::SearchKana, OptionEntry::Place::Search, "mnuSearchKana", u"ひらがなとカタカナを区別しない(&K)"},
+    {OptionChoice::SearchHighlight, OptionEntry::Place::Search, "mnuSearchHighlight", u"一致をすべて強調(&L)"},
 }};
 
 constexpr size_t OptionIndex(OptionChoice choice)

@@ -342,6 +342,10 @@ void TextArea::paintEvent(QPaintEvent *e)
         paintCurrentLine(under);
     }
     QPlainTextEdit::paintEvent(e);
+    if (m_matchFinder) {
+        QPainter matches(viewport());
+        paintMatches(matches, e->rect());
+    }
     if (m_showMarks) {
         QPainter marks(viewport());
         paintMarks(marks, e->rect());

@@ -89,6 +89,10 @@ public:
     // Marks over what cannot be seen (full-width spaces, tabs, line ends); only the view changes.
     void SetShowMarks(bool on);
     bool ShowMarks() const { return m_showMarks; }
+    // Every match of a search painted over the lines shown (the view only): finder calls back
+    // with each match's start and length in one line's text. An empty finder paints none.
+    using MatchFinder = std::function<void(QStringView line, const std::function<void(qsizetype, qsizetype)> &match)>;
+    void SetMatchHighlight(MatchFinder finder);
 
     // A margin at the left with the number of each line (a line ends at CR LF, LF or CR) beside
     // its first row; only the lines shown are numbered, so a long text costs nothing more.
@@ -188,6 +192,7 @@ private:
     void fitLineNumbers();
     // What Enter with auto indent adds after the break: the line's leading spaces and tabs.
     QString indentForEnter(const QKeyEvent *event, const QTextCursor &caret) const;
+    void paintMatches(QPainter &painter, const QRect &exposed);
     void select(int anchor, int position);
     // Before a change the toolkit makes: what it may remove, around the selection, is kept so
     // that the change can be undone.
@@ -208,5 +213,6 @@ private:
     int m_tabColumns = 0;
     qreal m_ownTabDistance = -1;
     void applyTabWidth();
+    MatchFinder m_matchFinder;
     bool m_settingText = false;
 };

@@ -243,6 +243,8 @@ void frmNotePad::createMenus()
     mnuSearch->addSeparator()->setObjectName(QStringLiteral("mnuSSep1"));
     mnuSearchReplace = add(mnuSearch, "mnuSearchReplace", QStringLiteral("置換(&R)..."), QKeySequence(Qt::CTRL | Qt::Key_H));
     mnuSearchGoToLine = add(mnuSearch, "mnuSearchGoToLine", QStringLiteral("行へ移動(&G)..."), QKeySequence(Qt::CTRL | Qt::Key_G));
+    mnuSearch->addSeparator()->setObjectName(QStringLiteral("mnuSearchChoicesSep"));
+    AddOptionEntries(*mnuSearch, OptionEntry::Place::Search, m_optionEntries);
 
     mnuOptions = m_menuBar->addMenu(QStringLiteral("ｵﾌﾟｼｮﾝ"));
     mnuOptions->setObjectName(QStringLiteral("mnuOptions"));

@@ -5,12 +5,33 @@
 #include "frame/picToolbar.h"
 #include "options/OpenOptions.h"
 #include "options/ViewOptions.h"
+#include "search/SearchMatch.h"
 
 #include <QAction>
 #include <QMenu>
 
 // The frame's side of the ｵﾌﾟｼｮﾝ choices: what each on/off entry holds and does, the same from
 // every menu bar, and the view choices put on the documents.
+
+namespace {
+
+ViewOptions::Search searchChoiceOf(OptionChoice choice)
+{
+    return static_cast<ViewOptions::Search>(OptionIndex(choice) - OptionIndex(OptionChoice::SearchWrap));
+}
+
+} // namespace
+
+void frmVeltrin::applySearchChoices()
+{
+    SearchSettings &search = m_state.Search;
+    search.Wrap = m_viewOptions->SearchChoice(ViewOptions::Search::Wrap);
+    search.Regex = m_viewOptions->SearchChoice(ViewOptions::Search::Regex);
+    search.IgnoreWidth = m_viewOptions->SearchChoice(ViewOptions::Search::Width);
+    search.IgnoreKana = m_viewOptions->SearchChoice(ViewOptions::Search::Kana);
+    search.HighlightAll = m_viewOptions->SearchChoice(ViewOptions::Search::Highlight);
+    applyViewOptionsToAll();
+}
 
 void frmVeltrin::ToggleToolbar()
 {
@@ -42,6 +63,12 @@ bool frmVeltrin::OptionChecked(OptionChoice choice) const
         return m_viewOptions->AutoIndent();
     case OptionChoice::LinuxWays:
         return m_viewOptions->LinuxWays();
+    case OptionChoice::SearchWrap:
+    case OptionChoice::SearchRegex:
+    case OptionChoice::SearchWidth:
+    case OptionChoice::SearchKana:
+    case OptionChoice::SearchHighlight:
+        return m_viewOptions->SearchChoice(searchChoiceOf(choice));
     }
     return false;
 }
@@ -82,6 +109,13 @@ void frmVeltrin::ChooseOption(OptionChoice choice, bool on)
     case OptionChoice::LinuxWays:
         m_viewOptions->SetLinuxWays(on);
         break;
+    case OptionChoice::SearchWrap:
+    case OptionChoice::SearchRegex:
+    case OptionChoice::SearchWidth:
+    case OptionChoice::SearchKana:
+    case OptionChoice::SearchHighlight:
+        m_viewOptions->SetSearchChoice(searchChoiceOf(choice), on);
+        break;
     }
     showOptionChecks();
 }
@@ -95,6 +129,8 @@ void frmVeltrin::wireOptions(QMenu &menu, const OptionActions &entries, const st
     }
     for (size_t i = 0; i < entries.size(); ++i) {
         const OptionChoice choice = kOptionEntries[i].choice;
+        if (!entries[i])
+            continue; // a row this menu bar does not show
         connect(entries[i], &QAction::triggered, this, [this, choice](bool on) { ChooseOption(choice, on); });
     }
     for (size_t i = 0; i < newEncodings.size(); ++i) {
@@ -111,7 +147,8 @@ void frmVeltrin::showOptionChecks()
         for (size_t i = 0; i < tabWidths.size(); ++i)
             tabWidths[i]->setChecked(kTabWidths[i] == m_viewOptions->TabWidth());
         for (size_t i = 0; i < entries.size(); ++i)
-            entries[i]->setChecked(OptionChecked(kOptionEntries[i].choice));
+            if (entries[i])
+                entries[i]->setChecked(OptionChecked(kOptionEntries[i].choice));
         for (size_t i = 0; i < newEncodings.size(); ++i)
             newEncodings[i]->setChecked(ViewOptions::kNewDocumentEncodings[i] == m_viewOptions->NewDocumentEncoding());
     };
@@ -130,6 +167,20 @@ void frmVeltrin::applyViewOptions(frmNotePad &document)
     document.Text1->SetCurrentLine(m_viewOptions->CurrentLine());
     document.Text1->SetAutoIndent(m_viewOptions->AutoIndent());
     document.Text1->SetTabWidth(m_viewOptions->TabWidth());
+    TextArea::MatchFinder finder;
+    if (m_state.Search.HighlightAll) {
+        // Read at each paint, so the highlight follows the latest search text and choices.
+        const SearchSettings &search = m_state.Search;
+        finder = [&search](QStringView line, const std::function<void(qsizetype, qsizetype)> &match) {
+            if (search.FindText.isEmpty())
+                return;
+            ForEachMatch(line, search, [&match](const SearchMatch &m) {
+                match(m.start, m.length);
+                return true;
+            });
+        };
+    }
+    document.Text1->SetMatchHighlight(std::move(finder));
     if (document.LinuxWays() != m_viewOptions->LinuxWays())
         document.SetLinuxWays(m_viewOptions->LinuxWays());
 }

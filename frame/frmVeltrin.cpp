@@ -85,6 +85,7 @@ frmVeltrin::frmVeltrin(Desktop &desktop)
     });
     connect(m_viewOptions, &ViewOptions::NewDocumentEncodingChanged, this, &frmVeltrin::applyViewOptionsToAll);
     connect(m_viewOptions, &ViewOptions::EditingAidsChanged, this, &frmVeltrin::applyViewOptionsToAll);
+    connect(m_viewOptions, &ViewOptions::SearchChoiceChanged, this, &frmVeltrin::applySearchChoices);
     connect(m_viewOptions, &ViewOptions::WordWrapChanged, this, [this] {
         applyViewOptionsToAll();
         if (frmNotePad *document = ActiveDocument())
@@ -255,6 +256,7 @@ void frmVeltrin::Form_Load(const QStringList &files)
     }
     m_recent.Refresh();
     m_state.Search.FindDirection = 1;
+    applySearchChoices();
     emit started();
 }
 

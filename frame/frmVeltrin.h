@@ -166,6 +166,8 @@ private:
                      const TabWidthActions &tabWidths);
     // Every menu bar's check marks as the choices stand.
     void showOptionChecks();
+    // The 検索 menu's choices, as kept, into the run's search settings.
+    void applySearchChoices();
     void createPaletteKey();
     // With the Linux ways: each document's "*" from its Changed flag, and the frame's title.
     void showChangedMarks();

@@ -20,6 +20,9 @@ bool offeredTabWidth(int columns)
 {
     return columns == 2 || columns == 4 || columns == 8;
 }
+// In the order of ViewOptions::Search.
+const char *const kSearchKeys[] = {"Options/SearchWrap", "Options/SearchRegex", "Options/SearchWidth",
+                                   "Options/SearchKana", "Options/SearchHighlight"};
 
 // The same store as the recent files.
 void write(const char *key, const QVariant &value)
@@ -47,6 +50,9 @@ ViewOptions::ViewOptions(QObject *parent)
     // Only the offered widths; anything else in the store leaves the box its own.
     const int columns = settings.value(QLatin1String(kTabWidthKey), 0).toInt();
     m_tabWidth = offeredTabWidth(columns) ? columns : 0;
+    static_assert(std::size(kSearchKeys) == static_cast<size_t>(Search::Count));
+    for (size_t i = 0; i < m_search.size(); ++i)
+        m_search[i] = settings.value(QLatin1String(kSearchKeys[i]), false).toBool();
     // Only the offered choices; anything else in the store is the default.
     const std::optional<TextEncoding> stored =
         EncodingFromName(settings.value(QLatin1String(kNewDocumentEncodingKey)).toString().toLatin1());
@@ -62,6 +68,16 @@ void ViewOptions::SetNewDocumentEncoding(TextEncoding encoding)
     m_newDocumentEncoding = encoding;
     write(kNewDocumentEncodingKey, QString::fromLatin1(EncodingName(encoding)));
     emit NewDocumentEncodingChanged(encoding);
+}
+
+void ViewOptions::SetSearchChoice(Search which, bool on)
+{
+    const size_t i = static_cast<size_t>(which);
+    if (i >= m_search.size() || m_search[i] == on)
+        return;
+    m_search[i] = on;
+    write(kSearchKeys[i], on);
+    emit SearchChoiceChanged();
 }
 
 void ViewOptions::SetWordWrap(bool on)

@@ -3,6 +3,7 @@
 #include "encoding/TextEncoding.h"
 
 #include <QObject>
+#include <array>
 
 // How documents are shown, as each user chose it: word wrap, the status bar, the keys and titles
 // a Linux desktop uses, the encoding of new documents, and how they print. All are off (new documents code page
@@ -50,6 +51,12 @@ public:
     // LF breaks), the choices kNewDocumentEncodings offers.
     static constexpr std::array<TextEncoding, 2> kNewDocumentEncodings = {TextEncoding::Cp932, TextEncoding::Utf8};
     TextEncoding NewDocumentEncoding() const { return m_newDocumentEncoding; }
+
+    // The 検索 menu's choices: wrap-around, regular expressions, width and kana folding, every
+    // match highlighted.
+    enum class Search { Wrap, Regex, Width, Kana, Highlight, Count };
+    bool SearchChoice(Search which) const { return m_search[static_cast<size_t>(which)]; }
+    void SetSearchChoice(Search which, bool on);
     void SetNewDocumentEncoding(TextEncoding encoding);
 
 signals:
@@ -62,6 +69,7 @@ signals:
     void NewDocumentEncodingChanged(TextEncoding encoding);
     // Any of the line numbers, the current line and auto indent.
     void EditingAidsChanged();
+    void SearchChoiceChanged();
 
 private:
     bool m_wordWrap = false;
@@ -75,4 +83,5 @@ private:
     bool m_autoIndent = false;
     int m_tabWidth = 0;
     TextEncoding m_newDocumentEncoding = TextEncoding::Cp932;
+    std::array<bool, static_cast<size_t>(Search::Count)> m_search = {};
 };

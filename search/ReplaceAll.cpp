@@ -2,6 +2,7 @@
 
 #include "longwork/WorkProgress.h"
 #include "search/FindStep.h"
+#include "search/SearchMatch.h"
 
 #include <QStringMatcher>
 #include <limits>
@@ -185,4 +186,32 @@ std::optional<ReplaceAllResult> ReplaceAllCaselessIn(QStringView subject, QStrin
         }
     }
     return gather.Finish();
+}
+
+ReplaceAllResult ReplaceAllMatching(QStringView subject, const SearchSettings &settings, const QString &replacement,
+                                    WorkProgress *progress)
+{
+    auto change = std::make_shared<TextChange>();
+    int count = 0;
+    bool cancelled = false;
+    unsigned sinceReport = 0;
+    ForEachMatch(subject, settings, [&](const SearchMatch &m) {
+        if (progress && (++sinceReport & 0xFFF) == 0) {
+            progress->Report(m.start, subject.size());
+            if (progress->CancelRequested()) {
+                cancelled = true;
+                return false;
+            }
+        }
+        change->Add(m.start, subject.mid(m.start, m.length), ExpandReplacement(subject, m, replacement, settings.Regex));
+        ++count;
+        return true;
+    });
+    ReplaceAllResult result;
+    if (cancelled || count == 0)
+        return result;
+    change->Squeeze();
+    result.count = count;
+    result.change = std::move(change);
+    return result;
 }

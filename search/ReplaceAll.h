@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/TextChange.h"
+#include "state/RunState.h"
 
 #include <QString>
 #include <QStringView>
@@ -33,3 +34,9 @@ ReplaceAllResult ReplaceAllIn(QStringView subject, QStringView compared, QString
 // the places where that character stands are compared. Nothing when it holds none.
 std::optional<ReplaceAllResult> ReplaceAllCaselessIn(QStringView subject, QStringView foldedPattern,
                                                      QStringView replacement, WorkProgress *progress = nullptr);
+
+// Replace All with the search choices (regular expression, width and kana folding): every
+// match of ForEachMatch replaced by its expanded replacement. Matches then never begin or end
+// inside a CR LF.
+ReplaceAllResult ReplaceAllMatching(QStringView subject, const SearchSettings &settings, const QString &replacement,
+                                    WorkProgress *progress = nullptr);

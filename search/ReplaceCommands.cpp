@@ -7,6 +7,7 @@
 #include "document/Editor.h"
 #include "search/FindStep.h"
 #include "search/ReplaceAll.h"
+#include "search/SearchMatch.h"
 #include "search/SearchCommands.h"
 #include "search/frmReplace.h"
 #include "state/RunState.h"
@@ -24,6 +25,22 @@ void notFound(Editor &editor)
                                 MsgStyle::Plain, Desktop::ApplicationTitle());
 }
 
+// With 正規表現 on: a bad pattern, or a replacement naming a group the pattern lacks, is said
+// before anything changes. True when the command may go on.
+bool patternAccepted(Editor &editor, const QString &replacement)
+{
+    const SearchSettings &search = editor.State().Search;
+    if (!search.Regex)
+        return true;
+    QString fault = PatternError(search.FindText);
+    if (fault.isEmpty())
+        fault = CheckReplacement(search.FindText, replacement);
+    if (fault.isEmpty())
+        return true;
+    editor.Services().MessageBox(fault, MsgStyle::Plain, Desktop::ApplicationTitle());
+    return false;
+}
+
 } // namespace
 
 void ReplaceCommand(Editor &editor)
@@ -37,6 +54,8 @@ void ReplaceCommand(Editor &editor)
                      [&editor](const QString &replacement) { ReplaceNext(editor, replacement); });
     QObject::connect(&dialog, &frmReplace::ReplaceAllRequested, &dialog,
                      [&editor](const QString &replacement) { ReplaceAll(editor, replacement); });
+    QObject::connect(&dialog, &frmReplace::ReplaceAllDocumentsRequested, &dialog,
+                     [&editor](const QString &replacement) { ReplaceAllDocuments(editor, replacement); });
     dialog.Text1->setText(search.FindText);
     dialog.chkCase->setChecked(search.FindMatchCase != 0);
     search.FindRestart = true;
@@ -53,12 +72,30 @@ void ReplaceNext(Editor &editor, const QString &replacement)
         return;
     SearchSettings &search = editor.State().Search;
     TextArea *area = document->Text1;
+    if (!patternAccepted(editor, replacement))
+        return;
     const QString selected = area->SelText();
-    const bool isMatch = !search.FindText.isEmpty()
-        && (search.FindMatchCase != 0 ? selected == search.FindText
-                                      : FoldCase(selected) == FoldCase(search.FindText));
+    QString newText = replacement;
+    bool isMatch = false;
+    if (FoldsOrPattern(search)) {
+        // The selection is a match when a fresh search from its start finds exactly it.
+        SearchSettings fresh = search;
+        fresh.FindDirection = 1;
+        fresh.FindRestart = true;
+        fresh.Wrap = false;
+        const QString text = area->Text();
+        const SearchOutcome at = SearchStep(text, area->SelStart(), fresh);
+        isMatch = !search.FindText.isEmpty() && at.match && at.match->start == area->SelStart()
+            && at.match->length == selected.size();
+        if (isMatch)
+            newText = ExpandReplacement(text, *at.match, replacement, search.Regex);
+    } else {
+        isMatch = !search.FindText.isEmpty()
+            && (search.FindMatchCase != 0 ? selected == search.FindText
+                                          : FoldCase(selected) == FoldCase(search.FindText));
+    }
     if (isMatch) {
-        area->setSelText(replacement);
+        area->setSelText(newText);
         // The next search starts right after the new text, even when that is empty and the
         // caret still sits where the match began.
         search.FindRestart = true;
@@ -66,17 +103,20 @@ void ReplaceNext(Editor &editor, const QString &replacement)
     FindNext(editor, 1);
 }
 
-int ReplaceAll(Editor &editor, const QString &replacement)
+namespace {
+
+// Replace All in one document; -1 when nothing was applied (cancelled, closed, changed meanwhile
+// or held by other work), otherwise the count, 0 for no match.
+int replaceAllIn(Editor &editor, frmNotePad *document, const QString &replacement)
 {
-    frmNotePad *document = editor.ActiveDocument();
-    if (!document)
-        return 0;
     LongWork &work = editor.Services().Work();
     // The dialog's button again while the first is waited for: that one is still to be applied.
     if (work.Held(document))
-        return 0;
+        return -1;
     SearchSettings &search = editor.State().Search;
     TextArea *area = document->Text1;
+    const SearchSettings settings = search;
+    const bool choices = FoldsOrPattern(search);
     const QString pattern = search.FindMatchCase != 0 ? search.FindText : FoldCase(search.FindText);
     const bool matchCase = search.FindMatchCase != 0;
     const quint64 revision = area->Revision();
@@ -85,10 +125,12 @@ int ReplaceAll(Editor &editor, const QString &replacement)
     // copy); the document takes no keys meanwhile, and ｷｬﾝｾﾙ leaves it untouched.
     std::optional<ReplaceAllResult> found = work.RunOnWorker<ReplaceAllResult>(
         QStringLiteral("置換しています..."),
-        [text = area->Text(), pattern, replacement, matchCase](WorkProgress &progress) mutable {
+        [text = area->Text(), pattern, replacement, matchCase, choices, settings](WorkProgress &progress) mutable {
             // Let go of the text before the result is handed back, so that the text box can
             // bring its own copy up to date in place.
             const QString subject = std::move(text);
+            if (choices)
+                return ReplaceAllMatching(subject, settings, replacement, &progress);
             if (matchCase)
                 return ReplaceAllIn(subject, subject, pattern, replacement, &progress);
             // A pattern with kana or kanji in it needs no folded copy of the whole text; any
@@ -99,19 +141,68 @@ int ReplaceAll(Editor &editor, const QString &replacement)
         document);
     // Cancelled, the document closed, or its text changed after all: nothing is applied.
     if (!found || !held || area->Revision() != revision)
-        return 0;
+        return -1;
     ReplaceAllResult &result = *found;
-    if (result.count == 0) {
-        notFound(editor);
+    if (result.count == 0)
         return 0;
-    }
     // One change of the text box, kept as its pieces: the undo step costs what it changes.
     area->ApplyChange(std::move(result.change));
     area->ensureCursorVisible();
-    search.LastFoundStart = area->SelStart();
-    search.FindRestart = true;
-    document->SetStatusNote(QStringLiteral("%1 個の文字列を置換しました").arg(result.count));
+    if (document == editor.ActiveDocument()) {
+        search.LastFoundStart = area->SelStart();
+        search.FindRestart = true;
+    }
     return result.count;
+}
+
+} // namespace
+
+int ReplaceAll(Editor &editor, const QString &replacement)
+{
+    frmNotePad *document = editor.ActiveDocument();
+    if (!document || editor.Services().Work().Held(document) || !patternAccepted(editor, replacement))
+        return 0;
+    const QPointer<frmNotePad> held(document);
+    const int count = replaceAllIn(editor, document, replacement);
+    if (count == 0)
+        notFound(editor);
+    if (count <= 0 || !held)
+        return 0;
+    document->SetStatusNote(QStringLiteral("%1 個の文字列を置換しました").arg(count));
+    return count;
+}
+
+int ReplaceAllDocuments(Editor &editor, const QString &replacement)
+{
+    frmNotePad *active = editor.ActiveDocument();
+    if (!active || !patternAccepted(editor, replacement))
+        return 0;
+    int total = 0;
+    int documents = 0;
+    QStringList leftAlone;
+    for (const QPointer<frmNotePad> document : editor.OpenDocuments()) {
+        if (!document)
+            continue;
+        if (editor.Services().Work().Held(document)) {
+            leftAlone << document->windowTitle();
+            continue;
+        }
+        const int count = replaceAllIn(editor, document, replacement);
+        if (count > 0) {
+            total += count;
+            ++documents;
+        }
+    }
+    if (total == 0 && leftAlone.isEmpty()) {
+        notFound(editor);
+        return 0;
+    }
+    QString note = QStringLiteral("%1 個の文書で %2 個の文字列を置換しました").arg(documents).arg(total);
+    if (!leftAlone.isEmpty())
+        note += QStringLiteral("（処理中の %1 は置換していません）").arg(leftAlone.join(QStringLiteral("、")));
+    if (frmNotePad *now = editor.ActiveDocument())
+        now->SetStatusNote(note);
+    return total;
 }
 
 std::optional<int> ParseLineNumber(const QString &answer, int lineCount)

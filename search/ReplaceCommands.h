@@ -16,6 +16,10 @@ void ReplaceNext(Editor &editor, const QString &replacement);
 // The matches are looked for on a thread of their own, with a progress window when that takes
 // long; ｷｬﾝｾﾙ leaves the document as it was and gives 0.
 int ReplaceAll(Editor &editor, const QString &replacement);
+// すべての文書で置換: Replace All in every open document, one undo step in each, the total left
+// on the active document. A document held by long work is left alone and named in the note.
+// Gives the number of strings replaced.
+int ReplaceAllDocuments(Editor &editor, const QString &replacement);
 
 // Ctrl+G: asks for a line number and puts the caret at the start of that line.
 void GoToLineCommand(Editor &editor);

@@ -56,6 +56,8 @@ frmReplace::frmReplace(SearchSettings &search, QWidget *parent)
                         QStringLiteral("選択された文字列を置き換え、次を検索します"));
     cmdReplaceAll = button("cmdReplaceAll", QStringLiteral("すべて置換(&A)"),
                            QStringLiteral("文書中のすべての文字列を置き換えます"));
+    cmdReplaceAllDocuments = button("cmdReplaceAllDocuments", QStringLiteral("すべての文書で置換(&D)"),
+                                    QStringLiteral("開いているすべての文書の文字列を置き換えます"));
     cmdcancel = button("cmdcancel", QStringLiteral("ｷｬﾝｾﾙ"), QStringLiteral("[Korvi] に戻ります"));
     cmdFindNext->setDefault(true);
 
@@ -66,7 +68,7 @@ frmReplace::frmReplace(SearchSettings &search, QWidget *parent)
     grid->addWidget(Text2, 1, 1);
     grid->addWidget(chkCase, 2, 0, 1, 2);
     auto *buttons = new QVBoxLayout;
-    for (QPushButton *b : {cmdFindNext, cmdReplace, cmdReplaceAll, cmdcancel})
+    for (QPushButton *b : {cmdFindNext, cmdReplace, cmdReplaceAll, cmdReplaceAllDocuments, cmdcancel})
         buttons->addWidget(b);
     buttons->addStretch();
     auto *outer = new QHBoxLayout(this);
@@ -80,7 +82,8 @@ frmReplace::frmReplace(SearchSettings &search, QWidget *parent)
     setTabOrder(chkCase, cmdFindNext);
     setTabOrder(cmdFindNext, cmdReplace);
     setTabOrder(cmdReplace, cmdReplaceAll);
-    setTabOrder(cmdReplaceAll, cmdcancel);
+    setTabOrder(cmdReplaceAll, cmdReplaceAllDocuments);
+    setTabOrder(cmdReplaceAllDocuments, cmdcancel);
 
     connect(Text1, &QLineEdit::textChanged, this, &frmReplace::Text1_Change);
     connect(chkCase, &QCheckBox::toggled, this,
@@ -96,6 +99,10 @@ frmReplace::frmReplace(SearchSettings &search, QWidget *parent)
     connect(cmdReplaceAll, &QPushButton::clicked, this, [this] {
         storeSearch();
         emit ReplaceAllRequested(Text2->text());
+    });
+    connect(cmdReplaceAllDocuments, &QPushButton::clicked, this, [this] {
+        storeSearch();
+        emit ReplaceAllDocumentsRequested(Text2->text());
     });
     connect(cmdcancel, &QPushButton::clicked, this, [this] {
         storeSearch();
@@ -114,6 +121,7 @@ void frmReplace::Text1_Change()
     cmdFindNext->setEnabled(any);
     cmdReplace->setEnabled(any);
     cmdReplaceAll->setEnabled(any);
+    cmdReplaceAllDocuments->setEnabled(any);
 }
 
 void frmReplace::storeSearch()

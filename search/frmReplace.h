@@ -25,6 +25,7 @@ public:
     QPushButton *cmdFindNext = nullptr;
     QPushButton *cmdReplace = nullptr;
     QPushButton *cmdReplaceAll = nullptr;
+    QPushButton *cmdReplaceAllDocuments = nullptr; // Replace All in every open document
     QPushButton *cmdcancel = nullptr;
 
 signals:
@@ -34,6 +35,7 @@ signals:
     void ReplaceRequested(const QString &replacement);
     // すべて置換: every match in the text becomes replacement.
     void ReplaceAllRequested(const QString &replacement);
+    void ReplaceAllDocumentsRequested(const QString &replacement);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -11,6 +11,12 @@ struct SearchSettings {
     qint16 FindDirection = 1;  // 1 down, anything else up
     int LastFoundStart = 0;    // selection start after the previous search step
     bool FindRestart = false;  // next step starts at the caret even on the previous find
+    // Per-user choices of the 検索 menu, all off at first.
+    bool Wrap = false;         // go on from the other end when a step reaches the end
+    bool Regex = false;        // FindText is a regular expression
+    bool IgnoreWidth = false;  // ＡＢＣ, ｶﾞ and U+3000 match ABC, ガ and a space
+    bool IgnoreKana = false;   // ひらがな match カタカナ
+    bool HighlightAll = false; // every visible match painted
 };
 
 // The run-wide variables. One instance per frame, so every test can start from a clean start-up.

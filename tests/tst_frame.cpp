@@ -683,8 +683,10 @@ void TestFrame::everyWindowShowsTheApplicationIcon()
 void TestFrame::optionEntriesAreOneChoiceInEveryMenuBar_data()
 {
     QTest::addColumn<int>("row");
-    for (size_t i = 0; i < kOptionEntries.size(); ++i)
-        QTest::newRow(kOptionEntries[i].name) << static_cast<int>(i);
+    for (size_t i = 0; i < kOptionEntries.size(); ++i) {
+        if (kOptionEntries[i].place != OptionEntry::Place::Search) // those are in 検索, tested with search
+            QTest::newRow(kOptionEntries[i].name) << static_cast<int>(i);
+    }
 }
 
 void TestFrame::optionEntriesAreOneChoiceInEveryMenuBar()

@@ -472,18 +472,20 @@ void tst_replace::dialogKeysAndFocus()
         QTest::keyClick(&dialog, Qt::Key_N, Qt::AltModifier);
         QCOMPARE(dialog.focusWidget(), dialog.Text1);
         QList<QWidget *> reached;
-        for (int i = 0; i < 7; ++i) {
+        for (int i = 0; i < 8; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             reached << QApplication::focusWidget();
         }
         QCOMPARE(reached, (QList<QWidget *>{dialog.Text2, dialog.chkCase, dialog.cmdFindNext, dialog.cmdReplace,
-                                            dialog.cmdReplaceAll, dialog.cmdcancel, dialog.Text1}));
+                                            dialog.cmdReplaceAll, dialog.cmdReplaceAllDocuments, dialog.cmdcancel,
+                                            dialog.Text1}));
         // An emptied search text greys out what would search.
         dialog.Text1->selectAll();
         QTest::keyClick(dialog.Text1, Qt::Key_Backspace);
         QVERIFY(!dialog.cmdFindNext->isEnabled());
         QVERIFY(!dialog.cmdReplace->isEnabled());
         QVERIFY(!dialog.cmdReplaceAll->isEnabled());
+        QVERIFY(!dialog.cmdReplaceAllDocuments->isEnabled());
         QTest::keyClicks(dialog.Text1, QStringLiteral("one"));
         // Enter is 次を検索.
         QTest::keyClick(dialog.Text1, Qt::Key_Return);
