@@ -145,7 +145,9 @@ void frmNotePad::reserveMenuKeys()
 
 bool frmNotePad::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Text1->viewport() && event->type() == QEvent::Wheel) {
+    // The type first: the window also watches the text box itself (as its widget), and sees its
+    // last events while the box is taken apart, when it can no longer be asked for its viewport.
+    if (event->type() == QEvent::Wheel && watched == Text1->viewport()) {
         auto *wheel = static_cast<QWheelEvent *>(event);
         if (wheel->modifiers() & Qt::ControlModifier) {
             const int turn = wheel->angleDelta().y();
