@@ -47,7 +47,8 @@ bool VerticalLink::eventFilter(QObject *watched, QEvent *event)
 
 void VerticalLink::follow(frmNotePad *document)
 {
-    if (document == m_followed && document)
+    // The pointer first: a document being taken apart is no longer one to compare with.
+    if (document && document == m_followed)
         return;
     for (const QMetaObject::Connection &c : m_connections)
         disconnect(c);

@@ -35,6 +35,10 @@ QString bigText(QChar fill)
     return text;
 }
 
+// Kills land at random moments; under the sanitizers a save's writes are a smaller part of each
+// round, so a kill that leaves something aside can take many rounds. The rounds stop at the first.
+constexpr int kKillRounds = 150;
+
 QByteArray savedBytes(const QString &text)
 {
     return EncodeCp932(text).bytes; // the texts end in CR LF already
@@ -210,7 +214,7 @@ void TestKillSave::leftoverOfKilledSaveGoesOnNextSave()
         return QDir(dir.path()).entryList({QStringLiteral(".letter.txt.korvi-*")}, QDir::Files | QDir::Hidden);
     };
     QStringList left;
-    for (int round = 0; round < 30 && left.isEmpty(); ++round) {
+    for (int round = 0; round < kKillRounds && left.isEmpty(); ++round) {
         QProcess writer;
         writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--writer"), path});
         QVERIFY(writer.waitForStarted());
@@ -287,7 +291,7 @@ void TestKillSave::killedInPlaceSaveLeavesNoPartialCopy()
     };
 
     int copiesLeft = 0;
-    for (int round = 0; round < 30 && copiesLeft == 0; ++round) {
+    for (int round = 0; round < kKillRounds && copiesLeft == 0; ++round) {
         QProcess writer;
         writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--writer"), path});
         QVERIFY(writer.waitForStarted());
